@@ -1,0 +1,79 @@
+#pragma once
+// Pointer and keys as the game reads them. Touch and mouse feed the same pointer; positions
+// are screen pixels with the origin at the bottom left.
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+enum class Key { Q, Escape, Space, Return, Left, Right, Up, Down, F1, F2, F12, Count };
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
+    Type type;
+    Vec2 position; // pointer events
+    Key key = Key::Count;
+};
+
+// Where input comes from: the window's event queue, or a test's script.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // Appends the events of the frame that is beginning.
+    virtual void Poll(std::vector<InputEvent>& out) = 0;
+};
+
+// A scripted source: each queued batch is delivered in one frame, in queue order.
+class HeadlessInput final : public InputSource {
+public:
+    void Poll(std::vector<InputEvent>& out) override;
+    // Events for the next frame that has none queued yet.
+    void QueueFrame(std::vector<InputEvent> events) { _frames.push_back(std::move(events)); }
+    // Adds events to the frame that is delivered next.
+    void Push(InputEvent event);
+    bool Empty() const { return _frames.empty(); }
+    void Clear() { _frames.clear(); }
+
+private:
+    std::deque<std::vector<InputEvent>> _frames;
+};
+
+struct InputState {
+    Vec2 position;
+    bool down = false, held = false, up = false;
+    bool keyDown[static_cast<size_t>(Key::Count)] = {};
+    bool keyHeld[static_cast<size_t>(Key::Count)] = {};
+    bool keyUp[static_cast<size_t>(Key::Count)] = {};
+};
+
+class Input {
+public:
+    static bool GetMouseButtonDown(int button = 0) { return button == 0 && _state.down; }
+    static bool GetMouseButton(int button = 0) { return button == 0 && _state.held; }
+    static bool GetMouseButtonUp(int button = 0) { return button == 0 && _state.up; }
+    static Vec2 mousePosition() { return _state.position; }
+    static bool GetKeyDown(Key key) { return _state.keyDown[static_cast<size_t>(key)]; }
+    static bool GetKey(Key key) { return _state.keyHeld[static_cast<size_t>(key)]; }
+    static bool GetKeyUp(Key key) { return _state.keyUp[static_cast<size_t>(key)]; }
+
+    // Reads the source and sets this frame's state. The engine calls it first in every frame.
+    static void BeginFrame(InputSource* source);
+    static void Reset();
+
+private:
+    using State = InputState;
+    static inline State _state;
+    static inline std::vector<InputEvent> _events;
+};
+
+// The size of the screen in pixels, set by the platform back end (headless: a portrait phone).
+struct Screen {
+    static inline int width = 1080;
+    static inline int height = 1920;
+    static inline float dpi = 160.0f;
+};
+
+} // namespace engine
