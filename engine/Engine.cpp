@@ -7,6 +7,9 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/device/Device.h"
+#include "engine/device/Preferences.h"
 
 namespace engine {
 
@@ -30,6 +33,9 @@ Engine::~Engine() {
     _world.reset();
     _routines.reset();
     SceneManager::Reset();
+    Audio::Reset();
+    Device::Reset();
+    Preferences::Reset();
     g_engine = nullptr;
 }
 
