@@ -189,14 +189,18 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::DestroyNow(GameObject* go) {
     go->_destroyPending = true;
-    // Children first is not required; callbacks run parent first, then children, like activation.
-    for (auto& c : go->_components) {
+    // Callbacks run parent first, then children, as activation does.
+    // By index: a callback may add components to the object it is leaving.
+    for (size_t i = 0; i < go->_components.size(); ++i) {
+        Component* c = go->_components[i].get();
         c->_destroyPending = true;
-        CallDisable(c.get());
+        CallDisable(c);
     }
-    for (auto& c : go->_components) {
-        StopRoutines(c.get());
-        if (c->_awoken) Guarded("OnDestroy", c.get(), [&] { c->OnDestroy(); });
+    for (size_t i = 0; i < go->_components.size(); ++i) {
+        Component* c = go->_components[i].get();
+        c->_destroyPending = true;
+        StopRoutines(c);
+        if (c->_awoken) Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
     }
     std::vector<Ref<GameObject>> kids;
     for (Transform* t : go->_transform.children()) kids.emplace_back(t->gameObject());
