@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/AnimatorSystem.h"
+#include "engine/PointerDispatch.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/TweenManager.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/device/Device.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/device/Preferences.h"
 
 namespace engine {
@@ -22,7 +27,13 @@ Engine::Engine(EngineConfig config) : _config(config) {
     g_engine = this;
     Time::Reset();
     Input::Reset();
+    EventSystem::Reset();
     _routines = std::make_unique<RoutineScheduler>();
+    // Before the world, so colliders can join it from the first object on.
+    _physics = std::make_unique<PhysicsWorld>();
+    _pointerDispatch = std::make_unique<PointerDispatch>();
+    _animators = std::make_unique<AnimatorSystem>();
+    _tweens = std::make_unique<TweenManager>();
     _world = std::make_unique<World>();
 }
 
@@ -30,8 +41,13 @@ Engine::~Engine() {
     // Objects go first so that their OnDestroy can still reach every system.
     _world->DestroyAll();
     _routines->StopAll();
+    _tweens->KillAll();
     _world.reset();
+    _pointerDispatch.reset();
+    _physics.reset();
     _routines.reset();
+    _tweens.reset();
+    _animators.reset();
     SceneManager::Reset();
     Audio::Reset();
     Device::Reset();
@@ -56,9 +72,14 @@ void Engine::Frame(float realDeltaSeconds) {
     Time::realtimeSinceStartup += dt;
 
     Input::BeginFrame(_inputSource);
+    // The interface sees the pointer first; what it covers never reaches the colliders.
+    EventSystem::Process();
+    _pointerDispatch->Dispatch();
     _world->RunStarts();
     _world->RunUpdates();
     _routines->Step();
+    _animators->Step();
+    _tweens->Step();
     _world->FlushDestroyed();
 
     _inFrame = false;

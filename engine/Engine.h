@@ -10,6 +10,10 @@ namespace engine {
 
 class World;
 class RoutineScheduler;
+class PhysicsWorld;
+class PointerDispatch;
+class AnimatorSystem;
+class TweenManager;
 
 struct EngineConfig {
     // The step headless frames take, in seconds.
@@ -37,6 +41,9 @@ public:
     const EngineConfig& config() const { return _config; }
     World& world() { return *_world; }
     RoutineScheduler& routines() { return *_routines; }
+    PhysicsWorld& physics() { return *_physics; }
+    AnimatorSystem& animators() { return *_animators; }
+    TweenManager& tweens() { return *_tweens; }
 
     // Input comes from the scripted source unless a back end installs its own.
     HeadlessInput& headlessInput() { return _headlessInput; }
@@ -46,6 +53,10 @@ private:
     EngineConfig _config;
     std::unique_ptr<World> _world;
     std::unique_ptr<RoutineScheduler> _routines;
+    std::unique_ptr<PhysicsWorld> _physics;
+    std::unique_ptr<PointerDispatch> _pointerDispatch;
+    std::unique_ptr<AnimatorSystem> _animators;
+    std::unique_ptr<TweenManager> _tweens;
     HeadlessInput _headlessInput;
     InputSource* _inputSource = &_headlessInput;
     bool _inFrame = false;

@@ -15,6 +15,8 @@ void Transform::MarkDirty() {
     _version = ++g_transformClock;
 }
 
+uint64_t Transform::LatestVersion() { return g_transformClock; }
+
 uint64_t Transform::Version() const {
     uint64_t v = _version;
     for (Transform* p = _parent; p; p = p->_parent) v = std::max(v, p->_version);

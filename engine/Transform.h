@@ -51,6 +51,8 @@ public:
 
     // Bumped whenever this transform or one of its ancestors moves; colliders use it to resync.
     uint64_t Version() const;
+    // The newest version any transform has been given; unchanged means nothing moved anywhere.
+    static uint64_t LatestVersion();
 
 private:
     friend class World;

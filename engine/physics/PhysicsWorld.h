@@ -1,0 +1,69 @@
+#pragma once
+// The Box2D world behind the collider queries. The Engine owns one; colliders join it when they
+// are made and leave when destroyed. Nothing is simulated: Box2D's tree finds candidates and
+// ColliderShape decides exactly.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/ColliderShape.h"
+#include "engine/physics/Physics2D.h"
+
+class b2World;
+
+namespace engine {
+
+class Collider2D;
+
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    static PhysicsWorld& Current();
+    static bool Exists();
+
+    // See Physics2D for what each query returns.
+    std::vector<Collider2D*> OverlapCircleAll(Vec2 centre, float radius, int layerMask = Physics2D::ALL);
+    std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, int layerMask = Physics2D::ALL);
+    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask = Physics2D::ALL);
+    Collider2D* OverlapPoint(Vec2 point, int layerMask = Physics2D::ALL);
+    std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask = Physics2D::ALL);
+
+    // Brings colliders whose transform moved or whose shape changed up to date; every query
+    // does this first, and colliders that did not move cost one version check.
+    void Sync();
+
+    size_t ColliderCount() const { return _colliders.size(); }
+    // How many collider updates Sync has made since the world was created.
+    uint64_t SyncedColliderCount() const { return _syncedColliders; }
+
+private:
+    friend class Collider2D;
+    void Add(Collider2D* collider);
+    void Remove(Collider2D* collider);
+    // Fills _candidates with the queryable colliders in the mask whose broad-phase box meets the box.
+    void CandidatesInBox(DVec2 lower, DVec2 upper, uint32_t mask);
+    void CandidatesAlongRay(DVec2 from, DVec2 to, uint32_t mask);
+    bool Accepts(const Collider2D* collider, uint32_t mask) const;
+
+    std::unique_ptr<b2World> _world;
+    std::vector<Collider2D*> _colliders;
+    // Scratch for the query under way, kept to spare allocations.
+    struct Ranked {
+        int64_t key;
+        uint64_t order;
+        size_t index;
+    };
+    std::vector<Collider2D*> _candidates;
+    std::vector<Ranked> _ranked;
+    std::vector<RaycastHit2D> _hits;
+    uint64_t _nextCreationOrder = 0;
+    uint64_t _syncedColliders = 0;
+    uint64_t _syncedClock = UINT64_MAX; // Transform::LatestVersion() at the last sync
+    bool _pendingChanges = false;       // colliders added or reshaped since then
+};
+
+} // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// Draws a frame with SDL: bars outside the game's viewport, the main camera's background, the
+// sprite renderers by sorting order (lower first) with colour, alpha, flips, rotation and scale,
+// then every root canvas by its sorting order, over the world. It draws into whatever target the
+// SDL renderer has (a window, or a surface for screenshots) and does not present.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <set>
+#include <unordered_map>
+
+#include "engine/Math.h"
+#include "engine/render/FontLibrary.h"
+#include "engine/render/TextLayout.h"
+#include "engine/render/Viewport.h"
+#include "engine/ui/Text.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Camera;
+class Image;
+class SpriteSource;
+struct Affine2;
+struct UiNode;
+
+struct RenderStats {
+    int sprites = 0;
+    int images = 0;
+    int texts = 0;
+};
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The game's part of the target; it also sets engine::Screen to the viewport's size.
+    void SetViewport(const Viewport& viewport);
+    const Viewport& viewport() const { return _viewport; }
+    // Keeps the art's raster scale matched to what the camera and the canvases need.
+    void SetArt(SpriteSource* art) { _art = art; }
+
+    void Draw();
+
+    FontLibrary& fonts() { return _fonts; }
+    SDL_Renderer* sdl() const { return _sdl; }
+    const RenderStats& stats() const { return _stats; }
+    Color barColor = Color::Black();
+
+    // The raster scale the art needs for the current screen and camera.
+    static float ArtScaleFor(const Camera* camera);
+
+private:
+    struct CachedText {
+        std::shared_ptr<SDL_Texture> texture;
+        int width = 0, height = 0;
+        int64_t lastUsed = 0;
+    };
+    struct CachedLayout {
+        std::string text, font;
+        int pixelSize = 0;
+        float boxWidth = 0, boxHeight = 0, lineSpacing = 1;
+        bool wrap = true, rich = true;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        Color base;
+        TextBlock block;
+        int64_t lastUsed = 0;
+    };
+
+    void DrawWorld(const Camera* camera);
+    void DrawInterface();
+    void DrawImage(const Image& image, const UiNode& node);
+    void DrawText(const Text& text, const UiNode& node);
+    void FillQuad(const Affine2& m, const Rect& area, Color c);
+    const CachedText* TextTexture(const std::string& font, int pixelSize, const std::string& text);
+    const TextBlock& Layout(const Text& text, int pixelSize, float boxWidth, float boxHeight);
+    void Evict();
+    float ToSdlY(float screenY) const { return static_cast<float>(_viewport.height) - screenY; }
+
+    SDL_Renderer* _sdl;
+    Viewport _viewport;
+    SpriteSource* _art = nullptr;
+    FontLibrary _fonts;
+    RenderStats _stats;
+    std::unordered_map<std::string, CachedText> _textTextures;
+    std::unordered_map<uint64_t, CachedLayout> _layouts;
+    int64_t _frame = 0;
+    // Each drawing failure is logged once, not every frame.
+    std::set<std::string> _reported;
+};
+
+} // namespace engine

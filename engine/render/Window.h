@@ -1,0 +1,69 @@
+#pragma once
+// The game's window and its SDL renderer: resizable, hi-DPI aware, optionally fullscreen, with
+// vsync when the display offers it (the app caps the frame rate either way).
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Valkyn";
+    // In window points; a portrait phone shape that fits a desktop screen.
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool hidden = false;
+    // SDL's software renderer instead of the accelerated one.
+    bool software = false;
+};
+
+class Window {
+public:
+    // Starts SDL's video. Throws std::runtime_error when there is no display or no renderer.
+    explicit Window(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* sdl() const { return _window; }
+    SDL_Renderer* renderer() const { return _renderer; }
+    void DrawableSize(int& width, int& height) const;
+    void WindowSize(int& width, int& height) const;
+    void SetFullscreen(bool on);
+    bool fullscreen() const { return _fullscreen; }
+    // The renderer waits for the display's refresh when presenting.
+    bool vsync() const { return _vsync; }
+    std::string RendererName() const;
+    // Dots per inch of the window's display (160 when unknown).
+    float Dpi() const;
+
+private:
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    bool _fullscreen = false;
+    bool _vsync = false;
+};
+
+// A software renderer drawing into a memory surface: frames without any display at all.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    SDL_Renderer* renderer() const { return _renderer; }
+    int width() const { return _width; }
+    int height() const { return _height; }
+
+private:
+    SDL_Surface* _surface = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    int _width, _height;
+};
+
+} // namespace engine
