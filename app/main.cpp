@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppOptions.h"
+
 #ifndef VALKYN_VERSION
 #define VALKYN_VERSION "0.0.0"
 #endif
@@ -16,13 +18,43 @@ void PrintHelp() {
         "Valkyn, a turn-based tactics game on a board of hex cells.\n"
         "\n"
         "Options:\n"
-        "  --help        show this help and exit\n"
-        "  --version     print the version and exit\n");
+        "  --help              show this help and exit\n"
+        "  --version           print the version and exit\n"
+        "  --scene NAME        start in this scene (default: the first scene; 'demo' shows the toolkit)\n"
+        "  --frames N          stop after N frames\n"
+        "  --screenshot FILE   render --frames frames without a window and write FILE as PNG\n"
+        "                      (SDL's software renderer when there is no display)\n"
+        "  --size WxH          window or screenshot size in pixels (default 540x960)\n"
+        "  --fullscreen        open the window fullscreen (F11 toggles)\n"
+        "  --software          draw with SDL's software renderer\n"
+        "  --art DIR           folder of the SVG art (default: game/content/art)\n");
+}
+
+bool ParseCount(const std::string& s, int min, int max, int& out) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    int v = std::stoi(s);
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    int pw = 0, ph = 0;
+    if (!ParseCount(s.substr(0, x), 16, 8192, pw) || !ParseCount(s.substr(x + 1), 16, 8192, ph)) return false;
+    w = pw;
+    h = ph;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    valkyn::AppOptions options;
+#ifdef VALKYN_ART_DIR
+    options.artFolder = VALKYN_ART_DIR;
+#endif
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -33,9 +65,40 @@ int main(int argc, char** argv) {
             std::printf("valkyn %s\n", VALKYN_VERSION);
             return 0;
         }
+        if (arg == "--fullscreen") {
+            options.fullscreen = true;
+            continue;
+        }
+        if (arg == "--software") {
+            options.software = true;
+            continue;
+        }
+        if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "valkyn: %s needs a value (try --help)\n", arg.c_str());
+                return 2;
+            }
+            std::string value = argv[++i];
+            if (arg == "--scene") {
+                options.scene = value;
+            } else if (arg == "--screenshot") {
+                options.screenshot = value;
+            } else if (arg == "--art") {
+                options.artFolder = value;
+            } else if (arg == "--frames") {
+                if (!ParseCount(value, 1, 1000000, options.frames)) {
+                    std::fprintf(stderr, "valkyn: --frames needs a whole number from 1 to 1000000, not '%s'\n", value.c_str());
+                    return 2;
+                }
+            } else if (!ParseSize(value, options.width, options.height)) {
+                std::fprintf(stderr, "valkyn: --size needs WIDTHxHEIGHT from 16 to 8192, not '%s'\n", value.c_str());
+                return 2;
+            }
+            continue;
+        }
         std::fprintf(stderr, "valkyn: unknown option '%s' (try --help)\n", arg.c_str());
         return 2;
     }
-    std::fprintf(stderr, "valkyn: the game window is not built yet; try --help\n");
-    return 1;
+    if (options.screenshot) return valkyn::RunScreenshot(options);
+    return valkyn::RunWindow(options);
 }

@@ -25,7 +25,7 @@ public:
     // A canvas inside another canvas is part of it rather than a root of its own.
     bool IsRoot() const;
 
-    // Enabled root canvases in drawing order: lower sortingOrder first, then older first.
+    // Enabled root canvases in drawing order: lower sortingOrder first, then the one enabled first.
     static std::vector<Canvas*> RootCanvases();
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
 

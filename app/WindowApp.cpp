@@ -1,0 +1,242 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/render/Application.h"
+#include "engine/render/DemoScene.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/SdlInput.h"
+#include "engine/render/SpriteSource.h"
+#include "engine/render/Viewport.h"
+#include "engine/render/Window.h"
+
+namespace valkyn {
+
+namespace {
+
+// The frame cap when the display gives no vsync (and a guard when vsync does not really wait).
+constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
+
+std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? engine::DemoScene::NAME : o.scene; }
+
+void RegisterScenes(engine::SpriteSource& art) { engine::DemoScene::Register(art); }
+
+// Every scene name that can be asked for, for the error about an unknown one.
+bool CheckScene(const std::string& name) {
+    if (engine::SceneManager::Has(name)) return true;
+    std::fprintf(stderr, "valkyn: unknown scene '%s'\n", name.c_str());
+    return false;
+}
+
+// SDL may find a way to open windows with no display (an offscreen driver); screenshots without
+// a display always take the software renderer, so they come out the same everywhere.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+} // namespace
+
+namespace {
+
+int WindowLoop(const AppOptions& o) {
+    try {
+        engine::WindowOptions wo;
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.fullscreen = o.fullscreen;
+        wo.software = o.software;
+        engine::Window window(wo);
+        engine::Engine engine;
+        engine::Application::Reset();
+        engine::SpriteSource art(o.artFolder);
+        art.SetRenderer(window.renderer());
+        engine::Renderer renderer(window.renderer());
+        renderer.SetArt(&art);
+        renderer.fonts().CheckAll();
+        engine::SdlInput input;
+        engine.SetInputSource(&input);
+        engine::Screen::dpi = window.Dpi();
+
+        auto relayout = [&] {
+            int dw = 0, dh = 0, ww = 0, wh = 0;
+            window.DrawableSize(dw, dh);
+            window.WindowSize(ww, wh);
+            engine::Viewport vp = engine::Viewport::Fit(dw, dh);
+            renderer.SetViewport(vp);
+            input.SetLayout(vp, ww, wh);
+        };
+        relayout();
+        RegisterScenes(art);
+        if (!CheckScene(FirstScene(o))) return 2;
+        engine::SceneManager::Load(FirstScene(o));
+        engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
+
+        bool running = true, paused = false;
+        int frames = 0;
+        double last = Now();
+        while (running) {
+            double frameStart = Now();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT) {
+                    running = false;
+                } else if (e.type == SDL_WINDOWEVENT) {
+                    switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        // Play stops while the player is elsewhere; a press in progress is let go.
+                        paused = true;
+                        input.ReleasePointer();
+                        engine::Application::SetFocused(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (paused) {
+                            paused = false;
+                            last = Now(); // the pause does not count as play time
+                        }
+                        engine::Application::SetFocused(true);
+                        break;
+                    default: break;
+                    }
+                } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    window.SetFullscreen(!window.fullscreen());
+                } else {
+                    input.Handle(e);
+                }
+            }
+            if (!running) break;
+            if (paused) {
+                // No frames while away: the game neither updates nor draws until focus returns.
+                SDL_WaitEventTimeout(nullptr, 100);
+                continue;
+            }
+            double now = Now();
+            engine.Frame(static_cast<float>(now - last));
+            last = now;
+            if (engine::Application::QuitRequested()) break;
+            renderer.Draw();
+            SDL_RenderPresent(window.renderer());
+            if (o.frames > 0 && ++frames >= o.frames) break;
+            double spent = Now() - frameStart;
+            if (spent < TARGET_FRAME_SECONDS) SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
+        }
+        engine::Log::Info("window closed after " + std::to_string(frames) + " frames");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        return 1;
+    }
+}
+
+int ScreenshotFrames(const AppOptions& o) {
+    const std::filesystem::path file = *o.screenshot;
+    try {
+        engine::Screenshot::CheckWritable(file);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        return 2;
+    }
+    try {
+        // With a display the window's own renderer draws (hidden, into a texture); without one,
+        // SDL's software renderer draws into memory.
+        std::unique_ptr<engine::Window> window;
+        std::unique_ptr<engine::OffscreenTarget> offscreen;
+        SDL_Texture* target = nullptr;
+        SDL_Renderer* sdl = nullptr;
+        if (!o.software && HasDisplay()) {
+            try {
+                engine::WindowOptions wo;
+                wo.width = o.width;
+                wo.height = o.height;
+                wo.hidden = true;
+                wo.vsync = false;
+                window = std::make_unique<engine::Window>(wo);
+                target = SDL_CreateTexture(window->renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, o.width, o.height);
+                if (!target || SDL_SetRenderTarget(window->renderer(), target) != 0) {
+                    if (target) SDL_DestroyTexture(target);
+                    target = nullptr;
+                    window.reset();
+                } else {
+                    sdl = window->renderer();
+                }
+            } catch (const std::exception&) {
+                window.reset(); // no display: drawn in memory below
+            }
+        }
+        if (!sdl) {
+            offscreen = std::make_unique<engine::OffscreenTarget>(o.width, o.height);
+            sdl = offscreen->renderer();
+        }
+
+        int rc = 0;
+        {
+            engine::Engine engine;
+            engine::Application::Reset();
+            engine::SpriteSource art(o.artFolder);
+            art.SetRenderer(sdl);
+            engine::Renderer renderer(sdl);
+            renderer.SetArt(&art);
+            renderer.fonts().CheckAll();
+            renderer.SetViewport(engine::Viewport::Fit(o.width, o.height));
+            RegisterScenes(art);
+            if (!CheckScene(FirstScene(o))) {
+                rc = 2;
+            } else {
+                engine::SceneManager::Load(FirstScene(o));
+                int frames = std::max(1, o.frames);
+                for (int i = 0; i < frames; ++i) engine.Frame();
+                renderer.Draw();
+                engine::SurfacePtr shot = engine::Screenshot::Capture(sdl);
+                try {
+                    engine::Screenshot::SavePng(shot.get(), file);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "valkyn: %s\n", e.what());
+                    rc = 2;
+                }
+                if (rc == 0)
+                    engine::Log::Info("screenshot " + file.string() + " written after " + std::to_string(frames) + " frames (" +
+                                  (window ? window->RendererName() : std::string("software, no display")) + ")");
+            }
+        }
+        if (target) SDL_DestroyTexture(target);
+        return rc;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace
+
+// SDL is shut down only after every window, texture and font is gone.
+int RunWindow(const AppOptions& o) {
+    int rc = WindowLoop(o);
+    SDL_Quit();
+    return rc;
+}
+
+int RunScreenshot(const AppOptions& o) {
+    int rc = ScreenshotFrames(o);
+    SDL_Quit();
+    return rc;
+}
+
+} // namespace valkyn
