@@ -8,10 +8,10 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 
-class Graphic;
 
 enum class Transition { None, ColorTint, SpriteSwap };
 
