@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "tools/BoardTool.h"
+#include "tools/QuestTool.h"
+#include "tools/SaveTool.h"
 
 #ifndef VALKYN_VERSION
 #define VALKYN_VERSION "0.0.0"
@@ -27,7 +30,9 @@ void PrintHelp() {
         "  --size WxH          window or screenshot size in pixels (default 540x960)\n"
         "  --fullscreen        open the window fullscreen (F11 toggles)\n"
         "  --software          draw with SDL's software renderer\n"
-        "  --art DIR           folder of the SVG art (default: game/content/art)\n");
+        "  --art DIR           folder of the SVG art (default: game/content/art)\n"
+        "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
+        "  board --json        print the board's cells and neighbours as JSON\n");
 }
 
 bool ParseCount(const std::string& s, int min, int max, int& out) {
@@ -51,6 +56,9 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "quests") == 0) return RunQuestTool(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "save") == 0) return tools::RunSaveTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "board") == 0) return tools::RunBoardTool(argc, argv);
     valkyn::AppOptions options;
 #ifdef VALKYN_ART_DIR
     options.artFolder = VALKYN_ART_DIR;

@@ -1,0 +1,31 @@
+#pragma once
+// Every sound of the game, rendered from its recipe once and kept in memory for the process.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace game {
+
+class SoundBank {
+public:
+    // Renders every clip on first use (start-up calls it, so play never waits for it).
+    static const SoundBank& Instance();
+
+    // Renders every effect and both music loops afresh, in name order of the recipes.
+    static std::vector<engine::AudioClipPtr> RenderAll();
+
+    // The clip of that name; throws std::out_of_range naming it when there is none.
+    engine::AudioClipPtr Get(std::string_view name) const;
+    // The clip of that name, or nullptr.
+    engine::AudioClipPtr Find(std::string_view name) const;
+    const std::vector<engine::AudioClipPtr>& Clips() const { return _clips; }
+    std::vector<std::string> Names() const;
+
+private:
+    explicit SoundBank(std::vector<engine::AudioClipPtr> clips) : _clips(std::move(clips)) {}
+    std::vector<engine::AudioClipPtr> _clips;
+};
+
+} // namespace game

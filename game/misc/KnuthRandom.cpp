@@ -1,0 +1,144 @@
+#include "game/misc/KnuthRandom.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace game {
+
+namespace {
+
+// The table arithmetic wraps at 32 bits (seeds far from MSEED go below INT32_MIN while seeding);
+// done in unsigned arithmetic so the wrap is defined.
+int32_t WrappingSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+} // namespace
+
+KnuthRandom::KnuthRandom(int32_t seed) {
+    Seed(seed);
+}
+
+void KnuthRandom::Seed(int32_t seed) {
+    // |INT32_MIN| does not fit; it counts as INT32_MAX.
+    const int32_t magnitude = seed == INT32_MIN ? INT32_MAX : (seed < 0 ? -seed : seed);
+    int32_t mj = MSEED - magnitude;
+    _table[0] = 0;
+    _table[55] = mj;
+    int32_t mk = 1;
+    for (int i = 1; i < 55; ++i) {
+        const int ii = (21 * i) % 55;
+        _table[ii] = mk;
+        mk = WrappingSub(mj, mk);
+        if (mk < 0) mk += MBIG;
+        mj = _table[ii];
+    }
+    for (int pass = 1; pass < 5; ++pass) {
+        for (int i = 1; i < 56; ++i) {
+            _table[i] = WrappingSub(_table[i], _table[1 + (i + 30) % 55]);
+            if (_table[i] < 0) _table[i] += MBIG;
+        }
+    }
+    _inext = 0;
+    _inextp = 21;
+}
+
+void KnuthRandom::RefuseMax(int32_t max) {
+    throw std::invalid_argument("KnuthRandom::Next: max must not be negative, got " + std::to_string(max));
+}
+
+void KnuthRandom::RefuseRange(int32_t min, int32_t max) {
+    throw std::invalid_argument("KnuthRandom::Next: min " + std::to_string(min) + " is greater than max " +
+                                std::to_string(max));
+}
+
+void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
+    _draws.resize(size);
+    int32_t* draws = _draws.data();
+    // All the draws first, in list order, exactly as Next() makes them. Walked in runs in which
+    // neither index wraps, so the loop is plain arithmetic on two stretches of the table (which
+    // the compiler turns into vector code).
+    int inext = _inext;
+    int inextp = _inextp;
+    for (std::size_t i = 0; i < size;) {
+        if (inext == 55) inext = 0;
+        if (inextp == 55) inextp = 0;
+        const std::size_t run = std::min(size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)));
+        int32_t* a = _table + inext + 1;
+        const int32_t* b = _table + inextp + 1;
+        for (std::size_t k = 0; k < run; ++k) {
+            const int32_t r = Settle(a[k] - b[k]);
+            a[k] = r;
+            draws[i + k] = r;
+        }
+        inext += static_cast<int>(run);
+        inextp += static_cast<int>(run);
+        i += run;
+    }
+    _inext = inext;
+    _inextp = inextp;
+
+    // The draws are uniform, so the first count of the order almost always lie under a bound
+    // that about count + 2 sqrt(count) + 2 draws stay under, and nearly always under twice that.
+    // Only the draws under the bound are ranked; the whole list is sorted only when both bounds
+    // hold fewer than count. Every way gives the same order.
+    const double expected = static_cast<double>(count) + 2.0 * std::sqrt(static_cast<double>(count)) + 2.0;
+    for (double share : {expected, 2.0 * expected}) {
+        if (2.0 * share >= static_cast<double>(size)) break;
+        if (RankUnder(static_cast<int32_t>(share / static_cast<double>(size) * MBIG), size, count)) return;
+    }
+    // (draw, position) packed so that plain comparison is the stable order.
+    std::vector<uint64_t> keys(size);
+    for (std::size_t i = 0; i < size; ++i)
+        keys[i] = (static_cast<uint64_t>(draws[i]) << 32) | i;
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end());
+    _first.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        _first[i] = static_cast<uint32_t>(keys[i]);
+}
+
+bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) {
+    _below.resize(size);
+    _belowPositions.resize(size);
+    int32_t* below = _below.data();
+    uint32_t* positions = _belowPositions.data();
+    uint32_t held = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const int32_t draw = _draws[i];
+        below[held] = draw;
+        positions[held] = static_cast<uint32_t>(i);
+        held += static_cast<uint32_t>(draw < bound);
+    }
+    if (held < count) return false;
+    _first.resize(count + 1);
+    if (held < 64) {
+        // A draw's place is the number of draws below it, counted without branches on the random
+        // draws; places from count on all land in one spare slot. Equal draws would share a
+        // place, which the set of places taken shows; they are left to the sort below.
+        uint64_t placesTaken = 0;
+        for (uint32_t i = 0; i < held; ++i) {
+            const int32_t draw = below[i];
+            uint32_t place = 0;
+            for (uint32_t j = 0; j < held; ++j)
+                place += static_cast<uint32_t>(below[j] < draw);
+            placesTaken |= uint64_t{1} << place;
+            _first[std::min(static_cast<std::size_t>(place), count)] = positions[i];
+        }
+        if (placesTaken == (uint64_t{1} << held) - 1) {
+            _first.resize(count);
+            return true;
+        }
+    }
+    // (draw, position) packed so that plain comparison is the stable order.
+    std::vector<uint64_t> keys(held);
+    for (uint32_t i = 0; i < held; ++i)
+        keys[i] = (static_cast<uint64_t>(below[i]) << 32) | positions[i];
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end());
+    for (std::size_t i = 0; i < count; ++i)
+        _first[i] = static_cast<uint32_t>(keys[i]);
+    _first.resize(count);
+    return true;
+}
+
+} // namespace game

@@ -1,0 +1,50 @@
+#include "game/models/Enums.h"
+
+#include <array>
+
+namespace game {
+
+namespace {
+constexpr std::array<std::string_view, 10> GEAR_SET_NAMES = {
+    "Valkyn", "DeathKnight", "Spartan", "Scavenger", "ForestWarrior",
+    "Witch",  "Healer",      "IceMage", "Viking",    "DragonMaster",
+};
+} // namespace
+
+bool IsDefined(SkillType value) {
+    auto v = static_cast<int32_t>(value);
+    return (v >= 1 && v <= 36) || v == 99 || v == 100;
+}
+bool IsDefined(GearSet value) {
+    auto v = static_cast<int32_t>(value);
+    return v >= 0 && v <= 9;
+}
+bool IsDefined(AchievementType value) {
+    auto v = static_cast<int32_t>(value);
+    return v >= 0 && v <= 22;
+}
+bool IsDefined(HexInfoType value) {
+    auto v = static_cast<int32_t>(value);
+    return v >= 0 && v <= 7;
+}
+bool IsDefined(EnemyType value) {
+    auto v = static_cast<int32_t>(value);
+    return v >= 0 && v <= 3;
+}
+bool IsDefined(TutorialType value) {
+    auto v = static_cast<int32_t>(value);
+    return v >= -6 && v <= -1;
+}
+
+std::string_view GearSetName(GearSet value) {
+    if (!IsDefined(value)) return {};
+    return GEAR_SET_NAMES[static_cast<size_t>(value)];
+}
+
+std::optional<GearSet> GearSetFromName(std::string_view name) {
+    for (size_t i = 0; i < GEAR_SET_NAMES.size(); ++i)
+        if (GEAR_SET_NAMES[i] == name) return static_cast<GearSet>(i);
+    return std::nullopt;
+}
+
+} // namespace game

@@ -1,0 +1,103 @@
+#pragma once
+// The three save files and the records in use. Records are loaded once per process into the
+// current slots; callers change them in memory and ask for a write when a change must last.
+// Every write replaces its file atomically. A file that exists but cannot be read never stops
+// the game: it is moved aside as "<name>.damaged-<UTC time>", the error is logged with its
+// path, and the default record (or, for the run, no run) takes its place.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "game/models/GeneralSave.h"
+#include "game/models/PlayerSave.h"
+#include "game/models/SaveFormat.h"
+#include "game/models/SettingsSave.h"
+
+namespace game {
+
+class SaveSystem {
+public:
+    static constexpr const char* PlayerSaveName = PlayerSave::FILE_NAME;
+    static constexpr const char* GeneralSaveName = GeneralSave::FILE_NAME;
+    static constexpr const char* SettingsSaveName = SettingsSave::FILE_NAME;
+
+    // The key of EncryptDecrypt. Values scrambled with one key read back only with the same key,
+    // so the default never changes once players have stored values with it.
+    static constexpr uint8_t DEFAULT_SCRAMBLE_KEY = 0xA7;
+    static inline uint8_t ScrambleKey = DEFAULT_SCRAMBLE_KEY;
+
+    // Whether writes wait until the data is on the disk (off only for measurements).
+    static inline bool SyncWrites = true;
+
+    static inline std::optional<PlayerSave> CurrentPlayerSave;
+    static inline std::optional<GeneralSave> CurrentGeneralSave;
+    static inline std::optional<SettingsSave> CurrentSettingsSave;
+
+    // The backend client hooks in here to report completed quests, tutorials and streak changes
+    // (arguments as SaveGeneral's). It decides itself whether it is online; its failures are logged.
+    using GeneralReporter =
+        std::function<void(const std::string&, const std::vector<int32_t>&, bool, int32_t)>;
+    static inline GeneralReporter ReportGeneral;
+
+    // Loads the three records once per process; later calls do nothing. Missing or unreadable
+    // general and settings files are replaced by default records, which are written.
+    static void InitSaves();
+
+    // Writes the record to the file named for its type. Returns false, after logging the
+    // reason with the path, when the file could not be written; the old file is then untouched.
+    template <SaveRecordType T> static bool Save(const T& save);
+
+    // The record in the file named for T, or none when there is no such file or it cannot be
+    // read (then it is moved aside and the reason logged).
+    template <SaveRecordType T> static std::optional<T> Load();
+
+    // Removes the file named for T if there is one, and clears T's current slot.
+    template <SaveRecordType T> static void Delete();
+
+    // The data folder followed by "/".
+    static std::string SavePath();
+
+    template <class T> static std::string GetPath() {
+        if constexpr (std::is_same_v<T, PlayerSave>)
+            return SavePath() + PlayerSaveName;
+        else if constexpr (std::is_same_v<T, GeneralSave>)
+            return SavePath() + GeneralSaveName;
+        else
+            return SavePath() + SettingsSaveName;
+    }
+
+    // A run the game scene has written; only such a run is resumed at start-up (a tutorial's
+    // record is never started).
+    static bool HasStartedRun() { return CurrentPlayerSave && CurrentPlayerSave->Started; }
+
+    // Reports the change to the backend (through ReportGeneral) and writes the general record.
+    static void SaveGeneral(const std::string& questOrTutorialOrStreak, const std::vector<int32_t>& levels,
+                            bool reset, int32_t currentDailyId);
+
+    // XORs every UTF-16 code unit with ScrambleKey: only the low eight bits change, and applying
+    // it twice gives the input back. An obfuscation for remembered values, not a protection.
+    static std::u16string EncryptDecrypt(std::u16string_view textToEncrypt);
+    // The same over UTF-8 text (ill-formed sequences count as U+FFFD).
+    static std::string EncryptDecrypt(std::string_view textToEncrypt);
+
+    // Reads a record from any file; throws (naming the file) when it cannot be read or decoded.
+    template <SaveRecordType T> static T ReadFile(const std::string& path);
+
+    // Forgets the loaded records, as a new process would.
+    static void Reset();
+    static bool Initialized() { return _initialized; }
+
+private:
+    // Moves an unreadable file aside; false when even that failed.
+    static bool MoveAside(const std::string& path);
+    template <SaveRecordType T> static std::optional<T> LoadOrSetAside(bool& fileStillThere);
+    static void RemoveStaleTemporaries();
+
+    static inline bool _initialized = false;
+};
+
+} // namespace game

@@ -1,0 +1,31 @@
+#pragma once
+// The game scene: the board of hex cells, the holders for units and pooled objects, the pool's
+// entries, the overlay parts the turn reads and writes, and the unit templates.
+#include "engine/Prefab.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace game {
+
+class GameManager;
+
+class GameScene {
+public:
+    static constexpr const char* NAME = "GameScene";
+
+    // Registers the builder with the scene manager.
+    static void Register();
+    // Builds the scene's objects into the current world.
+    static void Build();
+    // Only the cells, under a "HexHolder" object; the exit cell becomes the controller's goal
+    // when one is given.
+    static engine::GameObject* BuildBoard(GameManager* gm = nullptr);
+
+    static const engine::Prefab& HeroTemplate();
+    static const engine::Prefab& MinotaurTemplate();
+    static const engine::Prefab& SkeletonTemplate();
+};
+
+} // namespace game

@@ -1,0 +1,236 @@
+#include "game/turn/GameManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/Tweens.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/board/Hex.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/misc/Settings.h"
+#include "game/ui/GameMenu.h"
+#include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/Player.h"
+
+namespace game {
+
+void GameManager::Awake() {
+    Instance = this;
+    Settings::EnsureLoaded();
+}
+
+void GameManager::OnDestroy() {
+    if (Instance.Get() == this) Instance = nullptr;
+}
+
+Player* GameManager::GetPlayer() {
+    if (!_player && UnitHolder) _player = UnitHolder->gameObject()->GetComponentInChildren<Player>();
+    return _player.Get();
+}
+
+void GameManager::UpdateState(GameState state) {
+    State = state;
+    ChangeStateEvent.Invoke();
+    switch (state) {
+    case GameState::PlayerTurn: HandlePlayerTurn(); break;
+    case GameState::ExecuteClassAbility: HandleExecuteClassAbility(); break;
+    case GameState::PlayerExecute: HandlePlayerExecute(); break;
+    case GameState::AfterPlayer: StartRoutine(HandleAfterPlayer()); break;
+    case GameState::ChoosingSkill: HandleChoosingSkill(); break;
+    case GameState::EnemyTurn: HandleEnemyTurn(); break;
+    case GameState::EnemyExecute: HandleEnemyExecute(); break;
+    case GameState::AfterEnemy: HandleAfterEnemy(); break;
+    // The level's outcomes are handled by the run's progression.
+    case GameState::Victory:
+    case GameState::Defeat:
+    case GameState::EndGame: break;
+    }
+}
+
+void GameManager::HandlePlayerTurn() {
+    Player* player = GetPlayer();
+    HandleZealotry(false);
+    if (player && player->Mode == PlayerMode::FreeWalk && Feather) Feather->SetActive(true);
+    KillThisTurn = false;
+    ToggleFieldItemColliders(false);
+    PlayerTurnEvent.Invoke();
+    ToggleAbilitiesPanel(true);
+    ToggleWalkableRune(true);
+    if (player) player->HighlightViableHexes();
+}
+
+void GameManager::HandleExecuteClassAbility() {
+    if (Player* player = GetPlayer()) player->Mode = PlayerMode::Normal;
+    _common.TriggerEvent(EventTriggerType::ResetViables, 1);
+}
+
+void GameManager::HandlePlayerExecute() {
+    Player* player = GetPlayer();
+    if (player) player->Mode = PlayerMode::Normal;
+    ToggleFieldItemColliders(true);
+    ToggleAbilitiesPanel(false);
+    _common.TriggerEvent(EventTriggerType::ResetViables, 1);
+    ToggleWalkableRune(false);
+    TotalTurns += 1;
+    HandleZealotry(true);
+    TurnsThisGame += 1;
+}
+
+engine::Routine GameManager::HandleAfterPlayer() {
+    PlayerAfterTurnEvent.Invoke();
+    Player* player = GetPlayer();
+    if (player && player->CurrentHex && player->CurrentHex->HexId == 75) {
+        UpdateState(GameState::Victory);
+        co_return;
+    }
+    if (player && player->Health && player->Health->CurrentHealth < 1) {
+        StateAfterDeath = GameState::ChoosingSkill;
+        UpdateState(GameState::Defeat);
+        co_return;
+    }
+    StateAfterDeath = GameState::PlayerTurn;
+    if (KillThisTurn) {
+        TurnsWithKills += 1;
+    } else {
+        KillStreak = 0;
+        TurnsWithKills = 0;
+        if (GameMenu* menu = GameMenu::Instance.Get()) menu->ResetKillStreakSkulls();
+    }
+    if (player) player->GatherEnemyAttackHexes();
+    UpdateState(GameState::ChoosingSkill);
+}
+
+void GameManager::HandleChoosingSkill() { UpdateState(GameState::EnemyTurn); }
+
+void GameManager::HandleEnemyTurn() {
+    Player* player = GetPlayer();
+    if (player && player->FreeTurnActivated) {
+        player->FreeTurnActivated = false;
+        UpdateState(GameState::PlayerTurn);
+        return;
+    }
+    if (SkillMenu) SkillMenu->SetActive(false);
+    _currentEnemies.clear();
+    for (BaseEnemy* e : GetAllEnemies()) _currentEnemies.emplace_back(e);
+    if (!_currentEnemies.empty()) {
+        _enemiesFinished = 0;
+        for (auto& ref : _currentEnemies)
+            if (BaseEnemy* e = ref.Get()) e->CalculatePaths();
+        UpdateState(GameState::EnemyExecute);
+        return;
+    }
+    if (player) player->Mode = PlayerMode::FreeWalk;
+    UpdateState(GameState::PlayerTurn);
+}
+
+void GameManager::HandleEnemyExecute() {
+    std::stable_partition(_currentEnemies.begin(), _currentEnemies.end(), [](const engine::Ref<BaseEnemy>& r) {
+        BaseEnemy* e = r.Get();
+        return e && e->InAttackPosition;
+    });
+    // A move may finish at once and carry the turn on before this loop ends, so walk a copy.
+    const std::vector<engine::Ref<BaseEnemy>> movers = _currentEnemies;
+    for (const auto& ref : movers) {
+        if (BaseEnemy* e = ref.Get()) {
+            e->MakeMove();
+        } else {
+            // Gone since planning (its scene object was destroyed): it can make no move, and the
+            // turn must not wait for it.
+            EnemyFinishedMove();
+        }
+    }
+}
+
+void GameManager::EnemyFinishedMove() {
+    if (State != GameState::EnemyExecute) return;
+    _enemiesFinished += 1;
+    if (_enemiesFinished == static_cast<int>(_currentEnemies.size())) UpdateState(GameState::AfterEnemy);
+}
+
+void GameManager::HandleAfterEnemy() {
+    Player* player = GetPlayer();
+    if (player && player->Health && player->Health->CurrentHealth < 1) {
+        UpdateState(GameState::Defeat);
+        return;
+    }
+    UpdateState(GameState::PlayerTurn);
+}
+
+void GameManager::AddToKillStreak() {
+    KillThisTurn = true;
+    Player* player = GetPlayer();
+    if (player && player->ExecutedKillStreakAbilityThisLevel) return;
+    if (GameMenu* menu = GameMenu::Instance.Get()) menu->AddKillStreakSkull(KillStreak);
+    KillStreak += 1;
+    if (KillStreak == 3 && player) player->HandleKillStreakSkills();
+}
+
+void GameManager::HandleZealotry(bool iterate) {
+    Player* player = GetPlayer();
+    if (iterate) TurnsSinceManaUse += 1;
+    if (ManaRegenImage) ManaRegenImage->gameObject()->SetActive(true);
+    if (ManaRegenText) ManaRegenText->text = std::to_string(TurnsRequiredForRegen - TurnsSinceManaUse);
+    if (TurnsThisGame == 0) {
+        TurnsRequiredForRegen = 5;
+        if (player && player->HasSkill(SkillType::Zealotry)) TurnsRequiredForRegen -= 1;
+        if (player && player->HasSkill(SkillType::GreaterZealotry)) TurnsRequiredForRegen -= 1;
+    }
+    Mana* mana = player ? player->Mana : nullptr;
+    if (TurnsSinceManaUse >= TurnsRequiredForRegen) {
+        if (mana) mana->AlterMana(1);
+        TurnsSinceManaUse = 0;
+    }
+    if (mana && mana->CurrentMana < mana->TotalMana) {
+        if (ManaRegenImage)
+            ManaRegenImage->fillAmount =
+                1.0f - static_cast<float>(TurnsRequiredForRegen - TurnsSinceManaUse) / static_cast<float>(TurnsRequiredForRegen);
+        if (FlaskGroupCanvas) FlaskGroupCanvas->alpha = 1.0f;
+    } else {
+        TurnsSinceManaUse = 0;
+        if (ManaRegenImage) ManaRegenImage->gameObject()->SetActive(false);
+        if (ManaRegenText) ManaRegenText->text = "FULL";
+        if (FlaskGroupCanvas) FlaskGroupCanvas->alpha = 0.2f;
+    }
+}
+
+void GameManager::ToggleFieldItemColliders(bool on) {
+    for (engine::Transform* holder : {UnitHolder, PooledObjectHolder}) {
+        if (!holder) continue;
+        for (FieldItem* item : holder->gameObject()->GetComponentsInChildren<FieldItem>(true))
+            if (item && !item->Dead && item->Collider) item->Collider->SetEnabled(on);
+    }
+}
+
+void GameManager::ToggleAbilitiesPanel(bool on) {
+    if (!AbilitiesPanel) return;
+    AbilitiesPanel->interactable = on;
+    engine::Tweens::DOFade(*AbilitiesPanel, on ? 1.0f : 0.2f, on ? 0.1f : 0.5f);
+}
+
+void GameManager::ToggleWalkableRune(bool walkable) {
+    // An occupied cell stays closed: opening it would let the hero hop onto its occupant.
+    if (GoalHex) GoalHex->Walkable = walkable && !GoalHex->Occupant();
+}
+
+std::vector<BaseEnemy*> GameManager::GetAllEnemies() const {
+    std::vector<BaseEnemy*> out;
+    if (!UnitHolder) return out;
+    for (BaseEnemy* e : UnitHolder->gameObject()->GetComponentsInChildren<BaseEnemy>(true))
+        if (!e->Dead) out.push_back(e);
+    return out;
+}
+
+void GameManager::Vanish() {
+    Player* player = GetPlayer();
+    if (!player) return;
+    player->SetTrigger("Vanish");
+    player->FadeThenCall(0, 0.2f, nullptr);
+}
+
+} // namespace game

@@ -1,0 +1,50 @@
+#pragma once
+// The game scene's overlay: the hero's hearts and mana flasks and the kill-streak skulls.
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/Prefab.h"
+#include "engine/Routine.h"
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+
+class Player;
+
+class GameMenu : public engine::Component {
+public:
+    static inline engine::Ref<GameMenu> Instance;
+
+    engine::Transform* HeartContainer = nullptr;
+    engine::Prefab FullHeart;
+    engine::Prefab EmptyHeart;
+    engine::Transform* ManaContainer = nullptr;
+    engine::Prefab FullMana;
+    engine::Prefab EmptyMana;
+    // One child picture per step of the streak.
+    engine::Transform* KillStreakParent = nullptr;
+    engine::AudioClipPtr KillStreakClip;
+
+    void UpdateHearts();
+    void UpdateMana();
+    void AddKillStreakSkull(int childIndex);
+    void ResetKillStreakSkulls();
+    // The streak is complete: the skulls fade and go (the reward comes once a level).
+    engine::Routine KillStreakAchievedAnimation();
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    Player* GetPlayer();
+    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty, int current,
+                       int total);
+
+    engine::Ref<Player> _player;
+};
+
+} // namespace game

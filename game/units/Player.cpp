@@ -1,0 +1,122 @@
+#include "game/units/Player.h"
+
+#include <algorithm>
+
+#include "engine/Animator.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Transform.h"
+#include "engine/Tweens.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "game/board/Hex.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/misc/Constants.h"
+#include "game/misc/Helpers.h"
+#include "game/misc/PoolTags.h"
+#include "game/misc/Sounds.h"
+#include "game/ui/GameMenu.h"
+#include "game/units/Health.h"
+#include "game/units/Lunge.h"
+#include "game/units/Mana.h"
+#include "game/units/NormalMode.h"
+#include "game/units/Throw.h"
+
+namespace game {
+
+void Player::Awake() {
+    Instance = this;
+    FieldItemType = game::FieldItemType::Player;
+    Health = gameObject()->GetComponent<game::Health>();
+    Mana = gameObject()->GetComponent<game::Mana>();
+    NormalMode = gameObject()->GetComponent<game::NormalMode>();
+    Lunge = gameObject()->GetComponent<game::Lunge>();
+    Throw = gameObject()->GetComponent<game::Throw>();
+    BaseUnitInit();
+}
+
+void Player::Start() {
+    _gameMenu = GameMenu::Instance.Get();
+    if (Animator) Animator->RegisterEvent("VanishExplosion", [this] { VanishExplosion(); }, this);
+}
+
+void Player::OnDestroy() {
+    if (Instance.Get() == this) Instance = nullptr;
+}
+
+bool Player::HasSkill(SkillType skill) const {
+    return std::find(AccruedSkills.begin(), AccruedSkills.end(), skill) != AccruedSkills.end();
+}
+
+std::vector<BaseEnemy*> Player::GetSurroundingEnemies() const {
+    std::vector<BaseEnemy*> out;
+    if (!CurrentHex) return out;
+    for (engine::Collider2D* c : engine::Physics2D::OverlapCircleAll(CurrentHex->Pos(), 1.0f, Constants::ENEMY_LAYERMASK)) {
+        auto* enemy = c->gameObject()->GetComponent<BaseEnemy>();
+        if (enemy && !enemy->Dead && std::find(out.begin(), out.end(), enemy) == out.end()) out.push_back(enemy);
+    }
+    return out;
+}
+
+void Player::GatherEnemyAttackHexes() {
+    EnemyAttackHexs[EnemyType::Minotaur] = MinotaurAttackHexs();
+    EnemyAttackHexs[EnemyType::Skeleton] = SkeletonAttackHexes();
+    EnemyAttackHexs[EnemyType::Demon] = DemonAttackHexes();
+    EnemyAttackHexs[EnemyType::Ork] = OrkAttackHexes();
+}
+
+void Player::MoveToHex(Hex* targetHex, std::function<void()> callback, bool performLunge, float jumpPower, float duration) {
+    Hex* left = CurrentHex;
+    SetNewPosition(targetHex);
+    HexToMoveTo = targetHex;
+    Lunge->Lunging = false;
+    if (performLunge) {
+        Lunge->Lunging = true;
+        const PlayerAnimType type = HasSkill(SkillType::SweepingLunge) ? PlayerAnimType::Slash : PlayerAnimType::Attack;
+        SetTrigger(ChooseAnimDirection(left->Pos(), targetHex->Pos(), type));
+    }
+    Sounds::Play(JumpSound);
+    engine::Ref<Player> self(this);
+    engine::Tweens::DOJump(transform(), targetHex->Pos(), jumpPower, 1, duration)
+        .SetEase(engine::Ease::Linear)
+        .OnComplete([self, callback] {
+            if (Player* p = self.Get()) Helpers::WaitAndExecute(p, 0.2f, callback);
+        });
+}
+
+void Player::HighlightViableHexes() {
+    ViableHexes.clear();
+    switch (Mode) {
+    case PlayerMode::Normal:
+        for (Hex* h : Helpers::GatherCircularHexes(CurrentHex, _playerMovement))
+            if (h->Walkable) ViableHexes.push_back(h);
+        break;
+    case PlayerMode::ShieldBash:
+        ViableHexes = Helpers::GatherCircularHexes(CurrentHex, _playerMovement);
+        break;
+    case PlayerMode::FreeWalk:
+        break;
+    default:
+        // The other modes' target cells come with their abilities.
+        engine::Log::Warning("no target cells for this action mode yet");
+        break;
+    }
+    for (Hex* h : ViableHexes)
+        if (h != CurrentHex) h->HighlightViable(true);
+    ToggleAbilityEvent.Invoke();
+}
+
+void Player::HandleKillStreakSkills() {
+    if (ExecutedKillStreakAbilityThisLevel) return;
+    ExecutedKillStreakAbilityThisLevel = true;
+    if (HasSkill(SkillType::BurningResolve)) FreeTurnActivated = true;
+    if (HasSkill(SkillType::Efficiency)) Mana->AlterMana(2);
+    if (HasSkill(SkillType::LetThereBeLight)) Health->Heal(1);
+    if (GameMenu* menu = GameMenu::Instance.Get()) menu->StartRoutine(menu->KillStreakAchievedAnimation());
+}
+
+void Player::VanishExplosion() {
+    if (CurrentHex) SpawnTaggedObjectAtSelf(CurrentHex->Pos(), PoolTags::PORTAL_ACTIVATE);
+}
+
+} // namespace game

@@ -1,0 +1,63 @@
+#pragma once
+// The hero on the board: the current action mode and its target cells, the hop, the cells from
+// which each monster kind would strike him, and the kill-streak reward.
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/Object.h"
+#include "engine/audio/AudioClip.h"
+#include "game/models/Enums.h"
+#include "game/units/BaseUnit.h"
+
+namespace game {
+
+class BaseEnemy;
+class GameMenu;
+class Health;
+class Lunge;
+class Mana;
+class NormalMode;
+class Throw;
+
+class Player : public BaseUnit {
+public:
+    static inline engine::Ref<Player> Instance;
+    static inline engine::Event<> ToggleAbilityEvent;
+
+    PlayerMode Mode = PlayerMode::Normal;
+    std::vector<Hex*> ViableHexes;
+    std::vector<SkillType> AccruedSkills;
+    std::map<EnemyType, std::vector<Hex*>> EnemyAttackHexs;
+    bool ExecutedKillStreakAbilityThisLevel = false;
+    bool FreeTurnActivated = false;
+    bool HoldingTome = false;
+    engine::AudioClipPtr JumpSound;
+
+    game::Health* Health = nullptr;
+    game::Mana* Mana = nullptr;
+    game::NormalMode* NormalMode = nullptr;
+    game::Lunge* Lunge = nullptr;
+    game::Throw* Throw = nullptr;
+
+    bool HasSkill(SkillType skill) const;
+    // The living monsters on the cells next to the hero.
+    std::vector<BaseEnemy*> GetSurroundingEnemies() const;
+    void GatherEnemyAttackHexes();
+    void MoveToHex(Hex* targetHex, std::function<void()> callback, bool performLunge, float jumpPower, float duration);
+    void HighlightViableHexes();
+    void HandleKillStreakSkills();
+    void VanishExplosion();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    int _playerMovement = 1;
+    GameMenu* _gameMenu = nullptr;
+};
+
+} // namespace game

@@ -1,0 +1,123 @@
+// The real back end, on SDL's file-writing audio driver: what would reach the speakers is
+// written to a file, which the tests read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/Log.h"
+#include "engine/audio/MixerAudio.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioClipPtr;
+using engine::MixerAudio;
+
+AudioClipPtr Tone(const char* name, float seconds, int rate = 22050) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = rate;  // not the device's rate: the back end converts
+    clip->samples.resize(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < clip->samples.size(); ++i)
+        clip->samples[i] = 0.8f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / rate);
+    return clip;
+}
+
+class MixerAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _file = std::filesystem::temp_directory_path() /
+                ("valkyn_mixer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".raw");
+        std::filesystem::remove(_file);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", _file.c_str(), 1);
+        engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { _log.emplace_back(line); });
+    }
+    void TearDown() override {
+        engine::Log::SetSink(nullptr);
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove(_file);
+    }
+
+    // The loudest 16-bit sample the device was given so far.
+    int LoudestWritten() const {
+        std::ifstream in(_file, std::ios::binary);
+        int loudest = 0;
+        int16_t s;
+        while (in.read(reinterpret_cast<char*>(&s), sizeof s)) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        return loudest;
+    }
+
+    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    std::filesystem::path _file;
+    std::vector<std::string> _log;
+};
+
+TEST_F(MixerAudioTest, OpensOnlyWhenFirstAskedToPlay) {
+    MixerAudio mixer;
+    mixer.SetVolume(1, 0.5f);
+    mixer.Stop(1);
+    EXPECT_FALSE(mixer.IsPlaying(1));
+    EXPECT_FALSE(mixer.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(_file));
+
+    mixer.PlayOneShot(1, Tone("beep", 0.1f), 1.0f);
+    EXPECT_TRUE(mixer.IsOpen());
+    EXPECT_GT(mixer.DeviceFrequency(), 0);
+}
+
+TEST_F(MixerAudioTest, SourcesPlayTheirOwnClipUntilStopped) {
+    MixerAudio mixer;
+    mixer.Play(7, Tone("music", 0.2f), 0.5f, true);
+    EXPECT_TRUE(mixer.IsPlaying(7));
+    EXPECT_FALSE(mixer.IsPlaying(8));
+    Wait(400);
+    EXPECT_TRUE(mixer.IsPlaying(7)) << "a looping clip outlasts its length";
+    mixer.Stop(7);
+    EXPECT_FALSE(mixer.IsPlaying(7));
+
+    mixer.Play(8, Tone("short", 0.05f), 1.0f, false);
+    Wait(400);
+    EXPECT_FALSE(mixer.IsPlaying(8)) << "a clip that is not looped ends";
+}
+
+TEST_F(MixerAudioTest, WhatPlaysReachesTheDeviceAtItsVolume) {
+    {
+        MixerAudio mixer;
+        mixer.PlayOneShot(1, Tone("quiet", 0.3f), 0.25f);
+        Wait(500);
+    }
+    const int quiet = LoudestWritten();
+    std::filesystem::remove(_file);
+    {
+        MixerAudio mixer;
+        mixer.PlayOneShot(1, Tone("loud", 0.3f), 1.0f);
+        Wait(500);
+    }
+    const int loud = LoudestWritten();
+    EXPECT_GT(loud, 20000) << "a 0.8 sine at full volume";
+    EXPECT_NEAR(static_cast<double>(quiet) / loud, 0.25, 0.05);
+}
+
+TEST_F(MixerAudioTest, WithoutADeviceItLogsOnceAndStaysSilent) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    MixerAudio mixer;
+    auto clip = Tone("beep", 0.1f);
+    mixer.PlayOneShot(1, clip, 1.0f);
+    mixer.Play(2, clip, 1.0f, true);
+    mixer.PlayOneShot(1, clip, 1.0f);
+    EXPECT_TRUE(mixer.Failed());
+    EXPECT_FALSE(mixer.IsPlaying(2));
+    ASSERT_EQ(_log.size(), 1u);
+    EXPECT_NE(_log[0].find("no sound device"), std::string::npos) << _log[0];
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// The harness with the game scene: builds the board with a hero and monsters on given cells,
+// taps and presses cells by id, and runs until the turn reaches a state.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Prefab.h"
+#include "game/models/Enums.h"
+#include "game/turn/GameState.h"
+#include "tests/support/Harness.h"
+
+namespace game {
+class BaseEnemy;
+class GameManager;
+class Hex;
+class Player;
+}
+
+namespace valkyn::test {
+
+struct GameSetup {
+    int heroCell = 5;
+    std::vector<std::pair<game::EnemyType, int>> monsters;
+    std::vector<int> lava;
+    std::vector<game::SkillType> skills;
+    int hearts = 2;
+    int totalHearts = 2;
+    int mana = 2;
+    int totalMana = 2;
+    bool fatFinger = false;
+    uint64_t seed = 1;
+};
+
+class GameHarness : public Harness {
+public:
+    GameHarness();
+    ~GameHarness();
+
+    // Loads the game scene, places the level and opens the first hero turn.
+    void Start(const GameSetup& setup);
+    // The scene and the level without the first hero turn (for tests that drive the turn).
+    void Build(const GameSetup& setup);
+    void BeginFirstTurn();
+
+    game::GameManager* Gm() const;
+    game::Player* Hero() const;
+    game::Hex* Cell(int id) const;
+    // The id of the playable cell at (column, halfRow); fails the test when there is none.
+    static int CellAt(int column, int halfRow);
+    static std::pair<int, int> ColumnRowOf(int id);
+    game::BaseEnemy* MonsterOn(int cellId) const;
+    std::vector<game::BaseEnemy*> LivingMonsters() const;
+    game::BaseEnemy* AddMonster(game::EnemyType type, int cellId);
+    game::BaseEnemy* AddMonster(const engine::Prefab& prefab, int cellId);
+    void MakeLava(int cellId);
+
+    void TapCell(int id);
+    void PressCell(int id);
+    bool RunUntilState(game::GameState state, int maxFrames = 600);
+    // Runs until the turn passes through the state (it may have moved on already).
+    bool RunUntilEntered(game::GameState state, int maxFrames = 600);
+    bool Entered(game::GameState state) const;
+    // Taps the cell and runs until the next hero turn (or the run leaves the cycle).
+    bool PlayTurn(int cellId, int maxFrames = 900);
+    std::string DescribeState() const;
+
+    // Every state entered since the level began, with the frame it was entered in.
+    const std::vector<std::pair<game::GameState, int64_t>>& States() const { return _states; }
+
+private:
+    std::filesystem::path _dataFolder;
+    std::vector<std::pair<game::GameState, int64_t>> _states;
+    uint64_t _stateToken = 0;
+};
+
+} // namespace valkyn::test
