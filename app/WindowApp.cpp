@@ -11,6 +11,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/MixerAudio.h"
 #include "engine/render/Application.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Renderer.h"
@@ -19,6 +21,7 @@
 #include "engine/render/SpriteSource.h"
 #include "engine/render/Viewport.h"
 #include "engine/render/Window.h"
+#include "game/content/ArtGallery.h"
 
 namespace valkyn {
 
@@ -29,7 +32,10 @@ constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
 
 std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? engine::DemoScene::NAME : o.scene; }
 
-void RegisterScenes(engine::SpriteSource& art) { engine::DemoScene::Register(art); }
+void RegisterScenes(engine::SpriteSource& art) {
+    engine::DemoScene::Register(art);
+    game::ArtGallery::Register(art);
+}
 
 // Every scene name that can be asked for, for the error about an unknown one.
 bool CheckScene(const std::string& name) {
@@ -63,6 +69,8 @@ int WindowLoop(const AppOptions& o) {
         wo.software = o.software;
         engine::Window window(wo);
         engine::Engine engine;
+        // Real sound in the window; the device opens on the first sound played.
+        engine::Audio::SetBackend(std::make_unique<engine::MixerAudio>());
         engine::Application::Reset();
         engine::SpriteSource art(o.artFolder);
         art.SetRenderer(window.renderer());
