@@ -5,6 +5,7 @@
 
 #include "app/AppOptions.h"
 #include "tools/BoardTool.h"
+#include "tools/LevelTool.h"
 #include "tools/QuestTool.h"
 #include "tools/SaveTool.h"
 #include "tools/SoundTool.h"
@@ -34,6 +35,7 @@ void PrintHelp() {
         "  --art DIR           folder of the SVG art (default: game/content/art)\n"
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
+        "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
         "  save dump FILE      print a save file as JSON; save write JSON FILE writes one from JSON\n"
         "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
 }
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "quests") == 0) return RunQuestTool(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "save") == 0) return tools::RunSaveTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "board") == 0) return tools::RunBoardTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "level") == 0) return tools::RunLevelTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "sounds") == 0) return game::RunSoundTool(argc - 1, argv + 1);
     valkyn::AppOptions options;
 #ifdef VALKYN_ART_DIR

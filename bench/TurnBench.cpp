@@ -16,6 +16,7 @@
 #include "engine/device/Device.h"
 #include "game/board/BoardLayout.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
 #include "game/models/SaveSystem.h"
@@ -72,6 +73,8 @@ public:
         game::Helpers::SeedRandom(42);
         game::GameScene::Register();
         engine::SceneManager::Load(game::GameScene::NAME);
+        // This benchmark lays out its own level.
+        if (auto* map = game::MapManager::Instance.Get()) map->SetEnabled(false);
         if (lavaHeavy)
             for (int id : LavaCells()) {
                 Cell(id)->HexType = game::HexType::Lava;

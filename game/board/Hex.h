@@ -35,6 +35,11 @@ public:
     bool HasSpear = false;
     // Found once when the cell is created; contains the cell itself.
     std::vector<Hex*> Neighbors;
+    // Geometry worked out once per cell (the board never moves): the straight lines from the
+    // cell, and the rings around it by count.
+    std::vector<Hex*> LineHexesCache;
+    bool LineHexesCached = false;
+    std::vector<std::vector<Hex*>> CircularHexesCache;
     float GCost = 0.0f;
     float HCost = 0.0f;
     Hex* Parent = nullptr;

@@ -44,6 +44,7 @@ std::shared_ptr<const AnimatorController> UnitAnimations::Hero() {
         AddDirectional(*c, "Block", HERO_BLOCK_DURATION, {});
         AddOneShot(*c, "Die", HERO_DIE_DURATION, {}, true);
         AddOneShot(*c, "Vanish", HERO_VANISH_DURATION, {{HERO_VANISH_EXPLOSION, "VanishExplosion"}}, true);
+        AddOneShot(*c, "Teleport", HERO_TELEPORT_DURATION, {{HERO_TELEPORT_MOMENT, "Teleport"}});
         c->Validate();
         return std::shared_ptr<const AnimatorController>(c);
     }();
@@ -75,6 +76,36 @@ std::shared_ptr<const AnimatorController> UnitAnimations::Skeleton() {
         AddOneShot(*c, "Attack", SKELETON_ATTACK_DURATION, {{SKELETON_ATTACK_SHOOT, "Shoot"}});
         AddOneShot(*c, "Vanish", SKELETON_VANISH_DURATION,
                    {{SKELETON_VANISH_REAPPEAR, "SkeletonMoveToHex"}, {SKELETON_VANISH_DURATION, "SkeletonFinishedMove"}});
+        AddOneShot(*c, "Die", ENEMY_DIE_DURATION, {}, true);
+        c->Validate();
+        return std::shared_ptr<const AnimatorController>(c);
+    }();
+    return controller;
+}
+
+std::shared_ptr<const AnimatorController> UnitAnimations::Demon() {
+    static const auto controller = [] {
+        auto c = std::make_shared<AnimatorController>();
+        c->AddClip({.name = "Idle", .duration = 1.0f, .loop = true});
+        c->AddClip({.name = "StunnedIdle", .duration = 1.0f, .loop = true});
+        c->AddBool({.name = "Stunned", .clipWhenTrue = "StunnedIdle", .clipWhenFalse = "Idle"});
+        AddDirectional(*c, "Attack", DEMON_ATTACK_DURATION, {{DEMON_ATTACK_SHOOT, "Shoot"}});
+        AddOneShot(*c, "VanishIn", DEMON_VANISH_DURATION, {{DEMON_VANISH_MOMENT, "Vanish"}});
+        AddOneShot(*c, "Die", DEMON_DIE_DURATION, {{DEMON_DIE_DURATION, "DieVanish"}}, true);
+        c->Validate();
+        return std::shared_ptr<const AnimatorController>(c);
+    }();
+    return controller;
+}
+
+std::shared_ptr<const AnimatorController> UnitAnimations::Ork() {
+    static const auto controller = [] {
+        auto c = std::make_shared<AnimatorController>();
+        c->AddClip({.name = "Idle", .duration = 1.0f, .loop = true});
+        c->AddClip({.name = "StunnedIdle", .duration = 1.0f, .loop = true});
+        c->AddBool({.name = "Stunned", .clipWhenTrue = "StunnedIdle", .clipWhenFalse = "Idle"});
+        AddDirectional(*c, "Attack", ORK_THROW_DURATION, {{ORK_THROW_RELEASE, "Shoot"}});
+        AddOneShot(*c, "Jump", JUMP_DURATION);
         AddOneShot(*c, "Die", ENEMY_DIE_DURATION, {}, true);
         c->Validate();
         return std::shared_ptr<const AnimatorController>(c);

@@ -27,9 +27,23 @@ struct UnitAnimations {
 
     static constexpr float ENEMY_DIE_DURATION = 0.8f;
 
+    static constexpr float HERO_TELEPORT_DURATION = 0.4f;
+    static constexpr float HERO_TELEPORT_MOMENT = 0.2f;
+
+    static constexpr float DEMON_ATTACK_DURATION = 0.5f;
+    static constexpr float DEMON_ATTACK_SHOOT = 0.3f;
+    static constexpr float DEMON_VANISH_DURATION = 0.3f;
+    static constexpr float DEMON_VANISH_MOMENT = 0.1f;
+    static constexpr float DEMON_DIE_DURATION = 0.8f;
+
+    static constexpr float ORK_THROW_DURATION = 0.5f;
+    static constexpr float ORK_THROW_RELEASE = 0.25f;
+
     static std::shared_ptr<const engine::AnimatorController> Hero();
     static std::shared_ptr<const engine::AnimatorController> Minotaur();
     static std::shared_ptr<const engine::AnimatorController> Skeleton();
+    static std::shared_ptr<const engine::AnimatorController> Demon();
+    static std::shared_ptr<const engine::AnimatorController> Ork();
 };
 
 } // namespace game

@@ -11,6 +11,7 @@
 #include "engine/Tweens.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
@@ -219,6 +220,7 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
         StunEffect->transform().SetPosition(StunEffect->transform().position() + Vec2{100.0f, 100.0f});
     }
     if (gm) gm->Kills += 1;
+    if (MapManager* map = MapManager::Instance.Get()) map->KillsThisGame += 1;
     Dead = true;
     gameObject()->tag = "Untagged";
     gameObject()->layer = 0;

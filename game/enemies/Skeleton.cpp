@@ -11,6 +11,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "game/board/Hex.h"
+#include "game/enemies/Pathing.h"
 #include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
@@ -79,27 +80,8 @@ void Skeleton::FindPath() {
         Path = {best};
         return;
     }
-    for (Hex* target : firing) {
-        std::deque<Hex*> queue{CurrentHex};
-        std::unordered_set<Hex*> queued{CurrentHex};
-        std::unordered_set<Hex*> visited;
-        while (!queue.empty()) {
-            Hex* front = queue.front();
-            queue.pop_front();
-            queued.erase(front);
-            visited.insert(front);
-            if (front == target && front != CurrentHex) {
-                RetracePath(CurrentHex, target);
-                return;
-            }
-            for (Hex* n : front->Neighbors) {
-                if (!n->Walkable || visited.count(n) || queued.count(n)) continue;
-                n->Parent = front;
-                queue.push_back(n);
-                queued.insert(n);
-            }
-        }
-    }
+    // The first firing cell, in order, that a breadth-first search reaches.
+    if (Hex* reached = Pathing::FirstReached(CurrentHex, firing)) RetracePath(CurrentHex, reached);
 }
 
 void Skeleton::DoMakeMove() {

@@ -69,6 +69,11 @@ std::vector<Hex*> Helpers::GetNeighborsOfHexes(const std::vector<Hex*>& hexes) {
 std::vector<Hex*> Helpers::GatherCircularHexes(Hex* origin, int power) {
     std::vector<Hex*> result;
     if (!origin) return result;
+    const int rings = std::min(std::max(power, 1), 5);
+    // The rings of a cell never change; work each out once.
+    auto& cache = origin->CircularHexesCache;
+    if (cache.size() > static_cast<size_t>(rings) && !cache[static_cast<size_t>(rings)].empty())
+        return cache[static_cast<size_t>(rings)];
     std::unordered_set<Hex*> seen;
     auto add = [&](const std::vector<Hex*>& hexes) {
         for (Hex* h : hexes)
@@ -78,7 +83,6 @@ std::vector<Hex*> Helpers::GatherCircularHexes(Hex* origin, int power) {
     // its first appearance already brought, so the order of first appearance is the same.
     std::vector<Hex*> ring = origin->Neighbors;
     add(ring);
-    const int rings = std::min(std::max(power, 1), 5);
     for (int expansion = 1; expansion < rings; ++expansion) {
         std::vector<Hex*> next;
         std::unordered_set<Hex*> inNext;
@@ -87,6 +91,8 @@ std::vector<Hex*> Helpers::GatherCircularHexes(Hex* origin, int power) {
         add(next);
         ring = std::move(next);
     }
+    if (cache.size() <= static_cast<size_t>(rings)) cache.resize(static_cast<size_t>(rings) + 1);
+    cache[static_cast<size_t>(rings)] = result;
     return result;
 }
 

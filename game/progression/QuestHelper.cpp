@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+
+#include "game/board/MapManager.h"
 
 namespace game {
 
@@ -302,6 +305,12 @@ PlayerSave QuestHelper::CreateQuestSave(const Quest& quest) {
 
 bool QuestHelper::IsQuest(int32_t level) {
     return level >= PlayerSave::QUEST_LEVEL;
+}
+
+bool QuestHelper::IsQuest() {
+    const MapManager* map = MapManager::Instance.Get();
+    if (!map) throw std::logic_error("QuestHelper::IsQuest needs the game scene's board");
+    return IsQuest(map->Level);
 }
 
 void QuestHelper::Reset() {

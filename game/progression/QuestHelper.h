@@ -57,6 +57,8 @@ public:
     static PlayerSave CreateQuestSave(const Quest& quest);
     // Whether a board's level number is a quest run's.
     static bool IsQuest(int32_t level);
+    // Whether the board on screen is a quest stage; there must be a board.
+    static bool IsQuest();
 
     // Back to the state of a fresh process: Rand reseeded, no catalogue, no skills to top up
     // from, no quest played. For tools and tests that build the catalogue more than once.

@@ -1,6 +1,7 @@
 #include "game/scenes/GameScene.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/Animator.h"
@@ -18,22 +19,30 @@
 #include "engine/ui/Text.h"
 #include "game/board/BoardLayout.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/content/UnitAnimations.h"
 #include "game/enemies/BaseEnemy.h"
+#include "game/enemies/Demon.h"
 #include "game/enemies/Minotaur.h"
+#include "game/enemies/Ork.h"
 #include "game/enemies/Skeleton.h"
 #include "game/misc/Constants.h"
 #include "game/misc/EffectLifetime.h"
 #include "game/misc/PoolTags.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/units/Bomb.h"
+#include "game/units/Freewalk.h"
 #include "game/units/Health.h"
 #include "game/units/Lunge.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
+#include "game/units/Portal.h"
+#include "game/units/PowerRune.h"
 #include "game/units/Throw.h"
+#include "game/units/Tome.h"
 
 namespace game {
 
@@ -122,8 +131,31 @@ ObjectPoolItem PoolEntry(const char* tag, Color color, float lifetime, int amoun
     return item;
 }
 
+// The Ork's bomb: a board item of its own, taken from the pool when thrown or restored.
+ObjectPoolItem BombEntry() {
+    ObjectPoolItem item;
+    item.Tag = PoolTags::ORK_BOMB_TEMPLATE;
+    item.AmountToPool = 4;
+    item.ShouldExpand = true;
+    item.ObjectToPool = {PoolTags::ORK_BOMB_TEMPLATE, [](GameObject& root) {
+                             root.AddComponent<engine::BoxCollider2D>(Vec2{0.5f, 0.5f});
+                             auto* r = AddRenderer(root, DotSprite(), Color::Rgb8(40, 40, 40), 0);
+                             root.AddComponent<Bomb>()->SpriteRenderers = {r};
+                         }};
+    return item;
+}
+
 std::vector<ObjectPoolItem> PoolEntries() {
     return {
+        BombEntry(),
+        PoolEntry(PoolTags::DEMON_VANISH_EFFECT, Color::Rgb8(150, 40, 160), 0.5f, 2),
+        // The arrow is put away by the Demon that shot it.
+        PoolEntry(PoolTags::DEMON_ARROW_EFFECT, Color::Rgb8(230, 60, 40), 0.0f, 2),
+        PoolEntry(PoolTags::FIRE_DEATH_EFFECT, Color::Rgb8(255, 110, 20), 0.8f, 2),
+        PoolEntry(PoolTags::LIGHTNING_LAND, Color::Rgb8(200, 230, 255), 0.5f, 2),
+        PoolEntry(PoolTags::TOME_ACTIVATOR_EFFECT, Color::Rgb8(250, 220, 120), 0.8f, 1),
+        // The lying spear stays until the hero takes it back.
+        PoolEntry(PoolTags::DISPLAY_SPEAR_EFFECT, Color::Rgb8(200, 200, 200), 0.0f, 1),
         PoolEntry(PoolTags::MELEE_HIT_EFFECT, Color::Rgb8(255, 240, 200), 0.5f, 4),
         PoolEntry(PoolTags::ORK_BOMB_EXPLOSION_EFFECT, Color::Rgb8(255, 140, 40), 0.6f, 2),
         PoolEntry(PoolTags::HEAL_EFFECT, Color::Rgb8(120, 255, 140), 0.8f, 2),
@@ -150,7 +182,12 @@ engine::Prefab Picture(const char* name, Color color) {
             }};
 }
 
-void BuildOverlay(GameManager* gm) {
+struct OverlayParts {
+    engine::CanvasGroup* RequiredKills = nullptr;
+    engine::Text* RequiredKillsText = nullptr;
+};
+
+OverlayParts BuildOverlay(GameManager* gm) {
     GameObject* canvasObj = GameObject::Create("GameCanvas");
     canvasObj->AddComponent<engine::Canvas>();
     auto* canvasRect = canvasObj->AddComponent<engine::RectTransform>();
@@ -198,6 +235,43 @@ void BuildOverlay(GameManager* gm) {
     auto* skillMenu = UiElement("SkillMenu", canvas, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 1200.0f});
     skillMenu->gameObject()->SetActive(false);
     gm->SkillMenu = skillMenu->gameObject();
+
+    auto* tome = UiElement("TomeIndicator", canvas, {0.0f, 1.0f}, {100.0f, -150.0f}, {80.0f, 80.0f});
+    tome->gameObject()->AddComponent<engine::Image>()->color = Color::Rgb8(250, 220, 120);
+    tome->gameObject()->SetActive(false);
+    menu->TomeIndicator = tome->gameObject();
+
+    OverlayParts parts;
+    auto* kills = UiElement("RequiredKills", canvas, {0.5f, 1.0f}, {0.0f, -240.0f}, {240.0f, 80.0f});
+    parts.RequiredKills = kills->gameObject()->AddComponent<engine::CanvasGroup>();
+    auto* killsText = UiElement("RequiredKillsText", &kills->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {240.0f, 80.0f});
+    parts.RequiredKillsText = killsText->gameObject()->AddComponent<engine::Text>();
+    parts.RequiredKillsText->alignment = engine::TextAnchor::MiddleCenter;
+    parts.RequiredKillsText->raycastTarget = false;
+    return parts;
+}
+
+// Field items stand on a cell; the collider lets the shield bash and the pointer find them.
+template <class Item>
+void BuildItem(GameObject& root, const std::string& tag, Color color) {
+    root.tag = tag;
+    root.AddComponent<engine::BoxCollider2D>(Vec2{0.6f, 0.6f});
+    auto* r = AddRenderer(root, DotSprite(), color, 0);
+    root.AddComponent<Item>()->SpriteRenderers = {r};
+}
+
+// Decorations around the board that the level builder fills with pictures.
+void BuildDistanceHexes(MapManager* map) {
+    GameObject* holder = GameObject::Create("DistanceHexes");
+    constexpr int POINTS = 9;
+    for (int i = 0; i < POINTS; ++i) {
+        GameObject* point = GameObject::Create("DistanceHexPoint " + std::to_string(i + 1), &holder->transform());
+        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        point->transform().SetLocalPosition({side * 5.2f, -8.0f + 2.0f * static_cast<float>(i)});
+        map->DistanceHexPoints.push_back(AddRenderer(*point, nullptr, Color::Rgb8(70, 90, 60), -20000));
+        map->DistantHexGroups.push_back(Shape("DistantHexGroup" + std::to_string(i + 1), {2.0f, 1.5f}));
+    }
+    for (int i = 0; i < 6; ++i) map->AlternativeHexSprites.push_back(Shape("GrassAlt" + std::to_string(i + 1), {1.1547f, 1.0f}));
 }
 
 void BuildUnitBase(GameObject& root, const std::string& tag, int layer, Color color,
@@ -238,6 +312,7 @@ const engine::Prefab& GameScene::HeroTemplate() {
         root.AddComponent<NormalMode>();
         root.AddComponent<Lunge>();
         root.AddComponent<Throw>();
+        root.AddComponent<Freewalk>();
         auto* player = root.AddComponent<Player>();
         player->SpriteRenderers = {root.GetComponent<engine::SpriteRenderer>()};
     }};
@@ -261,6 +336,63 @@ const engine::Prefab& GameScene::SkeletonTemplate() {
     return prefab;
 }
 
+const engine::Prefab& GameScene::DemonTemplate() {
+    static const engine::Prefab prefab{"Demon", [](GameObject& root) {
+        BuildEnemy<Demon>(root, Color::Rgb8(170, 40, 60), UnitAnimations::Demon());
+        GameObject* arrow = GameObject::Create("ArrowSpawn", &root.transform());
+        arrow->transform().SetLocalPosition({0.25f, 0.35f});
+        AddRenderer(*arrow, DotSprite(), Color::Rgb8(230, 60, 40), 5);
+        auto* demon = root.GetComponent<Demon>();
+        demon->ArrowSpawn = arrow;
+        demon->ObjectsToHide = {arrow};
+    }};
+    return prefab;
+}
+
+const engine::Prefab& GameScene::OrkTemplate() {
+    static const engine::Prefab prefab{"Ork", [](GameObject& root) {
+        BuildEnemy<Ork>(root, Color::Rgb8(80, 140, 60), UnitAnimations::Ork());
+        GameObject* hand = GameObject::Create("HandBomb", &root.transform());
+        hand->transform().SetLocalPosition({0.3f, 0.3f});
+        root.GetComponent<Ork>()->HandBomb = AddRenderer(*hand, DotSprite(), Color::Rgb8(40, 40, 40), 5);
+    }};
+    return prefab;
+}
+
+const engine::Prefab& GameScene::PowerRuneTemplate() {
+    static const engine::Prefab prefab{"PowerRune", [](GameObject& root) {
+        BuildItem<PowerRune>(root, "Rune", Color::Rgb8(120, 200, 255));
+    }};
+    return prefab;
+}
+
+const engine::Prefab& GameScene::TomeTemplate() {
+    static const engine::Prefab prefab{"Tome", [](GameObject& root) {
+        BuildItem<Tome>(root, "Tome", Color::Rgb8(250, 220, 120));
+    }};
+    return prefab;
+}
+
+const engine::Prefab& GameScene::PortalTemplate() {
+    static const engine::Prefab prefab{"Portal", [](GameObject& root) {
+        BuildItem<Portal>(root, "Portal", Color::Rgb8(140, 90, 255));
+        root.GetComponent<Portal>()->PortalEffect = {"PortalExplosion", [](GameObject& effect) {
+                                                         Effect(effect, Color::Rgb8(180, 140, 255), 0.8f);
+                                                     }};
+    }};
+    return prefab;
+}
+
+const engine::Prefab& GameScene::EnemyTemplate(EnemyType type) {
+    switch (type) {
+    case EnemyType::Minotaur: return MinotaurTemplate();
+    case EnemyType::Demon: return DemonTemplate();
+    case EnemyType::Skeleton: return SkeletonTemplate();
+    case EnemyType::Ork: return OrkTemplate();
+    }
+    throw std::invalid_argument("no template for monster kind " + std::to_string(static_cast<int>(type)));
+}
+
 void GameScene::Build() {
     GameObject* cameraObj = GameObject::Create("Main Camera");
     cameraObj->tag = "MainCamera";
@@ -269,7 +401,7 @@ void GameScene::Build() {
     GameObject* gmObj = GameObject::Create("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();
 
-    BuildBoard(gm);
+    GameObject* hexHolder = BuildBoard(gm);
 
     GameObject* unitHolder = GameObject::Create("UnitHolder");
     GameObject* pooledHolder = GameObject::Create("PooledObjectHolder");
@@ -281,7 +413,28 @@ void GameScene::Build() {
     pool->PooledItemParent = &pooledHolder->transform();
     pool->ItemsToPool = PoolEntries();
 
-    BuildOverlay(gm);
+    const OverlayParts overlay = BuildOverlay(gm);
+
+    // The exit area's picture, dimmed while the exit is locked.
+    GameObject* exitMap = GameObject::Create("MapRenderer");
+    exitMap->transform().SetPosition(gm->GoalHex ? gm->GoalHex->transform().position() : Vec2{0.0f, 9.0f});
+    auto* exitRenderer = AddRenderer(*exitMap, HexagonSprite(), Color::Rgb8(240, 220, 160), -9000);
+
+    // Last, so that the cells and the pool are ready when it builds the level.
+    GameObject* mapObj = GameObject::Create("MapManager");
+    auto* map = mapObj->AddComponent<MapManager>();
+    map->EnemyList = {MinotaurTemplate(), DemonTemplate(), SkeletonTemplate(), OrkTemplate()};
+    map->PlayerTemplate = HeroTemplate();
+    map->PowerRuneTemplate = PowerRuneTemplate();
+    map->TomeTemplate = TomeTemplate();
+    map->PortalTemplate = PortalTemplate();
+    map->HexHolder = &hexHolder->transform();
+    map->UnitHolder = gm->UnitHolder;
+    map->GameManager = gm;
+    map->MapRenderer = exitRenderer;
+    map->RequiredKillsObject = overlay.RequiredKills;
+    map->RequiredKillsText = overlay.RequiredKillsText;
+    BuildDistanceHexes(map);
 }
 
 GameObject* GameScene::BuildBoard(GameManager* gm) {

@@ -2,6 +2,7 @@
 // The game scene: the board of hex cells, the holders for units and pooled objects, the pool's
 // entries, the overlay parts the turn reads and writes, and the unit templates.
 #include "engine/Prefab.h"
+#include "game/models/Enums.h"
 
 namespace engine {
 class GameObject;
@@ -26,6 +27,12 @@ public:
     static const engine::Prefab& HeroTemplate();
     static const engine::Prefab& MinotaurTemplate();
     static const engine::Prefab& SkeletonTemplate();
+    static const engine::Prefab& DemonTemplate();
+    static const engine::Prefab& OrkTemplate();
+    static const engine::Prefab& PowerRuneTemplate();
+    static const engine::Prefab& TomeTemplate();
+    static const engine::Prefab& PortalTemplate();
+    static const engine::Prefab& EnemyTemplate(EnemyType type);
 };
 
 } // namespace game

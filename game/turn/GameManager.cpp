@@ -11,12 +11,17 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Settings.h"
 #include "game/ui/GameMenu.h"
+#include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/units/Portal.h"
+#include "game/units/PowerRune.h"
+#include "game/units/Tome.h"
 
 namespace game {
 
@@ -89,6 +94,21 @@ engine::Routine GameManager::HandleAfterPlayer() {
         UpdateState(GameState::Victory);
         co_return;
     }
+    if (Portal* portal = LevelPortal.Get(); portal && player && portal->CurrentHex && player->CurrentHex == portal->CurrentHex) {
+        UpdateState(GameState::EndGame);
+        co_return;
+    }
+    // Bombs that landed in the monsters' turn go off now, one after another.
+    std::vector<engine::Ref<Bomb>> bombs;
+    if (PooledObjectHolder)
+        for (Bomb* bomb : PooledObjectHolder->gameObject()->GetComponentsInChildren<Bomb>(false)) bombs.emplace_back(bomb);
+    for (auto& ref : bombs) {
+        Bomb* bomb = ref.Get();
+        if (!bomb || !bomb->gameObject()->activeInHierarchy()) continue;
+        bomb->Detonate();
+        co_await engine::Wait{BOMB_INTERVAL};
+        player = GetPlayer();
+    }
     if (player && player->Health && player->Health->CurrentHealth < 1) {
         StateAfterDeath = GameState::ChoosingSkill;
         UpdateState(GameState::Defeat);
@@ -106,7 +126,21 @@ engine::Routine GameManager::HandleAfterPlayer() {
     UpdateState(GameState::ChoosingSkill);
 }
 
-void GameManager::HandleChoosingSkill() { UpdateState(GameState::EnemyTurn); }
+void GameManager::HandleChoosingSkill() {
+    Player* player = GetPlayer();
+    PowerRune* rune = LevelRune.Get();
+    if (rune && player && rune->CurrentHex && player->CurrentHex == rune->CurrentHex) {
+        TurnVisitedRune = TurnsThisGame;
+        TimesVisitedRune += 1;
+        // The hero stands on the cell: it stays his when the rune goes.
+        rune->CurrentHex = nullptr;
+        engine::Destroy(rune->gameObject());
+        LevelRune = nullptr;
+        SkillSelected = false;
+        // The skill offer the rune opens comes with the skill screen; until then the turn goes on.
+    }
+    UpdateState(GameState::EnemyTurn);
+}
 
 void GameManager::HandleEnemyTurn() {
     Player* player = GetPlayer();
@@ -118,6 +152,8 @@ void GameManager::HandleEnemyTurn() {
     if (SkillMenu) SkillMenu->SetActive(false);
     _currentEnemies.clear();
     for (BaseEnemy* e : GetAllEnemies()) _currentEnemies.emplace_back(e);
+    MapManager* map = MapManager::Instance.Get();
+    if (map) map->HandleRequiredKills(false);
     if (!_currentEnemies.empty()) {
         _enemiesFinished = 0;
         for (auto& ref : _currentEnemies)
@@ -125,6 +161,7 @@ void GameManager::HandleEnemyTurn() {
         UpdateState(GameState::EnemyExecute);
         return;
     }
+    if (map) map->HandleRequiredKills(true);
     if (player) player->Mode = PlayerMode::FreeWalk;
     UpdateState(GameState::PlayerTurn);
 }
@@ -214,8 +251,14 @@ void GameManager::ToggleAbilitiesPanel(bool on) {
 }
 
 void GameManager::ToggleWalkableRune(bool walkable) {
+    // The hero may step onto the level's items in his turn; monsters never path through them.
+    FieldItem* items[] = {LevelRune.Get(), LevelTome.Get(), LevelPortal.Get()};
+    for (FieldItem* item : items)
+        if (item && item->CurrentHex) item->CurrentHex->Walkable = walkable;
+    const MapManager* map = MapManager::Instance.Get();
+    const bool locked = map && map->GoalLocked;
     // An occupied cell stays closed: opening it would let the hero hop onto its occupant.
-    if (GoalHex) GoalHex->Walkable = walkable && !GoalHex->Occupant();
+    if (GoalHex) GoalHex->Walkable = walkable && !locked && !GoalHex->Occupant();
 }
 
 std::vector<BaseEnemy*> GameManager::GetAllEnemies() const {

@@ -8,6 +8,7 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "game/models/SaveSkill.h"
 #include "game/turn/Common.h"
 #include "game/turn/GameState.h"
 
@@ -24,10 +25,15 @@ namespace game {
 class BaseEnemy;
 class Hex;
 class Player;
+class Portal;
+class PowerRune;
+class Tome;
 
 class GameManager : public engine::Component {
 public:
     static constexpr const char* ENEMY_TURN_FAILED = "Something failed while executing enemy turn. Error: ";
+    // Seconds between two bombs going off.
+    static constexpr float BOMB_INTERVAL = 0.2f;
 
     static inline engine::Ref<GameManager> Instance;
     static inline bool SkillSelected = false;
@@ -53,6 +59,12 @@ public:
     int TurnVisitedRune = -1;
     int TurnsSinceManaUse = 0;
     int TurnsRequiredForRegen = 0;
+    // The level's items, while they are on the board.
+    engine::Ref<game::PowerRune> LevelRune;
+    engine::Ref<game::Tome> LevelTome;
+    engine::Ref<game::Portal> LevelPortal;
+    // The skill offer of the current level.
+    std::vector<SaveSkill> SelectedSkillsForLevel;
 
     // Scene references.
     Hex* GoalHex = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioClip.h"
 
 namespace engine {
+class GameObject;
 class Transform;
 }
 
@@ -27,6 +28,8 @@ public:
     // One child picture per step of the streak.
     engine::Transform* KillStreakParent = nullptr;
     engine::AudioClipPtr KillStreakClip;
+    // Shown while the hero carries the tome.
+    engine::GameObject* TomeIndicator = nullptr;
 
     void UpdateHearts();
     void UpdateMana();

@@ -79,6 +79,8 @@ std::vector<Hex*> BaseUnit::MinotaurAttackHexs() const {
 std::vector<Hex*> BaseUnit::LineHexes() const {
     std::vector<Hex*> out;
     if (!CurrentHex) return out;
+    // The cells never move, so each cell's lines are cast once; monsters ask at every plan.
+    if (CurrentHex->LineHexesCached) return CurrentHex->LineHexesCache;
     const Vec2 centre = CurrentHex->Pos();
     std::unordered_set<Hex*> seen;
     for (Hex* n : CurrentHex->Neighbors) {
@@ -89,6 +91,8 @@ std::vector<Hex*> BaseUnit::LineHexes() const {
             if (h && Vec2::Distance(h->Pos(), centre) > 1.5f && seen.insert(h).second) out.push_back(h);
         }
     }
+    CurrentHex->LineHexesCache = out;
+    CurrentHex->LineHexesCached = true;
     return out;
 }
 

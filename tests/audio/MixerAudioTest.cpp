@@ -1,6 +1,7 @@
 // The real back end, on SDL's file-writing audio driver: what would reach the speakers is
 // written to a file, which the tests read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +34,8 @@ class MixerAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _file = std::filesystem::temp_directory_path() /
-                ("valkyn_mixer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".raw");
+                ("valkyn_mixer_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
         std::filesystem::remove(_file);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", _file.c_str(), 1);

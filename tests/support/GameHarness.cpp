@@ -13,6 +13,7 @@
 #include "engine/device/Device.h"
 #include "game/board/BoardLayout.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
 #include "game/models/SaveSystem.h"
@@ -60,6 +61,8 @@ void GameHarness::Build(const GameSetup& setup) {
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = setup.fatFinger;
     LoadScene(game::GameScene::NAME);
+    // These tests place the level themselves.
+    if (game::MapManager* map = Map()) map->SetEnabled(false);
     for (int id : setup.lava) MakeLava(id);
     GameManager* gm = Gm();
     engine::GameObject* heroObj = engine::Instantiate(game::GameScene::HeroTemplate(), Cell(setup.heroCell)->Pos(), gm->UnitHolder);
@@ -75,6 +78,28 @@ void GameHarness::Build(const GameSetup& setup) {
     // Starts run here: cells subscribe to the board events, the pool makes its clones.
     Step(1);
 }
+
+void GameHarness::StartLevel(const std::optional<game::PlayerSave>& save, uint64_t seed) {
+    game::Helpers::SeedRandom(seed);
+    game::SaveSystem::InitSaves();
+    game::SaveSystem::CurrentPlayerSave = save;
+    _states.clear();
+    LoadScene(game::GameScene::NAME);
+    Step(1);
+}
+
+game::PlayerSave GameHarness::FreshRun(int level) {
+    game::PlayerSave save;
+    save.Level = level;
+    save.MaxHealth = 2;
+    save.CurrentHealth = 2;
+    save.MaxMana = 2;
+    save.CurrentMana = 2;
+    save.Skills.emplace();
+    return save;
+}
+
+game::MapManager* GameHarness::Map() const { return game::MapManager::Instance.Get(); }
 
 void GameHarness::BeginFirstTurn() {
     _states.clear();
@@ -123,11 +148,7 @@ game::BaseEnemy* GameHarness::AddMonster(const engine::Prefab& prefab, int cellI
 }
 
 game::BaseEnemy* GameHarness::AddMonster(game::EnemyType type, int cellId) {
-    switch (type) {
-    case game::EnemyType::Minotaur: return AddMonster(game::GameScene::MinotaurTemplate(), cellId);
-    case game::EnemyType::Skeleton: return AddMonster(game::GameScene::SkeletonTemplate(), cellId);
-    default: ADD_FAILURE() << "no template for this monster kind yet"; return nullptr;
-    }
+    return AddMonster(game::GameScene::EnemyTemplate(type), cellId);
 }
 
 void GameHarness::MakeLava(int cellId) {

@@ -2,18 +2,21 @@
 // The harness with the game scene: builds the board with a hero and monsters on given cells,
 // taps and presses cells by id, and runs until the turn reaches a state.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/Prefab.h"
 #include "game/models/Enums.h"
+#include "game/models/PlayerSave.h"
 #include "game/turn/GameState.h"
 #include "tests/support/Harness.h"
 
 namespace game {
 class BaseEnemy;
 class GameManager;
+class MapManager;
 class Hex;
 class Player;
 }
@@ -43,9 +46,15 @@ public:
     // The scene and the level without the first hero turn (for tests that drive the turn).
     void Build(const GameSetup& setup);
     void BeginFirstTurn();
+    // Loads the game scene with this run save (none: a new run at level 1) and lets the level
+    // builder make the level and open the first hero turn, as a player's game does.
+    void StartLevel(const std::optional<game::PlayerSave>& save, uint64_t seed = 1);
+    // A run save for a fresh level of the endless run.
+    static game::PlayerSave FreshRun(int level);
 
     game::GameManager* Gm() const;
     game::Player* Hero() const;
+    game::MapManager* Map() const;
     game::Hex* Cell(int id) const;
     // The id of the playable cell at (column, halfRow); fails the test when there is none.
     static int CellAt(int column, int halfRow);
