@@ -180,7 +180,7 @@ void BaseEnemy::GetHit(bool instaDeath, bool addToKillStreak, bool isBomb) {
         const float now = static_cast<float>(engine::Time::time);
         if (now - _lastPlayedMinoDeath >= 1.0f) {
             _lastPlayedMinoDeath = now;
-            Sounds::Play(MinoDeathClips[static_cast<size_t>(Helpers::Random().Range(0, static_cast<int>(MinoDeathClips.size())))]);
+            Sounds::Play(MinoDeathClips[static_cast<size_t>(Helpers::SoundRandom().Range(0, static_cast<int>(MinoDeathClips.size())))]);
         }
     }
     RequiredDeathChanges(addToKillStreak, isBomb);

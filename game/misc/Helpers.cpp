@@ -57,7 +57,15 @@ engine::Random& Helpers::Random() {
     return *r;
 }
 
-void Helpers::SeedRandom(uint64_t seed) { SharedRandom() = std::make_unique<engine::Random>(seed); }
+engine::Random& Helpers::SoundRandom() {
+    static engine::Random sounds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    return sounds;
+}
+
+void Helpers::SeedRandom(uint64_t seed) {
+    SharedRandom() = std::make_unique<engine::Random>(seed);
+    SoundRandom().Seed(seed ^ 0x9e3779b97f4a7c15ull);
+}
 
 std::vector<Hex*> Helpers::GetNeighborsOfHexes(const std::vector<Hex*>& hexes) {
     std::vector<Hex*> out;

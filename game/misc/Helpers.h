@@ -26,6 +26,9 @@ public:
     // headless runs seed it explicitly so that the same seed gives the same game.
     static engine::Random& Random();
     static void SeedRandom(uint64_t seed);
+    // Picks among sound variants. Kept apart from the sort keys so that whether a sound plays
+    // never changes where the monsters step; seeded with the shared one.
+    static engine::Random& SoundRandom();
 
     // Every cell within power steps of origin, origin included, in the order first reached.
     // Power 1 or less gives the first ring; 5 or more gives five rings.

@@ -29,7 +29,8 @@ void Freewalk::Update() {
     if (!gm || !_player || _player->Mode != PlayerMode::FreeWalk || gm->State != GameState::PlayerTurn) return;
     if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return;
     Hex* hex = nullptr;
-    if (!_player->Common.GetPointerHex(hex) || !hex || !hex->Walkable) return;
+    // Border cells are outside the board: never a place to walk to.
+    if (!_player->Common.GetPointerHex(hex) || !hex || !hex->Walkable || hex->BorderHex) return;
     if (_player->CurrentHex) _player->ChangeDirection(_player->CurrentHex->Pos(), hex->Pos());
     _selectedHex = hex;
     _player->SetTrigger("Teleport");

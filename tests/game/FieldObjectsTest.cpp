@@ -13,6 +13,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/units/Bomb.h"
+#include "game/board/BoardLayout.h"
 #include "game/units/Freewalk.h"
 #include "game/units/Health.h"
 #include "game/units/ObjectPooler.h"
@@ -172,8 +173,11 @@ TEST(FreeWalk, TeleportOntoTheGoalWithoutLightningThere) {
 TEST(FreeWalk, AnyWalkableCellFarAwayAndLightningAtBothEnds) {
     GameHarness h;
     h.StartLevel(Resumed(22, {Record(HexInfoType::Player, At(0, 6)), Record(HexInfoType::Lava, At(2, 14))}));
-    // Lava does not take him.
+    // Lava does not take him, nor the ring of border cells outside the board.
     h.TapCell(At(2, 14));
+    h.Step(3);
+    EXPECT_EQ(h.Gm()->State, GameState::PlayerTurn);
+    h.TapWorld(game::BoardLayout::Border().front().position);
     h.Step(3);
     EXPECT_EQ(h.Gm()->State, GameState::PlayerTurn);
     ASSERT_TRUE(h.PlayTurn(At(-2, 16)));
