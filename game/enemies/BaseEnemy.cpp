@@ -229,6 +229,9 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
         if (CurrentHex->HexType == HexType::Grass) CurrentHex->Walkable = true;
         CurrentHex->OccupiedUnit = nullptr;
     }
+    // A monster that dies in the middle of its own move (pushed into lava while it strikes, say)
+    // never reaches the end of that move: its death ends it, so the turn cannot wait for it.
+    if (!_reported) ReportFinished();
 }
 
 } // namespace game

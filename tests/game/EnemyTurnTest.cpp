@@ -233,6 +233,19 @@ TEST(EnemyFailure, AFailingMoveIsLoggedAndCountedAsFinished) {
     EXPECT_EQ(h.Hero()->Health->CurrentHealth, 2);
 }
 
+TEST(EnemyFailure, AMonsterKilledDuringItsOwnMoveStillEndsTheTurn) {
+    GameHarness h;
+    h.Build({.heroCell = At(0, 6), .monsters = {{EnemyType::Minotaur, At(0, 16)}}});
+    h.BeginFirstTurn();
+    game::BaseEnemy* mino = h.MonsterOn(At(0, 16));
+    ASSERT_NE(mino, nullptr);
+    h.TapCell(At(0, 8));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Gm()->State == GameState::EnemyExecute; }, 300));
+    // Killed outright mid-step: its own end of move never comes.
+    mino->GetHit(true, true, false);
+    EXPECT_TRUE(h.RunUntil([&] { return h.Gm()->State == GameState::PlayerTurn; }, 300));
+}
+
 } // namespace
 
 namespace {
