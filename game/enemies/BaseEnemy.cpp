@@ -134,6 +134,23 @@ void BaseEnemy::DoMakeMove() {
     }
 }
 
+void BaseEnemy::PlanShotOrStep() {
+    if (CalculateStun()) return;
+    GetPlayer();
+    InAttackPosition = false;
+    Path.clear();
+    GatherAttackHexes();
+    Hex* ph = PlayerHex();
+    if (ph && std::find(HittableHexes.begin(), HittableHexes.end(), ph) != HittableHexes.end() && LineIsClear(ph)) {
+        InAttackPosition = true;
+        return;
+    }
+    FindPath();
+    SelectRandomWalkableHex();
+    SetNewPosition(Path[0]);
+    GatherAttackHexes();
+}
+
 void BaseEnemy::ReportFinished() {
     if (_reported) return;
     _reported = true;

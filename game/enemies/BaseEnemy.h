@@ -62,6 +62,11 @@ protected:
     void ReportFinished();
     game::Player* GetPlayer();
     Hex* PlayerHex();
+    // The plan of the monsters that shoot: from a hittable cell with a clear line, stay and shoot;
+    // otherwise take the first step of the path to a firing cell.
+    void PlanShotOrStep();
+    // Whether nothing blocks the shot at the hero; each shooting kind says what blocks it.
+    virtual bool LineIsClear(Hex* playerHex) const { return true; }
 
 private:
     engine::Routine SpawnDeathEffect();

@@ -55,22 +55,7 @@ bool Demon::LineIsClear(Hex* playerHex) const {
     return true;
 }
 
-void Demon::CalculatePaths() {
-    if (CalculateStun()) return;
-    GetPlayer();
-    InAttackPosition = false;
-    Path.clear();
-    GatherAttackHexes();
-    Hex* ph = PlayerHex();
-    if (ph && std::find(HittableHexes.begin(), HittableHexes.end(), ph) != HittableHexes.end() && LineIsClear(ph)) {
-        InAttackPosition = true;
-        return;
-    }
-    FindPath();
-    SelectRandomWalkableHex();
-    SetNewPosition(Path[0]);
-    GatherAttackHexes();
-}
+void Demon::CalculatePaths() { PlanShotOrStep(); }
 
 void Demon::FindPath() {
     game::Player* player = GetPlayer();

@@ -43,7 +43,7 @@ protected:
     void DoMakeMove() override;
 
 private:
-    bool LineIsClear(Hex* playerHex) const;
+    bool LineIsClear(Hex* playerHex) const override;
     engine::Routine VanishRoutine();
     void ArrowArrived(engine::GameObject* arrow);
 };

@@ -48,22 +48,7 @@ bool Skeleton::LineIsClear(Hex* playerHex) const {
     return true;
 }
 
-void Skeleton::CalculatePaths() {
-    if (CalculateStun()) return;
-    GetPlayer();
-    InAttackPosition = false;
-    Path.clear();
-    GatherAttackHexes();
-    Hex* ph = PlayerHex();
-    if (ph && std::find(HittableHexes.begin(), HittableHexes.end(), ph) != HittableHexes.end() && LineIsClear(ph)) {
-        InAttackPosition = true;
-        return;
-    }
-    FindPath();
-    SelectRandomWalkableHex();
-    SetNewPosition(Path[0]);
-    GatherAttackHexes();
-}
+void Skeleton::CalculatePaths() { PlanShotOrStep(); }
 
 void Skeleton::FindPath() {
     game::Player* player = GetPlayer();

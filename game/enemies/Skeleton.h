@@ -29,7 +29,7 @@ protected:
 
 private:
     // No living monster stands between this Skeleton and the hero.
-    bool LineIsClear(Hex* playerHex) const;
+    bool LineIsClear(Hex* playerHex) const override;
     void MissileArrived(engine::GameObject* missile);
 };
 
