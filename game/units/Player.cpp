@@ -15,11 +15,13 @@
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
+#include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/units/Health.h"
 #include "game/units/Lunge.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
+#include "game/units/PowerRune.h"
 #include "game/units/Throw.h"
 
 namespace game {
@@ -87,10 +89,15 @@ void Player::MoveToHex(Hex* targetHex, std::function<void()> callback, bool perf
 void Player::HighlightViableHexes() {
     ViableHexes.clear();
     switch (Mode) {
-    case PlayerMode::Normal:
+    case PlayerMode::Normal: {
+        // The rune's hex is open to a hop although the rune occupies it.
+        game::GameManager* gm = game::GameManager::Instance.Get();
+        PowerRune* rune = gm ? gm->LevelRune.Get() : nullptr;
+        Hex* runeHex = rune ? rune->CurrentHex : nullptr;
         for (Hex* h : Helpers::GatherCircularHexes(CurrentHex, _playerMovement))
-            if (h->Walkable) ViableHexes.push_back(h);
+            if (h->Walkable || (h == runeHex && h != CurrentHex)) ViableHexes.push_back(h);
         break;
+    }
     case PlayerMode::ShieldBash:
         ViableHexes = Helpers::GatherCircularHexes(CurrentHex, _playerMovement);
         break;
