@@ -274,7 +274,13 @@ TEST(AttackPatterns, EachKindThreatensItsCells) {
     for (Place p : {Place{0, 10}, Place{-3, 5}, Place{0, 0}, Place{2, 16}}) {
         GameHarness h;
         const int cell = At(p.column, p.halfRow);
-        h.Build({.heroCell = cell, .monsters = {{EnemyType::Minotaur, cell == At(0, 10) ? At(0, 0) : At(0, 10)}}});
+        // Lava and monsters inside the lines: they must not cut them.
+        std::vector<std::pair<EnemyType, int>> monsters{{EnemyType::Minotaur, cell == At(0, 10) ? At(0, 0) : At(0, 10)}};
+        std::vector<int> lava;
+        if (game::BoardLayout::IsPlayable(p.column + 2, p.halfRow + 2)) lava.push_back(At(p.column + 2, p.halfRow + 2));
+        if (game::BoardLayout::IsPlayable(p.column - 3, p.halfRow + 3))
+            monsters.push_back({EnemyType::Skeleton, At(p.column - 3, p.halfRow + 3)});
+        h.Build({.heroCell = cell, .monsters = monsters, .lava = lava});
         game::Player* hero = h.Hero();
         const std::set<int> ring = Line(p.column, p.halfRow, 1, 1);
         const std::set<int> lines = Line(p.column, p.halfRow, 2, 5);
@@ -291,7 +297,6 @@ TEST(AttackPatterns, EachKindThreatensItsCells) {
             if (steps <= 3) ork.insert(c.id);
         }
         EXPECT_EQ(Ids(hero->OrkAttackHexes()), ork) << cell;
-        // Lava, units and anything else on the way do not cut the lines.
         EXPECT_EQ(hero->EnemyAttackHexs.at(EnemyType::Skeleton).size(), skeleton.size());
     }
 }
