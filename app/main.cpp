@@ -6,6 +6,7 @@
 #include "app/AppOptions.h"
 #include "tools/BoardTool.h"
 #include "tools/LevelTool.h"
+#include "tools/PlayTool.h"
 #include "tools/QuestTool.h"
 #include "tools/SaveTool.h"
 #include "tools/SoundTool.h"
@@ -36,6 +37,7 @@ void PrintHelp() {
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
         "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
+        "  play --headless --seed S --script FILE  play a scripted run headless, print its outcome as JSON\n"
         "  save dump FILE      print a save file as JSON; save write JSON FILE writes one from JSON\n"
         "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
 }
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "save") == 0) return tools::RunSaveTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "board") == 0) return tools::RunBoardTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "level") == 0) return tools::RunLevelTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "play") == 0) return tools::RunPlayTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "sounds") == 0) return game::RunSoundTool(argc - 1, argv + 1);
     valkyn::AppOptions options;
 #ifdef VALKYN_ART_DIR

@@ -163,6 +163,7 @@ void MapManager::BuildLevel() {
     HandleRequiredKills(false);
     _player->GatherEnemyAttackHexes();
     if (GameManager) GameManager->UpdateState(GameState::PlayerTurn);
+    if (GameManager && !_isTutorial) GameManager->SavePlayer(false);
     Initialized = true;
 }
 
@@ -178,6 +179,8 @@ void MapManager::CopyRunSave(const game::PlayerSave& save) {
         GameManager->EnemiesKilledSinceTome = save.EnemiesKilledSinceTome;
         GameManager->TurnsRequiredForRegen = save.TurnsRequiredForRegen;
         GameManager->TurnsSinceManaUse = save.TurnsSinceManaUse;
+        // A resumed level keeps its action budget; a fresh one computes its own below.
+        GameManager->TurnsRequiredForBonus = save.TurnsRequiredForBonus;
     }
     if (Health* health = _player->Health) {
         health->TotalHealth = save.MaxHealth;

@@ -29,6 +29,7 @@
 #include "game/misc/Constants.h"
 #include "game/misc/EffectLifetime.h"
 #include "game/misc/PoolTags.h"
+#include "game/scenes/OutcomePanels.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/units/Bomb.h"
@@ -414,6 +415,8 @@ void GameScene::Build() {
     pool->ItemsToPool = PoolEntries();
 
     const OverlayParts overlay = BuildOverlay(gm);
+    GameObject* overlayCanvas = GameObject::Find("GameCanvas");
+    OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr);
 
     // The exit area's picture, dimmed while the exit is locked.
     GameObject* exitMap = GameObject::Create("MapRenderer");

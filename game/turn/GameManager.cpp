@@ -51,10 +51,9 @@ void GameManager::UpdateState(GameState state) {
     case GameState::EnemyTurn: HandleEnemyTurn(); break;
     case GameState::EnemyExecute: HandleEnemyExecute(); break;
     case GameState::AfterEnemy: HandleAfterEnemy(); break;
-    // The level's outcomes are handled by the run's progression.
-    case GameState::Victory:
-    case GameState::Defeat:
-    case GameState::EndGame: break;
+    case GameState::Victory: HandleVictory(); break;
+    case GameState::Defeat: StartRoutine(HandleDefeat()); break;
+    case GameState::EndGame: StartRoutine(HandleEndGame()); break;
     }
 }
 
@@ -68,6 +67,7 @@ void GameManager::HandlePlayerTurn() {
     ToggleAbilitiesPanel(true);
     ToggleWalkableRune(true);
     if (player) player->HighlightViableHexes();
+    SavePlayer(false);
 }
 
 void GameManager::HandleExecuteClassAbility() {

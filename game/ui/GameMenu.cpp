@@ -1,12 +1,15 @@
 #include "game/ui/GameMenu.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/misc/Sounds.h"
+#include "game/turn/GameManager.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -68,6 +71,20 @@ engine::Routine GameMenu::KillStreakAchievedAnimation() {
     Sounds::Play(KillStreakClip);
     co_await engine::Wait{1.0f};
     for (engine::Transform* child : KillStreakParent->children()) engine::Destroy(child->gameObject());
+}
+
+void GameMenu::HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus) {
+    const bool earned[] = {turnBonus, killBonus, hitBonus};
+    engine::GameObject* bonusStars[] = {TurnBonusStar, KillBonusStar, HitBonusStar};
+    for (int i = 0; i < 3; ++i) {
+        if (!earned[i]) continue;
+        if (bonusStars[i]) bonusStars[i]->SetActive(true);
+        if (Stars && i < Stars->childCount()) Stars->GetChild(i)->gameObject()->SetActive(true);
+    }
+    if (const GameManager* gm = GameManager::Instance.Get()) {
+        if (TurnsRequiredText) TurnsRequiredText->text = std::to_string(gm->TurnsRequiredForBonus);
+        if (TurnsScoredText) TurnsScoredText->text = std::to_string(gm->TurnsThisGame);
+    }
 }
 
 } // namespace game

@@ -8,6 +8,7 @@
 
 namespace engine {
 class GameObject;
+class Text;
 class Transform;
 }
 
@@ -30,11 +31,19 @@ public:
     engine::AudioClipPtr KillStreakClip;
     // Shown while the hero carries the tome.
     engine::GameObject* TomeIndicator = nullptr;
+    // The victory panel's three stars (child 0 turns, 1 kills, 2 no heart lost) and counts.
+    engine::Transform* Stars = nullptr;
+    engine::GameObject* TurnBonusStar = nullptr;
+    engine::GameObject* KillBonusStar = nullptr;
+    engine::GameObject* HitBonusStar = nullptr;
+    engine::Text* TurnsRequiredText = nullptr;
+    engine::Text* TurnsScoredText = nullptr;
 
     void UpdateHearts();
     void UpdateMana();
     void AddKillStreakSkull(int childIndex);
     void ResetKillStreakSkulls();
+    void HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus);
     // The streak is complete: the skulls fade and go (the reward comes once a level).
     engine::Routine KillStreakAchievedAnimation();
 

@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/device/Device.h"
+#include "engine/ui/RectTransform.h"
 #include "game/board/BoardLayout.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
@@ -160,6 +161,17 @@ void GameHarness::MakeLava(int cellId) {
 }
 
 void GameHarness::TapCell(int id) { TapWorld(Cell(id)->Pos()); }
+
+void GameHarness::ClickButton(const std::string& name) {
+    engine::GameObject* obj = engine::GameObject::Find(name);
+    auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) {
+        ADD_FAILURE() << "no button " << name << " is showing";
+        return;
+    }
+    TapScreen(rect->ScreenCenter());
+}
+
 void GameHarness::PressCell(int id) { PressWorld(Cell(id)->Pos()); }
 
 std::string GameHarness::DescribeState() const {

@@ -73,6 +73,8 @@ public:
     bool Entered(game::GameState state) const;
     // Taps the cell and runs until the next hero turn (or the run leaves the cycle).
     bool PlayTurn(int cellId, int maxFrames = 900);
+    // Clicks the named interface button (it must be showing) at its centre on the screen.
+    void ClickButton(const std::string& name);
     std::string DescribeState() const;
 
     // Every state entered since the level began, with the frame it was entered in.

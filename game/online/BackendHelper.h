@@ -1,0 +1,28 @@
+#pragma once
+// The client of the game's backend service. Gold is kept here and nowhere else: every award
+// changes the local meta-progress record first and is written at once, so an award is never
+// lost to a failed connection.
+#include <cstdint>
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Object.h"
+
+namespace game {
+
+class BackendHelper : public engine::Component {
+public:
+    static inline engine::Ref<BackendHelper> Instance;
+    // The new gold total, after every award and every purchase.
+    static inline engine::Event<int32_t> GoldUpdated;
+
+    // Credits gold to the player: the local total grows (it never wraps past the largest
+    // count), the general record is written and GoldUpdated is raised, online or not.
+    static void AddGold(int32_t goldAmount);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+} // namespace game

@@ -1,0 +1,19 @@
+#pragma once
+// The game scene's end-of-level interface: the victory, defeat, quest and end-of-run panels with
+// their texts, gold displays and buttons, the fireworks, and the scene-change curtain.
+namespace game {
+
+class GameManager;
+class GameMenu;
+
+class OutcomePanels {
+public:
+    static constexpr int PANEL_SORTING_ORDER = 10;
+    static constexpr int CURTAIN_SORTING_ORDER = 100;
+
+    // Builds the panels (hidden) and the curtain into the current world and hands them to the
+    // scene's controller and overlay.
+    static void Build(GameManager* gm, GameMenu* menu);
+};
+
+} // namespace game

@@ -1,0 +1,373 @@
+// How a level ends and how the run moves on: the run save, the rewards of a won level, defeat,
+// the portal's end of the run, quests stage by stage, and the panels' buttons.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/Transform.h"
+#include "engine/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/enemies/Ork.h"
+#include "game/misc/Sounds.h"
+#include "game/models/SaveSystem.h"
+#include "game/online/BackendHelper.h"
+#include "game/progression/EndGame.h"
+#include "game/progression/QuestHelper.h"
+#include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
+#include "game/ui/LevelChanger.h"
+#include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/Player.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* GAME_SCENE = "GameScene";
+constexpr const char* MAIN_MENU = "MainMenu";
+constexpr float DEFEAT_PANEL_DELAY = 0.5f;
+constexpr float DEFEAT_PANEL_FADE = 3.0f;
+constexpr float END_GAME_PANEL_DELAY = 1.2f;
+constexpr float GOLD_CHINK_DELAY = 0.5f;
+constexpr float GOLD_CHINK_INTERVAL = 0.2f;
+constexpr float FIREWORK_INTERVAL = 0.25f;
+constexpr int END_GAME_GOLD = 5;
+constexpr int QUEST_GOLD_PER_STAGE = 3;
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text) text->text = value;
+}
+
+// The record of one cell, or none when the cell holds nothing worth keeping.
+std::optional<HexInfo> CellRecord(const Hex& hex) {
+    std::optional<HexInfo> info;
+    if (hex.HexType == HexType::Lava) {
+        info.emplace();
+        info->HexInfoType = HexInfoType::Lava;
+    } else if (FieldItem* occupant = hex.Occupant(); occupant && !occupant->Dead) {
+        switch (occupant->FieldItemType) {
+        case FieldItemType::Player: info.emplace().HexInfoType = HexInfoType::Player; break;
+        case FieldItemType::Enemy:
+            if (auto* enemy = dynamic_cast<BaseEnemy*>(occupant)) {
+                info.emplace();
+                info->HexInfoType = HexInfoType::Enemy;
+                info->EnemyType = enemy->EnemyType;
+                info->Stunned = enemy->Stunned;
+                if (auto* ork = dynamic_cast<Ork*>(enemy)) {
+                    info->HoldingBomb = ork->HoldingBomb;
+                    // The count rises again when the restored level's first hero turn begins.
+                    info->TurnsSinceThrown = ork->TurnsSinceThrow - 1;
+                }
+            }
+            break;
+        case FieldItemType::Bomb: info.emplace().HexInfoType = HexInfoType::Bomb; break;
+        case FieldItemType::Rune: info.emplace().HexInfoType = HexInfoType::Rune; break;
+        case FieldItemType::Tome: info.emplace().HexInfoType = HexInfoType::Tome; break;
+        case FieldItemType::Portal: info.emplace().HexInfoType = HexInfoType::Portal; break;
+        // The lying spear is the cell's flag below.
+        case FieldItemType::Spear: break;
+        }
+    }
+    if (hex.HasSpear) {
+        if (info) {
+            info->HasSpear = true;
+        } else {
+            info.emplace();
+            info->HexInfoType = HexInfoType::Spear;
+            info->HasSpear = true;
+        }
+    }
+    if (info) info->HexId = hex.HexId;
+    return info;
+}
+
+} // namespace
+
+void GameManager::Update() {
+    // A restart shortcut for keyboards.
+    if (engine::Input::GetKeyDown(engine::Key::Q)) TryAgain();
+}
+
+void GameManager::SavePlayer(bool newLevel) {
+    if (_runLeft) return;
+    const MapManager* map = MapManager::Instance.Get();
+    // Lessons are never resumed.
+    if (!map || map->IsTutorial()) return;
+    Player* player = GetPlayer();
+    if (!player) return;
+
+    PlayerSave save;
+    // The class abilities keep their run state in the record until they have a home in the scene.
+    if (const auto& previous = SaveSystem::CurrentPlayerSave) {
+        save.AppliedClassAbilities = previous->AppliedClassAbilities;
+        save.UsedRessurrection = previous->UsedRessurrection;
+        save.LevelsSinceHealerHeal = previous->LevelsSinceHealerHeal;
+        save.KillsSinceAbility = previous->KillsSinceAbility;
+    }
+    if (!newLevel) {
+        std::vector<HexInfo> board;
+        std::vector<Hex*> hexes = MapManager::Hexes;
+        std::stable_sort(hexes.begin(), hexes.end(), [](const Hex* a, const Hex* b) { return a->HexId < b->HexId; });
+        for (const Hex* hex : hexes)
+            if (hex)
+                if (auto info = CellRecord(*hex)) board.push_back(*info);
+        save.HexInfos = std::move(board);
+    }
+    save.Started = true;
+    if (const Health* health = player->Health) {
+        save.CurrentHealth = health->CurrentHealth;
+        save.MaxHealth = health->TotalHealth;
+        save.BeenHit = health->BeenHit;
+        save.BeenHitThisGame = health->BeenHitThisGame;
+    }
+    if (const Mana* mana = player->Mana) {
+        save.CurrentMana = mana->CurrentMana;
+        save.MaxMana = mana->TotalMana;
+    }
+    save.Level = map->Level;
+    save.TotalTurns = TotalTurns;
+    save.TurnsThisGame = TurnsThisGame;
+    save.Kills = Kills;
+    save.TotalStars = TotalStars;
+    save.TimesVisitedRune = TimesVisitedRune;
+    save.EnemiesKilledSinceTome = EnemiesKilledSinceTome;
+    save.OrcsKilled = OrcsKilled;
+    save.SkeletonsKilled = SkeletonsKilled;
+    save.TurnsRequiredForBonus = TurnsRequiredForBonus;
+    save.TurnsRequiredForRegen = TurnsRequiredForRegen;
+    save.TurnsSinceManaUse = TurnsSinceManaUse;
+    save.Skills = player->AccruedSkills;
+    save.HoldingTome = player->HoldingTome;
+    save.SelectedSkillsForLevel = SelectedSkillsForLevel;
+    save.Above23Index = map->Above23Index;
+    save.KillsThisGame = map->KillsThisGame;
+    save.Quest = map->Quest;
+
+    SaveSystem::CurrentPlayerSave = std::move(save);
+    if (!SaveSystem::Save(*SaveSystem::CurrentPlayerSave)) engine::Log::Error("The run could not be written to the run save.");
+}
+
+void GameManager::PlayClip(const engine::AudioClipPtr& clip) { Sounds::Play(clip); }
+
+void GameManager::HandleVictory() {
+    MapManager* map = MapManager::Instance.Get();
+    // A lesson ends in its own way.
+    if (!map || map->IsTutorial()) return;
+    if (map->IsQuest()) {
+        HandleQuestVictory();
+        return;
+    }
+    Player* player = GetPlayer();
+    PlayClip(LesserVictoryJingle);
+    Vanish();
+
+    // Monsters destroyed below are gone only at the end of the frame, so count them first.
+    LevelStars stars;
+    stars.KillBonus = GetAllEnemies().empty();
+    stars.HitBonus = !(player && player->Health && player->Health->BeenHitThisGame);
+    stars.TurnBonus = TurnsThisGame <= TurnsRequiredForBonus;
+    LastLevelStars = stars;
+
+    if (UnitHolder)
+        for (int i = 0; i < UnitHolder->childCount(); ++i) {
+            engine::GameObject* unit = UnitHolder->GetChild(i)->gameObject();
+            if (!player || unit != player->gameObject()) engine::Destroy(unit);
+        }
+
+    map->Level += 1;
+    TotalStars += stars.Count();
+    if (GameMenu* menu = GameMenu::Instance.Get()) menu->HandleVictoryStats(stars.KillBonus, stars.HitBonus, stars.TurnBonus);
+    StartRoutine(GoldChink(stars.Count() + 1));
+    ToggleAbilitiesPanel(false);
+    if (VictoryMenu) VictoryMenu->SetActive(true);
+    TurnsThisGame = 0;
+    // The record now names the next level and holds no board: closing the app here resumes
+    // with that level built fresh.
+    SavePlayer(true);
+}
+
+void GameManager::HandleQuestVictory() {
+    MapManager* map = MapManager::Instance.Get();
+    Player* player = GetPlayer();
+    Vanish();
+    game::Quest& quest = map->Quest;
+    if (quest.CurrentStage != quest.TotalLevels) {
+        PlayClip(LesserVictoryJingle);
+        quest.CurrentStage += 1;
+        if (player && player->Mana) player->Mana->CurrentMana = player->Mana->TotalMana;
+        TurnsThisGame = 0;
+        SavePlayer(true);
+        FadeToScene(GAME_SCENE);
+        return;
+    }
+
+    PlayClip(VictoryJingle);
+    SaveSystem::InitSaves();
+    GeneralSave& general = *SaveSystem::CurrentGeneralSave;
+    if (!general.CompletedQuests) general.CompletedQuests.emplace();
+    if (std::find(general.CompletedQuests->begin(), general.CompletedQuests->end(), quest.Id) == general.CompletedQuests->end())
+        general.CompletedQuests->push_back(quest.Id);
+    if (!SaveSystem::Save(general)) engine::Log::Error("The completed quest could not be written to the general save.");
+    StartRoutine(GoldChink(QUEST_GOLD_PER_STAGE * quest.TotalLevels));
+
+    const auto newest = std::max_element(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
+                                         [](const game::Quest& a, const game::Quest& b) { return a.Id < b.Id; });
+    if (newest != QuestHelper::Quests.end() && newest->Id == quest.Id) {
+        general.DailyQuestStreak += 1;
+        general.LastDailyId = quest.Id;
+        SaveSystem::SaveGeneral("streak", {}, false, quest.Id);
+        // No newer quest exists yet.
+        if (NextQuestBtn) NextQuestBtn->interactable = false;
+    }
+    SetText(VictoryQuestName, quest.Name.value_or(""));
+    if (VictoryQuestMenu) VictoryQuestMenu->SetActive(true);
+    StartRoutine(PlayFireworks());
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
+}
+
+engine::Routine GameManager::HandleDefeat() {
+    MapManager* map = MapManager::Instance.Get();
+    // A lesson ends in its own way.
+    if (!map || map->IsTutorial()) co_return;
+    const bool quest = map->IsQuest();
+    if (quest) {
+        SetText(QuestDefeatedName, map->Quest.Name.value_or(""));
+    } else {
+        SetText(DefeatStageText, std::to_string(map->Level));
+        SetText(DefeatEnemiesKilledText, std::to_string(Kills));
+        SetText(DefeatTotalStars, std::to_string(TotalStars));
+        SetText(DefeatedTotalTurns, std::to_string(TotalTurns));
+        SaveSystem::InitSaves();
+        SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
+        settings.WinStreak = 0;
+        if (!SaveSystem::Save(settings)) engine::Log::Error("The win streak could not be written to the settings save.");
+    }
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
+
+    engine::GameObject* panel = quest ? QuestDefeatMenu : DefeatMenu;
+    if (!panel) co_return;
+    engine::CanvasGroup* group = panel->GetComponent<engine::CanvasGroup>();
+    if (group) group->alpha = 0.0f;
+    ToggleAbilitiesPanel(false);
+    panel->SetActive(true);
+    co_await engine::Wait{DEFEAT_PANEL_DELAY};
+    if (group) engine::Tweens::DOFade(*group, 1.0f, DEFEAT_PANEL_FADE);
+}
+
+engine::Routine GameManager::HandleEndGame() {
+    _runLeft = true;
+    Vanish();
+    PlayClip(VictoryJingle);
+    co_await engine::Wait{END_GAME_PANEL_DELAY};
+    if (EndGame) EndGame->SetActive(true);
+    StartRoutine(GoldChink(END_GAME_GOLD));
+    game::EndGame* account = EndGame ? EndGame->GetComponent<game::EndGame>() : nullptr;
+    if (account) {
+        account->ExecuteEndGameCalculations();
+    } else {
+        // Without the panel the run still ends.
+        SaveSystem::Delete<PlayerSave>();
+    }
+}
+
+engine::Routine GameManager::GoldChink(int amount) {
+    BackendHelper::AddGold(amount);
+    co_await engine::Wait{GOLD_CHINK_DELAY};
+    for (int i = 1; i <= amount; ++i) {
+        co_await engine::Wait{GOLD_CHINK_INTERVAL};
+        PlayClip(GoldChinkSound);
+        const std::string text = "+  " + std::to_string(i);
+        for (engine::Text* gold : {GoldText, QuestGoldText, EndgameGoldText}) SetText(gold, text);
+        for (engine::Image* bag : {GoldBagImage, QuestGoldBagImage, EndGameGoldBagImage})
+            if (auto* rect = bag ? bag->gameObject()->GetComponent<engine::RectTransform>() : nullptr) {
+                engine::Ref<engine::RectTransform> target = rect;
+                engine::Tweens::Shake([target] { return target ? target->anchoredPosition : engine::Vec2{}; },
+                                      [target](engine::Vec2 v) {
+                                          if (target) target->anchoredPosition = v;
+                                      },
+                                      0.1f, 5.0f, 10, 90.0f, true)
+                    .SetTarget(rect);
+            }
+    }
+}
+
+engine::Routine GameManager::PlayFireworks() {
+    std::vector<engine::Ref<engine::GameObject>> fireworks(Fireworks.begin(), Fireworks.end());
+    for (auto& ref : fireworks) {
+        if (engine::GameObject* firework = ref.Get()) firework->SetActive(true);
+        co_await engine::Wait{FIREWORK_INTERVAL};
+    }
+}
+
+void GameManager::FadeToScene(const char* sceneName) {
+    if (LevelChanger* changer = LevelChanger::Instance.Get()) {
+        changer->FadeToLevel(sceneName, true);
+        return;
+    }
+    engine::SceneManager::Load(sceneName);
+}
+
+void GameManager::NextLevel() { FadeToScene(GAME_SCENE); }
+
+void GameManager::TryAgain() {
+    const MapManager* map = MapManager::Instance.Get();
+    // Lessons restart through their own script.
+    if (map && map->IsTutorial()) return;
+    if (map && map->IsQuest()) {
+        RestartQuest();
+        return;
+    }
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
+    NextLevel();
+}
+
+void GameManager::GoToMainMenu() {
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
+    if (!engine::SceneManager::Has(MAIN_MENU)) {
+        engine::Log::Error("There is no main menu scene to go to.");
+        return;
+    }
+    engine::SceneManager::Load(MAIN_MENU);
+}
+
+bool GameManager::StartQuestWithId(int questId) {
+    const auto it = std::find_if(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
+                                 [questId](const game::Quest& q) { return q.Id == questId; });
+    if (it == QuestHelper::Quests.end()) {
+        engine::Log::Error("There is no quest with id " + std::to_string(questId) + " in the catalogue.");
+        return false;
+    }
+    _runLeft = true;
+    SaveSystem::CurrentPlayerSave = QuestHelper::CreateQuestSave(*it);
+    FadeToScene(GAME_SCENE);
+    return true;
+}
+
+void GameManager::RestartQuest() {
+    const MapManager* map = MapManager::Instance.Get();
+    if (map) StartQuestWithId(map->Quest.Id);
+}
+
+void GameManager::NextQuest() {
+    const MapManager* map = MapManager::Instance.Get();
+    if (map) StartQuestWithId(map->Quest.Id + 1);
+}
+
+} // namespace game

@@ -1,0 +1,127 @@
+// A quest goes on stage by stage without rewards and pays once, when its last stage is won.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "game/board/MapManager.h"
+#include "game/models/SaveSystem.h"
+#include "game/progression/QuestHelper.h"
+#include "game/turn/GameManager.h"
+#include "game/units/Mana.h"
+#include "game/units/Player.h"
+#include "tests/support/GameHarness.h"
+
+namespace {
+
+using game::GameState;
+using game::HexInfo;
+using game::HexInfoType;
+using game::PlayerSave;
+using game::QuestHelper;
+using game::SaveSystem;
+using valkyn::test::GameHarness;
+
+class QuestOutcome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuestHelper::Reset();
+        QuestHelper::Init(4);
+        ASSERT_GE(QuestHelper::Quests.size(), 2u);
+    }
+    void TearDown() override { QuestHelper::Reset(); }
+
+    // The quest's stage in progress, the hero one hop below the exit.
+    static PlayerSave AtStage(const game::Quest& quest, int stage) {
+        PlayerSave save = QuestHelper::CreateQuestSave(quest);
+        save.Quest.CurrentStage = stage;
+        save.Started = true;
+        save.TurnsThisGame = 2;
+        HexInfo hero;
+        hero.HexInfoType = HexInfoType::Player;
+        hero.HexId = GameHarness::CellAt(0, 16);
+        save.HexInfos = std::vector<HexInfo>{hero};
+        return save;
+    }
+
+    static const game::Quest& Newest() {
+        return *std::max_element(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
+                                 [](const game::Quest& a, const game::Quest& b) { return a.Id < b.Id; });
+    }
+};
+
+TEST_F(QuestOutcome, AStageLeadsToTheNextWithoutReward) {
+    const game::Quest quest = QuestHelper::Quests.front();
+    ASSERT_GT(quest.TotalLevels, 1);
+    GameHarness h;
+    h.StartLevel(AtStage(quest, 1));
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    h.Hero()->Mana->CurrentMana = 0;
+    const int gold = SaveSystem::CurrentGeneralSave->GoldCoins;
+    engine::Ref<game::GameManager> before = h.Gm();
+    ASSERT_TRUE(h.PlayTurn(75));
+    ASSERT_EQ(h.Gm()->State, GameState::Victory);
+    EXPECT_EQ(h.Gm()->TotalStars, 0);
+    const auto save = SaveSystem::Load<PlayerSave>();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->Quest.CurrentStage, 2);
+    EXPECT_FALSE(save->HexInfos.has_value());
+    EXPECT_EQ(save->CurrentMana, save->MaxMana);
+    EXPECT_EQ(save->TurnsThisGame, 0);
+    // The scene loads the next stage by itself.
+    ASSERT_TRUE(h.RunUntil([&] { return !before.Get(); }, 200));
+    ASSERT_TRUE(h.RunUntil([&h] { return h.Map() && game::MapManager::Initialized; }, 10));
+    EXPECT_EQ(h.Map()->Quest.CurrentStage, 2);
+    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold);
+}
+
+TEST_F(QuestOutcome, TheLastStagePaysOnceAndTheDailyQuestRaisesTheStreak) {
+    for (bool daily : {false, true}) {
+        SCOPED_TRACE(daily ? "daily quest" : "older quest");
+        const game::Quest quest = daily ? Newest() : QuestHelper::Quests.front();
+        GameHarness h;
+        SaveSystem::InitSaves();
+        SaveSystem::CurrentGeneralSave->DailyQuestStreak = 2;
+        const int gold = SaveSystem::CurrentGeneralSave->GoldCoins;
+        h.StartLevel(AtStage(quest, quest.TotalLevels));
+        ASSERT_TRUE(h.PlayTurn(75));
+        ASSERT_EQ(h.Gm()->State, GameState::Victory);
+        EXPECT_TRUE(h.Gm()->VictoryQuestMenu->activeSelf());
+        EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold + 3 * quest.TotalLevels);
+        const auto general = SaveSystem::Load<game::GeneralSave>();
+        ASSERT_TRUE(general && general->CompletedQuests);
+        EXPECT_EQ(std::count(general->CompletedQuests->begin(), general->CompletedQuests->end(), quest.Id), 1);
+        EXPECT_EQ(general->DailyQuestStreak, daily ? 3 : 2);
+        EXPECT_EQ(general->LastDailyId, daily ? quest.Id : 0);
+        EXPECT_EQ(h.Gm()->NextQuestBtn->interactable, !daily);
+        EXPECT_FALSE(SaveSystem::Load<PlayerSave>().has_value());
+        // Nothing reloads: the panel waits for the player.
+        h.RunFor(2.5f);
+        EXPECT_NE(h.Gm(), nullptr);
+    }
+}
+
+TEST_F(QuestOutcome, RestartAndNextQuestStartAFreshRecord) {
+    const game::Quest quest = QuestHelper::Quests.front();
+    for (bool next : {false, true}) {
+        SCOPED_TRACE(next ? "next quest" : "restart");
+        GameHarness h;
+        h.StartLevel(AtStage(quest, 1));
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        engine::Ref<game::GameManager> before = h.Gm();
+        if (next) {
+            h.Gm()->NextQuest();
+        } else {
+            h.Gm()->RestartQuest();
+        }
+        ASSERT_TRUE(h.RunUntil([&] { return !before.Get(); }, 200));
+        ASSERT_TRUE(h.RunUntil([&h] { return h.Map() && game::MapManager::Initialized; }, 10));
+        EXPECT_EQ(h.Map()->Quest.Id, quest.Id + (next ? 1 : 0));
+        EXPECT_EQ(h.Map()->Quest.CurrentStage, 1);
+        EXPECT_EQ(h.Gm()->TotalTurns, 0);
+    }
+}
+
+} // namespace

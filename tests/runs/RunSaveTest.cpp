@@ -1,0 +1,173 @@
+// The run save: what a hero turn writes, and that a level written so comes back the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/enemies/Ork.h"
+#include "game/models/SaveSystem.h"
+#include "game/turn/GameManager.h"
+#include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/Player.h"
+#include "tests/support/GameHarness.h"
+
+namespace {
+
+using game::EnemyType;
+using game::GameState;
+using game::HexInfo;
+using game::HexInfoType;
+using game::PlayerSave;
+using game::SaveSystem;
+using valkyn::test::GameHarness;
+
+int At(int c, int h) { return GameHarness::CellAt(c, h); }
+
+HexInfo Record(HexInfoType type, int hex, EnemyType enemy = EnemyType::Minotaur) {
+    HexInfo info;
+    info.HexInfoType = type;
+    info.HexId = hex;
+    info.EnemyType = enemy;
+    return info;
+}
+
+std::vector<HexInfo> Sorted(std::vector<HexInfo> infos) {
+    std::sort(infos.begin(), infos.end(), [](const HexInfo& a, const HexInfo& b) { return a.HexId < b.HexId; });
+    return infos;
+}
+
+PlayerSave Resumed(int level, std::vector<HexInfo> infos) {
+    PlayerSave save = GameHarness::FreshRun(level);
+    save.Started = true;
+    save.TurnsThisGame = 2;
+    save.HexInfos = Sorted(std::move(infos));
+    return save;
+}
+
+// Every kind of cell content goes into the board list, in cell-id order.
+TEST(RunSave, AHeroTurnWritesTheWholeBoardAndTheRun) {
+    HexInfo ork = Record(HexInfoType::Enemy, At(2, 12), EnemyType::Ork);
+    ork.HoldingBomb = false;
+    ork.TurnsSinceThrown = 0;
+    HexInfo stunned = Record(HexInfoType::Enemy, At(-2, 14), EnemyType::Skeleton);
+    stunned.Stunned = true;
+    const std::vector<HexInfo> board{Record(HexInfoType::Player, At(0, 6)),
+                                     Record(HexInfoType::Lava, At(1, 9)),
+                                     Record(HexInfoType::Lava, At(-3, 11)),
+                                     ork,
+                                     stunned,
+                                     Record(HexInfoType::Enemy, At(0, 14), EnemyType::Demon),
+                                     Record(HexInfoType::Bomb, At(-1, 5)),
+                                     Record(HexInfoType::Portal, At(3, 15)),
+                                     Record(HexInfoType::Tome, At(-3, 15))};
+    PlayerSave save = Resumed(15, board);
+    save.TotalTurns = 33;
+    save.Kills = 12;
+    save.TotalStars = 9;
+    save.TimesVisitedRune = 4;
+    save.OrcsKilled = 2;
+    save.SkeletonsKilled = 3;
+    save.EnemiesKilledSinceTome = 1;
+    save.KillsThisGame = 2;
+    save.Above23Index = 0;
+    save.MaxHealth = 3;
+    save.CurrentHealth = 2;
+    save.BeenHit = true;
+    save.BeenHitThisGame = true;
+    save.Skills = std::vector<game::SkillType>{game::SkillType::Defend, game::SkillType::ImprovedLeap};
+
+    GameHarness h;
+    h.StartLevel(save);
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    // The spear lies on an empty cell and under the Demon.
+    h.Cell(At(1, 3))->HasSpear = true;
+    h.Cell(At(0, 14))->HasSpear = true;
+    h.Gm()->SavePlayer(false);
+
+    const auto written = SaveSystem::Load<PlayerSave>();
+    ASSERT_TRUE(written && written->HexInfos);
+    std::vector<HexInfo> expected = board;
+    // The Ork's count rose at the turn's start and is written one lower.
+    expected[3].TurnsSinceThrown = 0;
+    HexInfo spear = Record(HexInfoType::Spear, At(1, 3));
+    spear.HasSpear = true;
+    expected.push_back(spear);
+    expected[5].HasSpear = true;
+    EXPECT_EQ(*written->HexInfos, Sorted(expected));
+    EXPECT_TRUE(written->Started);
+    EXPECT_EQ(written->Level, 15);
+    EXPECT_EQ(written->TotalTurns, 33);
+    EXPECT_EQ(written->TurnsThisGame, 2);
+    EXPECT_EQ(written->Kills, 12);
+    EXPECT_EQ(written->TotalStars, 9);
+    EXPECT_EQ(written->TimesVisitedRune, 4);
+    EXPECT_EQ(written->OrcsKilled, 2);
+    EXPECT_EQ(written->SkeletonsKilled, 3);
+    EXPECT_EQ(written->EnemiesKilledSinceTome, 1);
+    EXPECT_EQ(written->KillsThisGame, 2);
+    EXPECT_EQ(written->MaxHealth, 3);
+    EXPECT_EQ(written->CurrentHealth, 2);
+    EXPECT_TRUE(written->BeenHit);
+    EXPECT_TRUE(written->BeenHitThisGame);
+    EXPECT_EQ(written->Skills, save.Skills);
+    EXPECT_EQ(written->TurnsRequiredForBonus, h.Gm()->TurnsRequiredForBonus);
+    EXPECT_EQ(written->TurnsRequiredForRegen, h.Gm()->TurnsRequiredForRegen);
+    EXPECT_EQ(written->TurnsSinceManaUse, h.Gm()->TurnsSinceManaUse);
+    EXPECT_EQ(*SaveSystem::CurrentPlayerSave, *written);
+}
+
+// An Ork that threw two hero turns ago keeps its countdown through a save and a reload.
+TEST(RunSave, AnOrksCountdownSurvivesSaveAndReload) {
+    HexInfo ork = Record(HexInfoType::Enemy, At(2, 16), EnemyType::Ork);
+    ork.HoldingBomb = false;
+    // One below the count it had: the first hero turn of the level raises it to 1.
+    ork.TurnsSinceThrown = 0;
+    GameHarness h;
+    h.StartLevel(Resumed(8, {Record(HexInfoType::Player, At(0, 2)), ork, Record(HexInfoType::Lava, At(-4, 12))}));
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    auto* live = dynamic_cast<game::Ork*>(h.MonsterOn(At(2, 16)));
+    ASSERT_NE(live, nullptr);
+    ASSERT_EQ(live->TurnsSinceThrow, 1);
+    // A hop away: the Ork's turn passes and the count reaches 2 at the next hero turn, which saves.
+    ASSERT_TRUE(h.PlayTurn(At(-1, 3)));
+    ASSERT_EQ(h.Gm()->State, GameState::PlayerTurn);
+    std::vector<game::Ork*> orks;
+    for (game::BaseEnemy* e : h.LivingMonsters())
+        if (auto* o = dynamic_cast<game::Ork*>(e)) orks.push_back(o);
+    ASSERT_EQ(orks.size(), 1u);
+    const int countdown = orks[0]->TurnsSinceThrow;
+    const bool holding = orks[0]->HoldingBomb;
+    const int cell = orks[0]->CurrentHex->HexId;
+    ASSERT_EQ(countdown, 2);
+
+    // A new process reads the file.
+    SaveSystem::Reset();
+    SaveSystem::InitSaves();
+    ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
+    h.StartLevel(SaveSystem::CurrentPlayerSave);
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    auto* restored = dynamic_cast<game::Ork*>(h.MonsterOn(cell));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->TurnsSinceThrow, countdown);
+    EXPECT_EQ(restored->HoldingBomb, holding);
+    EXPECT_EQ(h.Hero()->CurrentHex->HexId, At(-1, 3));
+    EXPECT_EQ(h.Gm()->TotalTurns, 1);
+}
+
+// The record of a won level names the next one and leaves the board to be built fresh.
+TEST(RunSave, ANewLevelRecordHoldsNoBoard) {
+    GameHarness h;
+    h.StartLevel(Resumed(5, {Record(HexInfoType::Player, At(0, 16)), Record(HexInfoType::Enemy, At(0, 2))}));
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    h.Gm()->SavePlayer(true);
+    const auto written = SaveSystem::Load<PlayerSave>();
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->HexInfos.has_value());
+    EXPECT_EQ(written->Level, 5);
+}
+
+} // namespace

@@ -1,0 +1,527 @@
+#include "tools/PlayTool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/Transform.h"
+#include "engine/device/Device.h"
+#include "engine/ui/RectTransform.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/enemies/Ork.h"
+#include "game/misc/Helpers.h"
+#include "game/models/SaveSystem.h"
+#include "game/progression/QuestHelper.h"
+#include "game/scenes/GameScene.h"
+#include "game/turn/GameManager.h"
+#include "game/ui/AudioManager.h"
+#include "game/units/Bomb.h"
+#include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/Player.h"
+#include "game/units/Throw.h"
+
+namespace tools {
+
+namespace {
+
+using game::GameManager;
+using game::GameState;
+using game::MapManager;
+
+constexpr int EXIT_CELL = 75;
+// Frames the hero's turn is given to take up a tap before the tap counts as refused.
+constexpr int TAP_ACCEPT_FRAMES = 30;
+
+// splitmix64: spreads a few small numbers over the whole seed range.
+uint64_t Mix(uint64_t seed, uint64_t a, uint64_t b) {
+    uint64_t z = seed ^ (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+const char* Kind(const game::FieldItem& item) {
+    switch (item.FieldItemType) {
+    case game::FieldItemType::Player: return "Player";
+    case game::FieldItemType::Enemy:
+        switch (static_cast<const game::BaseEnemy&>(item).EnemyType) {
+        case game::EnemyType::Minotaur: return "Minotaur";
+        case game::EnemyType::Demon: return "Demon";
+        case game::EnemyType::Skeleton: return "Skeleton";
+        case game::EnemyType::Ork: return "Ork";
+        }
+        return "Enemy";
+    case game::FieldItemType::Bomb: return "Bomb";
+    case game::FieldItemType::Spear: return "Spear";
+    case game::FieldItemType::Rune: return "Rune";
+    case game::FieldItemType::Tome: return "Tome";
+    case game::FieldItemType::Portal: return "Portal";
+    }
+    return "Item";
+}
+
+bool ParseNumber(const std::string& s, int min, int max, int& out) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+void Usage(std::ostream& out) {
+    out << "Usage: valkyn play --headless --seed S --script FILE [--data DIR]\n"
+           "  play the endless run headless from a script and print the outcome as JSON\n"
+           "  (level reached, kills, stars, gold, turns, cells tapped)\n"
+           "  --data DIR  keep the saves in DIR (default: a scratch folder removed afterwards)\n"
+           "Script lines: tap CELL | auto N | button NAME | restart   (# starts a comment)\n";
+}
+
+} // namespace
+
+std::vector<PlayCommand> ParsePlayScript(std::istream& in) {
+    std::vector<PlayCommand> script;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        std::string argument, extra;
+        words >> argument;
+        if (words >> extra) throw std::invalid_argument("line " + std::to_string(number) + ": too many words");
+        PlayCommand command;
+        auto needNumber = [&](int min, int max) {
+            if (!ParseNumber(argument, min, max, command.number))
+                throw std::invalid_argument("line " + std::to_string(number) + ": '" + word + "' needs a whole number from " +
+                                            std::to_string(min) + " to " + std::to_string(max));
+        };
+        if (word == "tap") {
+            command.kind = PlayCommand::Kind::Tap;
+            needNumber(1, 79);
+        } else if (word == "auto") {
+            command.kind = PlayCommand::Kind::Auto;
+            needNumber(1, 100000);
+        } else if (word == "button") {
+            if (argument.empty()) throw std::invalid_argument("line " + std::to_string(number) + ": 'button' needs a name");
+            command.kind = PlayCommand::Kind::Button;
+            command.name = argument;
+        } else if (word == "restart") {
+            if (!argument.empty()) throw std::invalid_argument("line " + std::to_string(number) + ": 'restart' takes nothing");
+            command.kind = PlayCommand::Kind::Restart;
+        } else {
+            throw std::invalid_argument("line " + std::to_string(number) + ": unknown command '" + word + "'");
+        }
+        script.push_back(command);
+    }
+    return script;
+}
+
+PlaySession::PlaySession(uint64_t seed, std::filesystem::path dataFolder)
+    : _seed(seed), _dataFolder(std::move(dataFolder)) {
+    _stateToken = GameManager::ChangeStateEvent.Subscribe([this] {
+        GameManager* gm = GameManager::Instance.Get();
+        if (!gm) return;
+        _states.push_back(gm->State);
+        if (gm->State == GameState::Victory) ++_levelsWon;
+        if (gm->State == GameState::Defeat) ++_defeats;
+    });
+}
+
+PlaySession::~PlaySession() {
+    GameManager::ChangeStateEvent.Unsubscribe(_stateToken);
+    _engine.reset();
+    game::SaveSystem::Reset();
+    game::AudioManager::ResetStatics();
+}
+
+void PlaySession::Begin() {
+    _engine.reset();
+    game::SaveSystem::Reset();
+    game::AudioManager::ResetStatics();
+    _engine = std::make_unique<engine::Engine>();
+    engine::Device::SetDataFolder(_dataFolder);
+    game::SaveSystem::SyncWrites = false;
+    game::SaveSystem::InitSaves();
+    // Every level is built from a generator seeded by the run's place in it, however it was
+    // reached: played on to, or resumed from the save.
+    engine::SceneManager::Register(game::GameScene::NAME, [this] {
+        const auto& save = game::SaveSystem::CurrentPlayerSave;
+        game::Helpers::SeedRandom(Mix(_seed, save ? static_cast<uint64_t>(save->Level) : 1, save ? save->TotalTurns : 0));
+        game::GameScene::Build();
+    });
+    LoadGameScene();
+}
+
+void PlaySession::Restart() { Begin(); }
+
+void PlaySession::LoadGameScene() {
+    _states.clear();
+    engine::SceneManager::Load(game::GameScene::NAME);
+    WaitForHeroTurn();
+}
+
+void PlaySession::Frame() { _engine->Frame(); }
+
+bool PlaySession::RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Frame();
+    }
+    return done();
+}
+
+bool PlaySession::AtHeroTurn() const {
+    const GameManager* gm = GameManager::Instance.Get();
+    return gm && MapManager::Initialized && gm->State == GameState::PlayerTurn && !engine::SceneManager::HasPendingLoad();
+}
+
+bool PlaySession::LeftCycle() const {
+    const GameManager* gm = GameManager::Instance.Get();
+    return gm && (gm->State == GameState::Victory || gm->State == GameState::Defeat || gm->State == GameState::EndGame);
+}
+
+void PlaySession::WaitForHeroTurn() {
+    if (!RunUntil([this] { return AtHeroTurn() || LeftCycle(); }))
+        throw std::runtime_error("the run did not reach a hero turn");
+}
+
+void PlaySession::SeedTurn() {
+    const GameManager* gm = GameManager::Instance.Get();
+    const MapManager* map = MapManager::Instance.Get();
+    game::Helpers::SeedRandom(Mix(_seed, static_cast<uint64_t>(map->Level), static_cast<uint64_t>(gm->TotalTurns) + (1ULL << 32)));
+}
+
+void PlaySession::TapScreen(float x, float y) {
+    _engine->headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerDown, {x, y}}});
+    _engine->headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerUp, {x, y}}});
+}
+
+void PlaySession::Tap(int cellId) {
+    if (!AtHeroTurn()) throw std::runtime_error("tap " + std::to_string(cellId) + ": it is not the hero's turn (" + Status() + ")");
+    game::Hex* hex = nullptr;
+    for (game::Hex* h : MapManager::Hexes)
+        if (h->HexId == cellId) hex = h;
+    engine::Camera* camera = engine::Camera::main();
+    if (!hex || !camera) throw std::runtime_error("tap " + std::to_string(cellId) + ": no such cell on the board");
+    _turnSnapshots.push_back(Snapshot());
+    SeedTurn();
+    const size_t before = _states.size();
+    const engine::Vec2 screen = camera->WorldToScreenPoint(hex->transform().position());
+    TapScreen(screen.x, screen.y);
+    auto entered = [this, before](GameState state) {
+        return std::find(_states.begin() + static_cast<std::ptrdiff_t>(before), _states.end(), state) != _states.end();
+    };
+    if (!RunUntil([&] { return entered(GameState::PlayerExecute); }, TAP_ACCEPT_FRAMES)) {
+        _turnSnapshots.pop_back();
+        throw std::runtime_error("tap " + std::to_string(cellId) + ": the hero cannot act on that cell");
+    }
+    _taps.push_back(cellId);
+    if (!RunUntil([&] { return LeftCycle() || (AtHeroTurn() && entered(GameState::PlayerTurn)); }))
+        throw std::runtime_error("tap " + std::to_string(cellId) + ": the turn did not come back to the hero");
+}
+
+int PlaySession::ChooseWalkerCell() const {
+    const game::Player* hero = game::Player::Instance.Get();
+    if (!hero || !hero->CurrentHex) return 0;
+    game::Hex* exit = nullptr;
+    for (game::Hex* h : MapManager::Hexes)
+        if (h->HexId == EXIT_CELL) exit = h;
+    const engine::Vec2 goal = exit ? exit->transform().position() : engine::Vec2{};
+    std::vector<game::Hex*> candidates;
+    if (hero->Mode == game::PlayerMode::FreeWalk) {
+        for (game::Hex* h : MapManager::Hexes)
+            if (h->Walkable && !h->Occupant() && h != hero->CurrentHex) candidates.push_back(h);
+    } else {
+        for (game::Hex* h : hero->ViableHexes)
+            if (h != hero->CurrentHex) candidates.push_back(h);
+    }
+    auto threatened = [hero](const game::Hex* h) {
+        if (h->IsAttackHex()) return true;
+        for (const auto& [kind, cells] : hero->EnemyAttackHexs)
+            if (std::find(cells.begin(), cells.end(), h) != cells.end()) return true;
+        return false;
+    };
+    // The hop strikes every monster next to the hero both before and after it.
+    auto strikes = [hero](const game::Hex* h) {
+        int count = 0;
+        for (const game::Hex* n : h->Neighbors) {
+            if (n == h) continue;
+            const auto* enemy = dynamic_cast<const game::BaseEnemy*>(n->Occupant());
+            if (enemy && !enemy->Dead &&
+                std::find(hero->CurrentHex->Neighbors.begin(), hero->CurrentHex->Neighbors.end(), n) != hero->CurrentHex->Neighbors.end())
+                ++count;
+        }
+        return count;
+    };
+    int best = 0;
+    double bestScore = std::numeric_limits<double>::max();
+    for (const game::Hex* h : candidates) {
+        const engine::Vec2 p = h->transform().position();
+        const double distance = std::hypot(static_cast<double>(p.x - goal.x), static_cast<double>(p.y - goal.y));
+        const double score = distance + (threatened(h) ? 100.0 : 0.0) - 4.0 * strikes(h);
+        if (score < bestScore - 1e-9 || (std::abs(score - bestScore) <= 1e-9 && h->HexId < best)) {
+            bestScore = score;
+            best = h->HexId;
+        }
+    }
+    return best;
+}
+
+int PlaySession::AutoTap() {
+    if (!AtHeroTurn()) throw std::runtime_error("auto: it is not the hero's turn (" + Status() + ")");
+    const int cell = ChooseWalkerCell();
+    if (cell == 0) throw std::runtime_error("auto: the hero has no cell to go to");
+    Tap(cell);
+    return cell;
+}
+
+void PlaySession::ClickButton(const std::string& name) {
+    engine::GameObject* obj = engine::GameObject::Find(name);
+    auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) throw std::runtime_error("button " + name + ": no such button is showing");
+    const engine::Vec2 screen = rect->ScreenCenter();
+    // Every button of the outcome panels leaves the scene: the controller of this one goes.
+    const engine::Ref<GameManager> before = GameManager::Instance;
+    TapScreen(screen.x, screen.y);
+    if (!RunUntil([&before] { return !before.Get(); })) throw std::runtime_error("button " + name + ": it led nowhere");
+    _states.clear();
+    WaitForHeroTurn();
+}
+
+void PlaySession::Run(const std::vector<PlayCommand>& script) {
+    for (const PlayCommand& command : script) {
+        switch (command.kind) {
+        case PlayCommand::Kind::Tap: Tap(command.number); break;
+        case PlayCommand::Kind::Button: ClickButton(command.name); break;
+        case PlayCommand::Kind::Restart: Restart(); break;
+        case PlayCommand::Kind::Auto:
+            for (int i = 0; i < command.number; ++i) {
+                const std::string status = Status();
+                if (status == "victory") ClickButton("NextLevelBtn");
+                if (status == "defeat") ClickButton("TryAgainBtn");
+                if (Status() != "playing") break;
+                AutoTap();
+            }
+            break;
+        }
+    }
+}
+
+std::string PlaySession::Status() const {
+    const GameManager* gm = GameManager::Instance.Get();
+    if (!gm) return "no game";
+    switch (gm->State) {
+    case GameState::Victory: return "victory";
+    case GameState::Defeat: return "defeat";
+    case GameState::EndGame: return "endgame";
+    default: return "playing";
+    }
+}
+
+nlohmann::ordered_json PlaySession::Outcome() const {
+    const GameManager* gm = GameManager::Instance.Get();
+    const MapManager* map = MapManager::Instance.Get();
+    const auto& general = game::SaveSystem::CurrentGeneralSave;
+    nlohmann::ordered_json taps = _taps;
+    return {{"status", Status()},
+            {"level", map ? map->Level : 0},
+            {"kills", gm ? gm->Kills : 0},
+            {"stars", gm ? gm->TotalStars : 0},
+            {"gold", general ? general->GoldCoins : 0},
+            {"turns", gm ? gm->TotalTurns : 0},
+            {"levelsWon", _levelsWon},
+            {"defeats", _defeats},
+            {"taps", taps}};
+}
+
+nlohmann::ordered_json PlaySession::Snapshot() const {
+    const GameManager* gm = GameManager::Instance.Get();
+    const MapManager* map = MapManager::Instance.Get();
+    const game::Player* hero = game::Player::Instance.Get();
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    for (const game::Hex* h : MapManager::Hexes) {
+        nlohmann::ordered_json cell{{"id", h->HexId}};
+        bool worth = false;
+        if (h->HexType == game::HexType::Lava) cell["lava"] = worth = true;
+        if (h->HasSpear) cell["spear"] = worth = true;
+        if (const game::FieldItem* item = h->Occupant(); item && !item->Dead) {
+            worth = true;
+            cell["unit"] = Kind(*item);
+            if (const auto* enemy = dynamic_cast<const game::BaseEnemy*>(item)) {
+                cell["stunned"] = enemy->Stunned;
+                if (const auto* ork = dynamic_cast<const game::Ork*>(enemy)) {
+                    cell["holdingBomb"] = ork->HoldingBomb;
+                    cell["turnsSinceThrow"] = ork->TurnsSinceThrow;
+                }
+            }
+        }
+        if (worth) cells.push_back(cell);
+    }
+    nlohmann::ordered_json bombs = nlohmann::ordered_json::array();
+    if (gm && gm->PooledObjectHolder)
+        for (const game::Bomb* bomb : gm->PooledObjectHolder->gameObject()->GetComponentsInChildren<game::Bomb>())
+            if (bomb->CurrentHex && !bomb->Dead) bombs.push_back(bomb->CurrentHex->HexId);
+    std::sort(bombs.begin(), bombs.end());
+    nlohmann::ordered_json snapshot{{"level", map ? map->Level : 0}, {"cells", cells}, {"bombs", bombs}};
+    if (hero) {
+        snapshot["hero"] = {{"cell", hero->CurrentHex ? hero->CurrentHex->HexId : 0},
+                            {"hearts", hero->Health ? hero->Health->CurrentHealth : 0},
+                            {"maxHearts", hero->Health ? hero->Health->TotalHealth : 0},
+                            {"beenHit", hero->Health && hero->Health->BeenHit},
+                            {"mana", hero->Mana ? hero->Mana->CurrentMana : 0},
+                            {"mode", static_cast<int>(hero->Mode)},
+                            {"holdingTome", hero->HoldingTome},
+                            {"skills", hero->AccruedSkills.size()}};
+    }
+    if (gm) {
+        snapshot["counters"] = {{"kills", gm->Kills},
+                                {"killsThisGame", map ? map->KillsThisGame : 0},
+                                {"totalTurns", gm->TotalTurns},
+                                {"turnsThisGame", gm->TurnsThisGame},
+                                {"totalStars", gm->TotalStars},
+                                {"turnsRequiredForBonus", gm->TurnsRequiredForBonus},
+                                {"timesVisitedRune", gm->TimesVisitedRune},
+                                {"orcsKilled", gm->OrcsKilled},
+                                {"skeletonsKilled", gm->SkeletonsKilled},
+                                {"enemiesKilledSinceTome", gm->EnemiesKilledSinceTome},
+                                {"turnsSinceManaUse", gm->TurnsSinceManaUse},
+                                {"turnsRequiredForRegen", gm->TurnsRequiredForRegen}};
+    }
+    return snapshot;
+}
+
+namespace {
+
+// A folder of its own for the saves when none is given, so a scripted run never touches the
+// player's files.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        _path = std::filesystem::temp_directory_path() /
+                ("valkyn-play-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(_path);
+        std::filesystem::create_directories(_path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(_path, ec);
+    }
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+} // namespace
+
+int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        Usage(out);
+        return 0;
+    }
+    bool headless = false;
+    std::optional<uint64_t> seed;
+    std::string scriptPath;
+    std::string dataFolder;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--headless") {
+            headless = true;
+        } else if (a == "--seed" && hasValue) {
+            const std::string& s = args[++i];
+            uint64_t v = 0;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+                err << "valkyn play: the seed must be a whole number from 0 to 18446744073709551615, not '" << s << "'\n";
+                return 2;
+            }
+            seed = v;
+        } else if (a == "--script" && hasValue) {
+            scriptPath = args[++i];
+        } else if (a == "--data" && hasValue) {
+            dataFolder = args[++i];
+        } else {
+            err << "valkyn play: unexpected '" << a << "' (try valkyn play --help)\n";
+            return 2;
+        }
+    }
+    if (!headless || !seed || scriptPath.empty()) {
+        err << "valkyn play: expected --headless --seed S --script FILE (try valkyn play --help)\n";
+        return 2;
+    }
+    std::ifstream file(scriptPath);
+    if (!file) {
+        err << "valkyn play: cannot read the script " << scriptPath << "\n";
+        return 1;
+    }
+    std::vector<PlayCommand> script;
+    try {
+        script = ParsePlayScript(file);
+    } catch (const std::invalid_argument& e) {
+        err << "valkyn play: " << scriptPath << ": " << e.what() << "\n";
+        return 2;
+    }
+    std::optional<ScratchFolder> scratch;
+    if (dataFolder.empty()) {
+        scratch.emplace();
+        dataFolder = scratch->path().string();
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(dataFolder, ec);
+        if (ec) {
+            err << "valkyn play: cannot use the data folder " << dataFolder << ": " << ec.message() << "\n";
+            return 1;
+        }
+    }
+    // The game's log would mix with the JSON on the way out.
+    engine::Log::SetSink([&err](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) err << line << "\n";
+    });
+    struct SinkReset {
+        ~SinkReset() { engine::Log::SetSink(nullptr); }
+    } sinkReset;
+    int status = 0;
+    nlohmann::ordered_json outcome;
+    {
+        PlaySession session(*seed, dataFolder);
+        try {
+            session.Begin();
+            session.Run(script);
+        } catch (const std::exception& e) {
+            err << "valkyn play: " << e.what() << "\n";
+            status = 1;
+        }
+        outcome = session.Outcome();
+    }
+    out << outcome.dump() << "\n";
+    return status;
+}
+
+int RunPlayTool(int argc, char** argv) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return RunPlayTool(args, std::cout, std::cerr);
+}
+
+} // namespace tools
