@@ -54,7 +54,7 @@ public:
     bool UsedRessurrection = false;
     int32_t LevelsSinceHealerHeal = 0;
     int32_t KillsSinceAbility = 0;
-    // Written but not read back: the level start recomputes it.
+    // A fresh level computes it; a resumed level reads it back, so the turn star survives a reload.
     int32_t TurnsRequiredForBonus = 0;
     int32_t Above23Index = 0;
 
