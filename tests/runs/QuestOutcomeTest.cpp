@@ -6,7 +6,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
+#include "game/board/Hex.h"
 #include "game/board/MapManager.h"
+#include "game/enemies/BaseEnemy.h"
 #include "game/models/SaveSystem.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
@@ -122,6 +124,46 @@ TEST_F(QuestOutcome, RestartAndNextQuestStartAFreshRecord) {
         EXPECT_EQ(h.Map()->Quest.CurrentStage, 1);
         EXPECT_EQ(h.Gm()->TotalTurns, 0);
     }
+}
+
+TEST_F(QuestOutcome, AQuestIsPlayedThroughEveryStageFromItsRunSave) {
+    const game::Quest quest = QuestHelper::Quests.front();
+    ASSERT_GE(quest.TotalLevels, 2);
+    GameHarness h;
+    SaveSystem::InitSaves();
+    const int gold = SaveSystem::CurrentGeneralSave->GoldCoins;
+    h.StartLevel(QuestHelper::CreateQuestSave(quest));
+    for (int stage = 1; stage <= quest.TotalLevels; ++stage) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        ASSERT_TRUE(h.RunUntil([&h] { return h.Map() && game::MapManager::Initialized && h.Gm() &&
+                                             h.Gm()->State == GameState::PlayerTurn; }, 300));
+        ASSERT_EQ(h.Map()->Quest.CurrentStage, stage);
+        EXPECT_EQ(h.Hero()->CurrentHex->HexId, 5);
+        ASSERT_TRUE(quest.Enemies.has_value());
+        EXPECT_EQ(h.LivingMonsters().size(), (*quest.Enemies)[static_cast<size_t>(stage - 1)].size());
+        // The stage's monsters fall at once; after one hop the hero walks freely to the exit.
+        for (game::BaseEnemy* m : h.LivingMonsters()) m->GetHit(true, true, false);
+        h.Step(2);
+        game::Hex* step = nullptr;
+        for (game::Hex* n : h.Hero()->CurrentHex->Neighbors)
+            if (n != h.Hero()->CurrentHex && n->Walkable) step = n;
+        ASSERT_NE(step, nullptr);
+        ASSERT_TRUE(h.PlayTurn(step->HexId));
+        ASSERT_EQ(h.Hero()->Mode, game::PlayerMode::FreeWalk);
+        engine::Ref<game::GameManager> before = h.Gm();
+        ASSERT_TRUE(h.PlayTurn(75));
+        ASSERT_EQ(h.Gm()->State, GameState::Victory);
+        if (stage < quest.TotalLevels) {
+            // The next stage comes from the run save written at this victory.
+            const auto save = SaveSystem::Load<PlayerSave>();
+            ASSERT_TRUE(save);
+            EXPECT_EQ(save->Quest.CurrentStage, stage + 1);
+            EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold);
+            ASSERT_TRUE(h.RunUntil([&] { return !before.Get(); }, 200));
+        }
+    }
+    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold + 3 * quest.TotalLevels);
+    EXPECT_FALSE(SaveSystem::Load<PlayerSave>().has_value());
 }
 
 } // namespace
