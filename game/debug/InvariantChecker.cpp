@@ -1,0 +1,245 @@
+#include "game/debug/InvariantChecker.h"
+
+#include <map>
+#include <sstream>
+
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/enemies/Ork.h"
+#include "game/turn/GameManager.h"
+#include "game/units/FieldItem.h"
+#include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/ObjectPooler.h"
+#include "game/units/Player.h"
+
+namespace game {
+
+namespace {
+
+std::string Describe(const FieldItem* item) {
+    std::ostringstream s;
+    s << "'" << item->gameObject()->name << "'";
+    return s.str();
+}
+
+int CellId(const Hex* hex) { return hex ? hex->HexId : 0; }
+
+bool IsUnit(const FieldItem* item) {
+    return item->FieldItemType == FieldItemType::Player || item->FieldItemType == FieldItemType::Enemy;
+}
+
+// The rune, the tome and the portal: their cells open to the hero during his turn only.
+bool IsTurnItem(const FieldItem* item) {
+    return item->FieldItemType == FieldItemType::Rune || item->FieldItemType == FieldItemType::Tome ||
+           item->FieldItemType == FieldItemType::Portal;
+}
+
+} // namespace
+
+InvariantChecker::InvariantChecker(int maxEnemyExecuteFrames) : _maxEnemyFrames(maxEnemyExecuteFrames) {
+    _stateToken = GameManager::ChangeStateEvent.Subscribe([this] { OnStateChanged(); });
+}
+
+InvariantChecker::~InvariantChecker() { GameManager::ChangeStateEvent.Unsubscribe(_stateToken); }
+
+bool InvariantChecker::TransitionAllowed(GameState from, GameState to) {
+    using S = GameState;
+    switch (from) {
+    case S::PlayerTurn: return to == S::PlayerExecute || to == S::ExecuteClassAbility;
+    case S::ExecuteClassAbility: return to == S::PlayerTurn;
+    case S::PlayerExecute: return to == S::AfterPlayer;
+    case S::AfterPlayer:
+        return to == S::Victory || to == S::EndGame || to == S::Defeat || to == S::ChoosingSkill;
+    case S::ChoosingSkill: return to == S::EnemyTurn;
+    case S::EnemyTurn: return to == S::EnemyExecute || to == S::PlayerTurn;
+    case S::EnemyExecute: return to == S::AfterEnemy;
+    case S::AfterEnemy: return to == S::PlayerTurn || to == S::Defeat;
+    // A resurrection resumes where the hero died: after his own action or after the monsters'.
+    case S::Defeat: return to == S::ChoosingSkill || to == S::PlayerTurn;
+    case S::Victory:
+    case S::EndGame: return false;
+    }
+    return false;
+}
+
+void InvariantChecker::OnStateChanged() {
+    if (!TrackScene()) return;
+    GameManager* gm = _gm.Get();
+    GameState to = gm->State;
+    if (!_hasPrevious) {
+        if (to != GameState::PlayerTurn)
+            _transitionFaults.push_back(std::string("turn: a level began in ") + GameStateName(to) +
+                                        ", not PlayerTurn");
+    } else if (!TransitionAllowed(_previous, to)) {
+        _transitionFaults.push_back(std::string("turn: ") + GameStateName(_previous) + " -> " +
+                                    GameStateName(to) + " is not a move the turn allows");
+    }
+    _hasPrevious = true;
+    _previous = to;
+}
+
+bool InvariantChecker::TrackScene() {
+    GameManager* gm = GameManager::Instance.Get();
+    if (!gm) return false;
+    if (!(_gm == engine::Ref<GameManager>(gm))) {
+        // A new scene: the level builder opens its first hero turn.
+        _gm = gm;
+        _hasPrevious = false;
+        _enemyFrames = 0;
+        _claimedBombCells.clear();
+    }
+    return true;
+}
+
+void InvariantChecker::FollowScene(std::vector<std::string>& out) {
+    if (!TrackScene()) return;
+    GameManager* gm = _gm.Get();
+    // The class ability hands the turn back by setting the state directly, without an event.
+    if (_hasPrevious && gm->State != _previous) {
+        if (!TransitionAllowed(_previous, gm->State))
+            out.push_back(std::string("turn: ") + GameStateName(_previous) + " -> " +
+                          GameStateName(gm->State) + " happened outside UpdateState and is not allowed");
+        _previous = gm->State;
+    }
+}
+
+std::vector<std::string> InvariantChecker::Check() {
+    std::vector<std::string> out;
+    for (std::string& f : _transitionFaults) out.push_back(std::move(f));
+    _transitionFaults.clear();
+    FollowScene(out);
+    GameManager* gm = _gm.Get();
+    MapManager* map = MapManager::Instance.Get();
+    if (!gm || !map) return out;
+    const GameState state = gm->State;
+
+    // The monsters' turn always ends.
+    if (state == GameState::EnemyExecute) {
+        ++_enemyFrames;
+        if (_enemyFrames > _maxEnemyFrames) {
+            std::ostringstream s;
+            s << "turn: EnemyExecute has lasted more than " << _maxEnemyFrames << " frames ("
+              << gm->EnemiesFinished() << " of " << gm->CurrentEnemyCount() << " monsters finished)";
+            out.push_back(s.str());
+        }
+    } else {
+        _enemyFrames = 0;
+    }
+
+    // Every field item: units and items under the unit holder, bombs and the like in the pool.
+    std::vector<FieldItem*> items;
+    if (gm->UnitHolder)
+        for (FieldItem* f : gm->UnitHolder->gameObject()->GetComponentsInChildren<FieldItem>(true)) items.push_back(f);
+    if (gm->PooledObjectHolder)
+        for (FieldItem* f : gm->PooledObjectHolder->gameObject()->GetComponentsInChildren<FieldItem>(true))
+            items.push_back(f);
+
+    std::map<const Hex*, const FieldItem*> unitOnCell;
+    for (Hex* cell : map->Hexes) {
+        if (!cell) continue;
+        FieldItem* occ = cell->Occupant();
+        if (!occ) continue;
+        // Dead monsters have left the board.
+        if (occ->Dead && occ->FieldItemType == FieldItemType::Enemy)
+            out.push_back("dead monster " + Describe(occ) + " is still the occupant of cell " +
+                          std::to_string(cell->HexId));
+        if (!occ->gameObject()->activeInHierarchy())
+            out.push_back("cell " + std::to_string(cell->HexId) + " names the inactive " + Describe(occ));
+        if (occ->CurrentHex != cell)
+            out.push_back("cell " + std::to_string(cell->HexId) + " names " + Describe(occ) +
+                          ", which stands on cell " + std::to_string(CellId(occ->CurrentHex)));
+    }
+
+    const bool heroTurn = state == GameState::PlayerTurn;
+    for (FieldItem* f : items) {
+        const bool active = f->gameObject()->activeInHierarchy() && !f->gameObject()->IsDestroyPending();
+        if (!IsUnit(f) || !active || f->Dead) continue;
+        // The class ability lifts units off the board for a moment.
+        if (!f->CurrentHex) {
+            if (state != GameState::ExecuteClassAbility)
+                out.push_back("unit " + Describe(f) + " stands on no cell");
+            continue;
+        }
+        if (f->CurrentHex->Occupant() != f)
+            out.push_back("unit " + Describe(f) + " stands on cell " + std::to_string(f->CurrentHex->HexId) +
+                          ", which does not name it");
+        auto [it, fresh] = unitOnCell.emplace(f->CurrentHex, f);
+        if (!fresh)
+            out.push_back("units " + Describe(it->second) + " and " + Describe(f) + " share cell " +
+                          std::to_string(f->CurrentHex->HexId));
+    }
+
+    // An Ork's chosen bomb cell stays closed until a unit next stands on it.
+    for (FieldItem* f : items)
+        if (auto* ork = dynamic_cast<Ork*>(f); ork && ork->BombTarget()) _claimedBombCells.insert(ork->BombTarget());
+
+    for (Hex* cell : map->Hexes) {
+        if (!cell || cell->BorderHex) continue;
+        const std::string id = std::to_string(cell->HexId);
+        FieldItem* occ = cell->Occupant();
+        if (cell->HexType == HexType::Lava) {
+            if (cell->Walkable) out.push_back("lava cell " + id + " is walkable");
+            continue;
+        }
+        if (cell->HexType != HexType::Grass) continue;
+        if (occ || cell->Walkable) _claimedBombCells.erase(cell);
+        const bool isGoal = cell == gm->GoalHex;
+        if (occ) {
+            if (!cell->Walkable) continue;
+            // The rune, the tome and the portal open to the hero during his turn.
+            if (IsTurnItem(occ) && heroTurn) continue;
+            out.push_back("cell " + id + " is walkable although " + Describe(occ) + " stands on it in " +
+                          GameStateName(state));
+            continue;
+        }
+        if (isGoal) {
+            // During the hero's turn the exit opens exactly when the goal is unlocked; outside it a
+            // unit leaving the cell frees it, so either value is lawful then.
+            if (heroTurn && cell->Walkable == map->GoalLocked)
+                out.push_back(std::string("exit cell ") + id + (cell->Walkable ? " is walkable" : " is closed") +
+                              " in PlayerTurn while the goal is " + (map->GoalLocked ? "locked" : "unlocked"));
+            continue;
+        }
+        if (!cell->Walkable && !_claimedBombCells.count(cell))
+            out.push_back("empty grass cell " + id + " is not walkable in " + GameStateName(state));
+    }
+
+    // Hearts and mana within their bounds.
+    if (Player* hero = gm->GetPlayer()) {
+        if (Health* h = hero->Health) {
+            if (h->TotalHealth < 1 || h->CurrentHealth < 0 || h->CurrentHealth > h->TotalHealth)
+                out.push_back("hearts " + std::to_string(h->CurrentHealth) + " of " + std::to_string(h->TotalHealth) +
+                              " are out of bounds");
+        }
+        if (Mana* m = hero->Mana) {
+            if (m->TotalMana < 0 || m->CurrentMana < 0 || m->CurrentMana > m->TotalMana)
+                out.push_back("mana " + std::to_string(m->CurrentMana) + " of " + std::to_string(m->TotalMana) +
+                              " is out of bounds");
+        }
+    }
+
+    // Pooled objects: an active board object stands on a cell, an inactive one on none.
+    if (ObjectPooler* pool = ObjectPooler::SharedInstance.Get()) {
+        for (size_t i = 0; i < pool->PooledObjects.size(); ++i) {
+            engine::GameObject* obj = pool->PooledObjects[i].Get();
+            if (!obj) {
+                out.push_back("pooled object " + std::to_string(i) + " was destroyed; the pool only deactivates");
+                continue;
+            }
+            FieldItem* f = obj->GetComponent<FieldItem>();
+            if (!f) continue;
+            if (obj->activeSelf() && !f->CurrentHex)
+                out.push_back("pooled " + Describe(f) + " is active but lies on no cell");
+            if (!obj->activeSelf() && f->CurrentHex)
+                out.push_back("pooled " + Describe(f) + " is back in the pool but still names cell " +
+                              std::to_string(f->CurrentHex->HexId));
+        }
+    }
+    return out;
+}
+
+} // namespace game

@@ -1,0 +1,53 @@
+#pragma once
+// Checks the board and the turn after a frame: occupancy, walkability, dead monsters, the turn's
+// transitions, the length of the monsters' turn, hearts, mana and the pool. Meant to run after
+// every frame in tests and headless runs; it changes nothing it looks at.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/Object.h"
+#include "game/turn/GameState.h"
+
+namespace game {
+
+class GameManager;
+class Hex;
+
+class InvariantChecker {
+public:
+    // Frames the monsters' turn may last before it counts as stalled.
+    static constexpr int DEFAULT_MAX_ENEMY_FRAMES = 900;
+
+    explicit InvariantChecker(int maxEnemyExecuteFrames = DEFAULT_MAX_ENEMY_FRAMES);
+    ~InvariantChecker();
+    InvariantChecker(const InvariantChecker&) = delete;
+    InvariantChecker& operator=(const InvariantChecker&) = delete;
+
+    // One line per broken invariant; empty when all hold. Call once per frame.
+    std::vector<std::string> Check();
+
+    // True when the turn may go from one state to the other.
+    static bool TransitionAllowed(GameState from, GameState to);
+
+private:
+    void OnStateChanged();
+    void FollowScene(std::vector<std::string>& out);
+    // Starts over when the scene has changed; false when there is no scene.
+    bool TrackScene();
+
+    int _maxEnemyFrames;
+    engine::EventToken _stateToken = 0;
+    // Held weakly: a new scene may put its controller where the old one was.
+    engine::Ref<GameManager> _gm;
+    bool _hasPrevious = false;
+    GameState _previous = GameState::PlayerTurn;
+    std::vector<std::string> _transitionFaults;
+    int _enemyFrames = 0;
+    // Cells an Ork has claimed for its bomb: they may lie empty and unwalkable until a unit
+    // next stands on them or they are freed.
+    std::set<const Hex*> _claimedBombCells;
+};
+
+} // namespace game

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/debug/InvariantChecker.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/turn/GameManager.h"
+#include "game/units/Health.h"
+#include "game/units/Player.h"
+#include "tests/support/GameHarness.h"
+
+namespace {
+
+using game::EnemyType;
+using game::GameState;
+using game::InvariantChecker;
+using valkyn::test::GameHarness;
+using valkyn::test::GameSetup;
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::ostringstream s;
+    for (const std::string& l : lines) s << "\n  " << l;
+    return s.str();
+}
+
+bool Mentions(const std::vector<std::string>& lines, const std::string& fragment) {
+    for (const std::string& l : lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+// Random play: taps on cells (lit or not), anywhere on the screen (buttons, panels, nothing),
+// presses held over frames, all at random moments, also while actions and monsters animate.
+struct RandomCase {
+    int level;
+    uint64_t seed;
+};
+
+class RandomPlay : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(RandomPlay, BoardHoldsAfterEveryFrame) {
+    const RandomCase c = GetParam();
+    constexpr int FRAMES = 900;
+    GameHarness h;
+    InvariantChecker checker;
+    h.StartLevel(GameHarness::FreshRun(c.level), c.seed);
+    ASSERT_NE(h.Gm(), nullptr);
+    {
+        std::vector<std::string> v = checker.Check();
+        ASSERT_TRUE(v.empty()) << "level " << c.level << " seed " << c.seed << " frame 0:" << Join(v);
+    }
+    engine::Random random(c.seed * 7919 + static_cast<uint64_t>(c.level));
+    int turns = 0;
+    int endedFrames = 0;
+    int restarts = 0;
+    GameState last = h.Gm()->State;
+    for (int frame = 1; frame <= FRAMES; ++frame) {
+            const float roll = random.Value();
+        game::Player* hero = h.Hero();
+        if (roll < 0.12f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
+            // Mostly lawful moves next to the hero, so that turns get played.
+            const auto& near = hero->CurrentHex->Neighbors;
+            h.TapCell(near[static_cast<size_t>(random.Range(0, static_cast<int>(near.size())))]->HexId);
+        } else if (roll < 0.22f) {
+            h.TapCell(random.Range(1, 80));
+        } else if (roll < 0.27f) {
+            h.TapScreen({random.Range(0.0f, static_cast<float>(engine::Screen::width)),
+                         random.Range(0.0f, static_cast<float>(engine::Screen::height))});
+        } else if (roll < 0.29f) {
+            h.PressCell(random.Range(1, 80));
+        }
+        h.Step(1);
+        std::vector<std::string> v = checker.Check();
+        ASSERT_TRUE(v.empty()) << "level " << c.level << " seed " << c.seed << " frame " << frame << " state "
+                               << (h.Gm() ? game::GameStateName(h.Gm()->State) : "no scene") << ":" << Join(v);
+        // A level that has ended (or a scene left for a menu) gives way to a fresh one.
+        const bool over = !h.Gm() || h.Gm()->State == GameState::Victory || h.Gm()->State == GameState::Defeat ||
+                          h.Gm()->State == GameState::EndGame;
+        endedFrames = over ? endedFrames + 1 : 0;
+        if (endedFrames > 90) {
+            ++restarts;
+            h.StartLevel(GameHarness::FreshRun(c.level), c.seed + 1000 * static_cast<uint64_t>(restarts));
+            endedFrames = 0;
+            v = checker.Check();
+            ASSERT_TRUE(v.empty()) << "level " << c.level << " seed " << c.seed + 1000 * restarts
+                                   << " (fresh level) frame " << frame << ":" << Join(v);
+        }
+        if (h.Gm() && h.Gm()->State != last) {
+            last = h.Gm()->State;
+            if (last == GameState::PlayerTurn) ++turns;
+        }
+    }
+    // Random taps must have moved the game along, or the run proved nothing.
+    EXPECT_GT(turns, 0) << "level " << c.level << " seed " << c.seed << ": no hero turn was played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RandomPlay,
+                         ::testing::Values(RandomCase{1, 11}, RandomCase{3, 5}, RandomCase{6, 21}, RandomCase{9, 3},
+                                           RandomCase{12, 8}, RandomCase{14, 40}, RandomCase{15, 2},
+                                           RandomCase{18, 17}, RandomCase{20, 9}, RandomCase{24, 31},
+                                           RandomCase{27, 6}, RandomCase{30, 13}),
+                         [](const ::testing::TestParamInfo<RandomCase>& info) {
+                             return "Level" + std::to_string(info.param.level) + "Seed" +
+                                    std::to_string(info.param.seed);
+                         });
+
+// The checker catches a broken board.
+class BrokenBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameSetup setup;
+        setup.heroCell = 5;
+        setup.monsters = {{EnemyType::Minotaur, 40}, {EnemyType::Skeleton, 60}};
+        setup.lava = {30};
+        h.Start(setup);
+        ASSERT_TRUE(checker.Check().empty()) << Join(checker.Check());
+    }
+    GameHarness h;
+    InvariantChecker checker;
+};
+
+TEST_F(BrokenBoard, TwoUnitsOnOneCell) {
+    game::BaseEnemy* a = h.MonsterOn(40);
+    game::BaseEnemy* b = h.MonsterOn(60);
+    ASSERT_TRUE(a && b);
+    b->CurrentHex = a->CurrentHex;
+    std::vector<std::string> v = checker.Check();
+    EXPECT_TRUE(Mentions(v, "share cell 40")) << Join(v);
+    EXPECT_TRUE(Mentions(v, "does not name it")) << Join(v);
+}
+
+TEST_F(BrokenBoard, WalkableLava) {
+    h.Cell(30)->Walkable = true;
+    std::vector<std::string> v = checker.Check();
+    EXPECT_EQ(v, std::vector<std::string>{"lava cell 30 is walkable"});
+}
+
+TEST_F(BrokenBoard, DeadMonsterLeftOnItsCell) {
+    game::BaseEnemy* a = h.MonsterOn(40);
+    ASSERT_NE(a, nullptr);
+    a->Dead = true;
+    std::vector<std::string> v = checker.Check();
+    EXPECT_TRUE(Mentions(v, "still the occupant of cell 40")) << Join(v);
+}
+
+TEST_F(BrokenBoard, OccupiedCellWalkableAndEmptyCellClosed) {
+    h.Cell(40)->Walkable = true;
+    h.Cell(50)->Walkable = false;
+    std::vector<std::string> v = checker.Check();
+    EXPECT_TRUE(Mentions(v, "cell 40 is walkable although")) << Join(v);
+    EXPECT_TRUE(Mentions(v, "empty grass cell 50 is not walkable")) << Join(v);
+}
+
+TEST_F(BrokenBoard, ExitFollowsTheLockDuringTheHeroTurn) {
+    game::Hex* goal = h.Gm()->GoalHex;
+    ASSERT_NE(goal, nullptr);
+    goal->Walkable = h.Map()->GoalLocked;
+    EXPECT_TRUE(Mentions(checker.Check(), "exit cell 75"));
+}
+
+TEST_F(BrokenBoard, HeartsAboveTheirContainers) {
+    h.Hero()->Health->CurrentHealth = h.Hero()->Health->TotalHealth + 1;
+    EXPECT_TRUE(Mentions(checker.Check(), "hearts 3 of 2 are out of bounds"));
+}
+
+TEST_F(BrokenBoard, TurnSkippingTheMonsters) {
+    h.Gm()->UpdateState(GameState::PlayerExecute);
+    h.Gm()->State = GameState::EnemyExecute;
+    std::vector<std::string> v = checker.Check();
+    EXPECT_TRUE(Mentions(v, "PlayerExecute -> EnemyExecute")) << Join(v);
+}
+
+TEST(InvariantTransitions, TableOfMoves) {
+    struct Move {
+        GameState from, to;
+        bool allowed;
+    };
+    const Move moves[] = {
+        {GameState::PlayerTurn, GameState::PlayerExecute, true},
+        {GameState::PlayerTurn, GameState::ExecuteClassAbility, true},
+        {GameState::ExecuteClassAbility, GameState::PlayerTurn, true},
+        {GameState::AfterPlayer, GameState::Victory, true},
+        {GameState::EnemyTurn, GameState::PlayerTurn, true},
+        {GameState::Defeat, GameState::ChoosingSkill, true},
+        {GameState::Defeat, GameState::PlayerTurn, true},
+        {GameState::PlayerTurn, GameState::EnemyTurn, false},
+        {GameState::PlayerExecute, GameState::ChoosingSkill, false},
+        {GameState::EnemyExecute, GameState::PlayerTurn, false},
+        {GameState::Victory, GameState::PlayerTurn, false},
+        {GameState::AfterEnemy, GameState::EnemyTurn, false},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(InvariantChecker::TransitionAllowed(m.from, m.to), m.allowed)
+            << game::GameStateName(m.from) << " -> " << game::GameStateName(m.to);
+}
+
+} // namespace
