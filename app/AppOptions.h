@@ -7,7 +7,7 @@
 namespace valkyn {
 
 struct AppOptions {
-    // Empty: the first scene of the game (the demo until the game's scenes exist).
+    // Empty: the first scene of the game (the endless run).
     std::string scene;
     // 0 runs until the window is closed; otherwise the loop ends after this many frames.
     int frames = 0;

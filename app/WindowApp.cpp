@@ -22,6 +22,8 @@
 #include "engine/render/Viewport.h"
 #include "engine/render/Window.h"
 #include "game/content/ArtGallery.h"
+#include "game/models/SaveSystem.h"
+#include "game/scenes/GameScene.h"
 
 namespace valkyn {
 
@@ -30,12 +32,21 @@ namespace {
 // The frame cap when the display gives no vsync (and a guard when vsync does not really wait).
 constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
 
-std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? engine::DemoScene::NAME : o.scene; }
+// The window opens straight into the endless run; the toolkit demo stays reachable by name.
+std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? game::GameScene::NAME : o.scene; }
 
 void RegisterScenes(engine::SpriteSource& art) {
     engine::DemoScene::Register(art);
     game::ArtGallery::Register(art);
+    game::GameScene::Register(art);
+    // Once, before the first scene, so that the level builder resumes a saved run.
+    game::SaveSystem::InitSaves();
 }
+
+// The game scene keeps a pointer to the art; it must not outlive the source.
+struct SceneArtGuard {
+    ~SceneArtGuard() { game::GameScene::ForgetArt(); }
+};
 
 // Every scene name that can be asked for, for the error about an unknown one.
 bool CheckScene(const std::string& name) {
@@ -90,6 +101,7 @@ int WindowLoop(const AppOptions& o) {
             input.SetLayout(vp, ww, wh);
         };
         relayout();
+        SceneArtGuard guard;
         RegisterScenes(art);
         if (!CheckScene(FirstScene(o))) return 2;
         engine::SceneManager::Load(FirstScene(o));
@@ -204,6 +216,7 @@ int ScreenshotFrames(const AppOptions& o) {
             renderer.SetArt(&art);
             renderer.fonts().CheckAll();
             renderer.SetViewport(engine::Viewport::Fit(o.width, o.height));
+            SceneArtGuard guard;
             RegisterScenes(art);
             if (!CheckScene(FirstScene(o))) {
                 rc = 2;

@@ -6,7 +6,8 @@
 
 namespace engine {
 class GameObject;
-}
+class SpriteSource;
+} // namespace engine
 
 namespace game {
 
@@ -18,6 +19,11 @@ public:
 
     // Registers the builder with the scene manager.
     static void Register();
+    // The same, drawing with the window's art; the source must outlive the scene's use. Throws
+    // when the art folder's manifest cannot be read.
+    static void Register(engine::SpriteSource& art);
+    // Back to the plain shapes, before the art source goes away.
+    static void ForgetArt();
     // Builds the scene's objects into the current world.
     static void Build();
     // Only the cells, under a "HexHolder" object; the exit cell becomes the controller's goal
