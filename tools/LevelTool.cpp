@@ -1,8 +1,5 @@
 #include "tools/LevelTool.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
@@ -24,6 +21,7 @@
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
 #include "game/units/FieldItem.h"
+#include "tools/ScratchFolder.h"
 
 namespace tools {
 
@@ -55,26 +53,6 @@ const char* Kind(const game::FieldItem& item) {
     return "Item";
 }
 
-// A folder of its own for the saves the game scene loads, so a look at a level never touches
-// the player's files.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("valkyn-level-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
 
 bool ParseInt(const std::string& s, int64_t min, int64_t max, int64_t& out) {
     int64_t v = 0;
@@ -101,7 +79,7 @@ void Usage(std::ostream& out) {
 
 nlohmann::ordered_json BuildLevelJson(int level, uint64_t seed) {
     if (level < 0 || level > MAX_LEVEL) throw std::invalid_argument("level must be from 0 to 999999");
-    ScratchFolder folder;
+    ScratchFolder folder("valkyn-level");
     std::vector<std::string> log;
     engine::Log::SetSink([&log](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     struct SinkReset {

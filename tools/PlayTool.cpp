@@ -1,9 +1,6 @@
 #include "tools/PlayTool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -38,6 +35,7 @@
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
 #include "game/units/Throw.h"
+#include "tools/ScratchFolder.h"
 
 namespace tools {
 
@@ -410,31 +408,6 @@ nlohmann::ordered_json PlaySession::Snapshot() const {
     return snapshot;
 }
 
-namespace {
-
-// A folder of its own for the saves when none is given, so a scripted run never touches the
-// player's files.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("valkyn-play-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
-
-} // namespace
-
 int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         Usage(out);
@@ -485,7 +458,7 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     std::optional<ScratchFolder> scratch;
     if (dataFolder.empty()) {
-        scratch.emplace();
+        scratch.emplace("valkyn-play");
         dataFolder = scratch->path().string();
     } else {
         std::error_code ec;
