@@ -35,11 +35,7 @@ using valkyn::test::GameHarness;
 int At(int c, int h) { return GameHarness::CellAt(c, h); }
 
 HexInfo Record(HexInfoType type, int hex, EnemyType enemy = EnemyType::Minotaur) {
-    HexInfo info;
-    info.HexInfoType = type;
-    info.HexId = hex;
-    info.EnemyType = enemy;
-    return info;
+    return GameHarness::Record(type, hex, enemy);
 }
 
 PlayerSave Resumed(int level, std::vector<HexInfo> infos) {

@@ -45,12 +45,7 @@ std::map<game::FieldItemType, int> ItemsByType(GameHarness& h) {
     return out;
 }
 
-HexInfo Record(HexInfoType type, int hex) {
-    HexInfo info;
-    info.HexInfoType = type;
-    info.HexId = hex;
-    return info;
-}
+HexInfo Record(HexInfoType type, int hex) { return GameHarness::Record(type, hex); }
 
 HexInfo Monster(EnemyType type, int hex, bool stunned = false) {
     HexInfo info = Record(HexInfoType::Enemy, hex);

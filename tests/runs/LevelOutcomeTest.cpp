@@ -38,11 +38,7 @@ using valkyn::test::GameHarness;
 int At(int c, int h) { return GameHarness::CellAt(c, h); }
 
 HexInfo Record(HexInfoType type, int hex, EnemyType enemy = EnemyType::Minotaur) {
-    HexInfo info;
-    info.HexInfoType = type;
-    info.HexId = hex;
-    info.EnemyType = enemy;
-    return info;
+    return GameHarness::Record(type, hex, enemy);
 }
 
 // A level in progress: the hero one hop below the exit (75, at column 0, half-row 18).

@@ -89,6 +89,14 @@ void GameHarness::StartLevel(const std::optional<game::PlayerSave>& save, uint64
     Step(1);
 }
 
+game::HexInfo GameHarness::Record(game::HexInfoType type, int hex, game::EnemyType enemy) {
+    game::HexInfo info;
+    info.HexInfoType = type;
+    info.HexId = hex;
+    info.EnemyType = enemy;
+    return info;
+}
+
 game::PlayerSave GameHarness::FreshRun(int level) {
     game::PlayerSave save;
     save.Level = level;

@@ -9,6 +9,7 @@
 
 #include "engine/Prefab.h"
 #include "game/models/Enums.h"
+#include "game/models/HexInfo.h"
 #include "game/models/PlayerSave.h"
 #include "game/turn/GameState.h"
 #include "tests/support/Harness.h"
@@ -51,6 +52,8 @@ public:
     void StartLevel(const std::optional<game::PlayerSave>& save, uint64_t seed = 1);
     // A run save for a fresh level of the endless run.
     static game::PlayerSave FreshRun(int level);
+    // One entry of a run save's board list.
+    static game::HexInfo Record(game::HexInfoType type, int hex, game::EnemyType enemy = game::EnemyType::Minotaur);
 
     game::GameManager* Gm() const;
     game::Player* Hero() const;
