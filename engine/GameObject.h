@@ -1,7 +1,10 @@
 #pragma once
 // A node of the scene: name, tag, layer, active flag, transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -44,7 +47,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) return t;
+            if (auto* t = As<T>(c.get()); t && !c->_destroyPending) return t;
         return nullptr;
     }
 
@@ -52,8 +55,16 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         return out;
+    }
+
+    // The components GetComponents<T> would list, without building the list (per-frame walks).
+    // fn must not add or remove components of this object.
+    template <class T, class F>
+    void ForEachComponent(F&& fn) const {
+        for (auto& c : _components)
+            if (auto* t = As<T>(c.get()); t && !c->_destroyPending) fn(t);
     }
 
     // Depth first, this object first; inactive objects only when asked.
@@ -96,6 +107,41 @@ private:
     void Attach(std::unique_ptr<Component> component);
     void OnHierarchyChanged(bool wasActiveInHierarchy);
     void RefreshActive(bool parentActive);
+
+    // dynamic_cast from Component compares type names base by base, which made component lookups
+    // the largest cost of a headless frame. Its answer depends only on the component's dynamic
+    // type (a component has one Component base), so each T keeps the answers it has worked out,
+    // in a small table searched from the type's hashed slot.
+    template <class T>
+    static T* As(Component* c) {
+        struct Slot {
+            const std::type_info* type = nullptr;
+            std::int32_t offset = 0;
+            bool isT = false;
+        };
+        constexpr std::size_t SLOTS = 32, PROBES = 4;
+        static thread_local Slot slots[SLOTS];
+        const std::type_info* type = &typeid(*c);
+        const std::size_t home = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 59);
+        for (std::size_t probe = 0; probe < PROBES; ++probe) {
+            const Slot& slot = slots[(home + probe) % SLOTS];
+            if (slot.type == type)
+                return slot.isT ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + slot.offset) : nullptr;
+            if (!slot.type) break;
+        }
+        T* t = dynamic_cast<T*>(c);
+        // A free slot on the probe path, else the home slot gives way.
+        Slot* free = &slots[home];
+        for (std::size_t probe = 0; probe < PROBES; ++probe)
+            if (!slots[(home + probe) % SLOTS].type) {
+                free = &slots[(home + probe) % SLOTS];
+                break;
+            }
+        free->type = type;
+        free->isT = t != nullptr;
+        free->offset = t ? static_cast<std::int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)) : 0;
+        return t;
+    }
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {

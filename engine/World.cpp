@@ -52,7 +52,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> object) {
 
 void World::Register(Component* c) {
     c->_order = _nextOrder++;
-    _behaviours.push_back(c);
+    _behaviours.push_back({c, c->_order});
     if (!c->_gameObject->activeInHierarchy()) return; // wakes when its object is activated
     if (_batchDepth > 0) {
         _pendingWake.emplace_back(c);
@@ -86,6 +86,10 @@ void World::Wake(Component* c) {
 void World::CallEnable(Component* c) {
     if (c->_enabledCalled) return;
     c->_enabledCalled = true;
+    if (c->_started) {
+        _runListDirty = true;
+        if (_inUpdates) _wokeDuringUpdates = true;
+    }
     if (!c->_started) _pendingStart.emplace_back(c);
     Guarded("OnEnable", c, [&] { c->OnEnable(); });
 }
@@ -106,28 +110,68 @@ void World::RunStarts() {
         Component* c = _pendingStart[i].Get();
         if (!c || c->_started || c->_destroyPending || !c->_enabledCalled) continue;
         c->_started = true;
+        _runListDirty = true;
         Guarded("Start", c, [&] { c->Start(); });
     }
     _pendingStart.clear();
 }
 
+bool World::CanUpdate(const Component* c) {
+    return c && c->_wantsUpdate && c->_started && c->_enabledCalled && !c->_destroyPending;
+}
+
+void World::RebuildRunList() {
+    _runList.clear();
+    for (const Behaviour& b : _behaviours)
+        if (CanUpdate(b.component)) _runList.push_back(b);
+    _runListDirty = false;
+}
+
+void World::RunUpdate(Behaviour& entry, bool forget) {
+    Component* c = entry.component;
+    if (!CanUpdate(c)) return;
+    Guarded("Update", c, [&] { c->Update(); });
+    if (!c->_wantsUpdate) {
+        entry.component = nullptr;
+        if (forget) ForgetBehaviour(c);
+        _updateListDirty = true;
+    }
+}
+
 void World::RunUpdates() {
     const size_t count = _behaviours.size(); // components created during Update wait a frame
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = _behaviours[i];
-        if (!c || !c->_wantsUpdate || !c->_started || !c->_enabledCalled || c->_destroyPending) continue;
-        Guarded("Update", c, [&] { c->Update(); });
-        if (!c->_wantsUpdate) {
-            _behaviours[i] = nullptr;
-            _updateListDirty = true;
-        }
+    if (_runListDirty) RebuildRunList();
+    _inUpdates = true;
+    _wokeDuringUpdates = false;
+    uint64_t doneBefore = 0; // entries of a lower creation order have had their turn
+    for (size_t i = 0; i < _runList.size() && !_wokeDuringUpdates; ++i) {
+        doneBefore = _runList[i].order + 1;
+        RunUpdate(_runList[i], true);
     }
+    if (_wokeDuringUpdates) {
+        // An Update woke a component that was asleep: the rest of the pass goes over every entry,
+        // so a woken one later in creation order still updates this frame.
+        auto it = std::lower_bound(_behaviours.begin(), _behaviours.begin() + static_cast<std::ptrdiff_t>(count),
+                                   doneBefore, [](const Behaviour& b, uint64_t order) { return b.order < order; });
+        for (size_t i = static_cast<size_t>(it - _behaviours.begin()); i < count; ++i) RunUpdate(_behaviours[i], false);
+        _runListDirty = true;
+    }
+    _inUpdates = false;
 }
 
 void World::CompactUpdateList() {
     if (!_updateListDirty) return;
-    std::erase(_behaviours, nullptr);
+    std::erase_if(_behaviours, [](const Behaviour& b) { return !b.component; });
     _updateListDirty = false;
+}
+
+void World::ForgetBehaviour(Component* c) {
+    // The list is in creation order, so a component's entry is found by its order.
+    auto it = std::lower_bound(_behaviours.begin(), _behaviours.end(), c->_order,
+                               [](const Behaviour& b, uint64_t order) { return b.order < order; });
+    if (it != _behaviours.end() && it->component == c) it->component = nullptr;
+    _updateListDirty = true;
+    _runListDirty = true;
 }
 
 void World::RequestDestroy(GameObject* object) {
@@ -179,9 +223,7 @@ void World::DestroyComponentNow(Component* c) {
     CallDisable(c);
     StopRoutines(c);
     if (c->_awoken) Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
-    for (auto& b : _behaviours)
-        if (b == c) b = nullptr;
-    _updateListDirty = true;
+    ForgetBehaviour(c);
     auto& list = go->_components;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
     if (it != list.end()) list.erase(it);
@@ -210,9 +252,7 @@ void World::DestroyNow(GameObject* go) {
     for (Transform* t : std::vector<Transform*>(go->_transform.children())) t->SetParent(nullptr, true);
     if (Transform* p = go->_transform.parent()) std::erase(p->_children, &go->_transform);
     go->_transform._parent = nullptr;
-    for (auto& c : go->_components)
-        for (auto& b : _behaviours)
-            if (b == c.get()) b = nullptr;
+    for (auto& c : go->_components) ForgetBehaviour(c.get());
     _updateListDirty = true;
     // Swap-remove from the object list.
     size_t idx = go->_worldIndex;
@@ -246,6 +286,7 @@ void World::DestroyAll() {
     }
     _objects.clear();
     _behaviours.clear();
+    _runList.clear();
     _pendingWake.clear();
     _pendingStart.clear();
     _delayedDestroy.clear();

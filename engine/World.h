@@ -56,7 +56,22 @@ private:
     void CompactUpdateList();
 
     std::vector<std::unique_ptr<GameObject>> _objects;
-    std::vector<Component*> _behaviours; // creation order; nulls compacted at end of frame
+    struct Behaviour {
+        Component* component; // null once destroyed or done updating; compacted at end of frame
+        uint64_t order;       // the component's creation order, kept so the list stays searchable
+    };
+    void ForgetBehaviour(Component* component);
+    static bool CanUpdate(const Component* c);
+    void RebuildRunList();
+    void RunUpdate(Behaviour& entry, bool forget);
+
+    std::vector<Behaviour> _behaviours; // creation order
+    // The entries of _behaviours that could update, so idle frames skip the sleeping ones
+    // (inactive pooled objects, disabled components). Rebuilt when anything may have woken.
+    std::vector<Behaviour> _runList;
+    bool _runListDirty = true;
+    bool _inUpdates = false;
+    bool _wokeDuringUpdates = false;
     std::vector<Ref<Component>> _pendingWake;
     std::vector<Ref<Component>> _pendingStart;
     std::vector<Ref<GameObject>> _destroyQueue;

@@ -12,18 +12,8 @@ namespace engine {
 
 namespace {
 constexpr double DEG2RAD_D = 3.14159265358979323846 / 180.0;
-
-// Box2D welds vertices closer than half its linear slop and refuses polygons it cannot hull;
-// such shapes get a bounding circle as their broad-phase stand-in (the exact test is ours).
-bool Box2DCanHull(const DVec2* pts, int n) {
-    double area2 = 0.0;
-    for (int i = 0; i < n; ++i) area2 += DVec2::Cross(pts[i], pts[(i + 1) % n]);
-    if (area2 * 0.5 < 1e-6) return false;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if ((pts[i] - pts[j]).Length() <= b2_linearSlop) return false;
-    return true;
-}
+// The broad-phase box is widened by this so float rounding never cuts off the shape.
+constexpr double BOX_MARGIN = 1e-3;
 } // namespace
 
 Collider2D::Collider2D() {
@@ -57,36 +47,59 @@ uint32_t Collider2D::CategoryBit() const {
     return layer >= 0 && layer < 32 ? (1u << layer) : 0u;
 }
 
-void Collider2D::Sync(b2World& world, uint64_t version) {
+void Collider2D::Sync(b2DynamicTree& tree, uint64_t version) {
     const Transform& t = transform();
     const Vec2 position = t.position();
     const float rotation = t.rotation();
     const Vec2 scale = t.lossyScale();
 
-    if (!_body) {
-        b2BodyDef def;
-        def.type = b2_staticBody;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-        _body = world.CreateBody(&def);
-    }
-    if (_shapeDirty || !(scale == _syncedScale)) RebuildFixture(scale);
-    _body->SetTransform(b2Vec2(position.x, position.y), rotation * DEG2RAD);
+    if (_shapeDirty || !(scale == _syncedScale)) RebuildShape(scale);
 
     const double r = static_cast<double>(rotation) * DEG2RAD_D;
     const double c = std::cos(r), s = std::sin(r);
     const DVec2 p(position);
     auto toWorld = [&](DVec2 v) { return DVec2{p.x + c * v.x - s * v.y, p.y + s * v.x + c * v.y}; };
+    // A circle of no size or a polygon of fewer than three points has no box: queries never see it.
+    bool boxed = false;
+    DVec2 lower, upper;
     if (_bodyCircle) {
-        _worldShape.SetCircle(toWorld(_bodyPoints[0]), _bodyRadius);
+        const DVec2 centre = toWorld(_bodyPoints[0]);
+        _worldShape.SetCircle(centre, _bodyRadius);
+        if (_bodyRadius > 0.0) {
+            boxed = true;
+            lower = {centre.x - _bodyRadius, centre.y - _bodyRadius};
+            upper = {centre.x + _bodyRadius, centre.y + _bodyRadius};
+        }
     } else {
         std::array<DVec2, ColliderShape::MAX_VERTICES> world{};
         for (int i = 0; i < _bodyCount; ++i) world[i] = toWorld(_bodyPoints[i]);
         _worldShape.SetPolygon(world.data(), _bodyCount);
+        if (_bodyCount >= 3) {
+            boxed = true;
+            lower = upper = world[0];
+            for (int i = 1; i < _bodyCount; ++i) {
+                lower = {std::min(lower.x, world[i].x), std::min(lower.y, world[i].y)};
+                upper = {std::max(upper.x, world[i].x), std::max(upper.y, world[i].y)};
+            }
+        }
+    }
+    if (boxed && std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(upper.x) && std::isfinite(upper.y)) {
+        b2AABB box;
+        box.lowerBound.Set(static_cast<float>(lower.x - BOX_MARGIN), static_cast<float>(lower.y - BOX_MARGIN));
+        box.upperBound.Set(static_cast<float>(upper.x + BOX_MARGIN), static_cast<float>(upper.y + BOX_MARGIN));
+        if (_proxy == b2_nullNode) {
+            _proxy = tree.CreateProxy(box, this);
+        } else {
+            tree.MoveProxy(_proxy, box, b2Vec2(0.0f, 0.0f));
+        }
+    } else if (_proxy != b2_nullNode) {
+        tree.DestroyProxy(_proxy);
+        _proxy = b2_nullNode;
     }
     _syncedVersion = version;
 }
 
-void Collider2D::RebuildFixture(Vec2 scale) {
+void Collider2D::RebuildShape(Vec2 scale) {
     LocalShape local;
     GetLocalShape(local);
     const DVec2 sc(scale);
@@ -109,48 +122,13 @@ void Collider2D::RebuildFixture(Vec2 scale) {
         if (area2 < 0.0) std::reverse(_bodyPoints.begin(), _bodyPoints.begin() + _bodyCount);
         _bodyRadius = 0.0;
     }
-
-    if (_fixture) {
-        _body->DestroyFixture(_fixture);
-        _fixture = nullptr;
-    }
-    b2FixtureDef def;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    def.isSensor = true; // nothing is simulated; the world only answers queries
-    b2CircleShape circle;
-    b2PolygonShape polygon;
-    if (_bodyCircle) {
-        if (_bodyRadius > 0.0) {
-            circle.m_p.Set(static_cast<float>(_bodyPoints[0].x), static_cast<float>(_bodyPoints[0].y));
-            circle.m_radius = static_cast<float>(_bodyRadius);
-            def.shape = &circle;
-        }
-    } else if (_bodyCount >= 3) {
-        if (Box2DCanHull(_bodyPoints.data(), _bodyCount)) {
-            std::array<b2Vec2, ColliderShape::MAX_VERTICES> pts{};
-            for (int i = 0; i < _bodyCount; ++i)
-                pts[i].Set(static_cast<float>(_bodyPoints[i].x), static_cast<float>(_bodyPoints[i].y));
-            polygon.Set(pts.data(), _bodyCount);
-            def.shape = &polygon;
-        } else {
-            DVec2 centroid;
-            for (int i = 0; i < _bodyCount; ++i) centroid = centroid + _bodyPoints[i] * (1.0 / _bodyCount);
-            double reach = 0.0;
-            for (int i = 0; i < _bodyCount; ++i) reach = std::max(reach, (_bodyPoints[i] - centroid).Length());
-            circle.m_p.Set(static_cast<float>(centroid.x), static_cast<float>(centroid.y));
-            circle.m_radius = static_cast<float>(reach) + b2_linearSlop;
-            def.shape = &circle;
-        }
-    }
-    if (def.shape) _fixture = _body->CreateFixture(&def);
     _syncedScale = scale;
     _shapeDirty = false;
 }
 
-void Collider2D::DetachFromBox2D(b2World& world) {
-    if (_body) world.DestroyBody(_body);
-    _body = nullptr;
-    _fixture = nullptr;
+void Collider2D::DetachFromTree(b2DynamicTree& tree) {
+    if (_proxy != b2_nullNode) tree.DestroyProxy(_proxy);
+    _proxy = b2_nullNode;
     _worldShape = ColliderShape{};
     _syncedVersion = UINT64_MAX;
     _shapeDirty = true;

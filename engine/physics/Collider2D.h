@@ -1,6 +1,6 @@
 #pragma once
 // Base of the colliders: a shape on the object, seen by the collider queries of Physics2D.
-// Each collider is a fixture on its own Box2D body; it follows the object's world position,
+// Each collider is a box in Box2D's dynamic tree; it follows the object's world position,
 // rotation and lossy scale, brought up to date lazily before a query when the transform moved.
 #include <array>
 #include <cstdint>
@@ -9,9 +9,7 @@
 #include "engine/Math.h"
 #include "engine/physics/ColliderShape.h"
 
-class b2Body;
-class b2Fixture;
-class b2World;
+class b2DynamicTree;
 
 namespace engine {
 
@@ -53,23 +51,22 @@ private:
     friend class PhysicsWorld;
 
     bool NeedsSync(uint64_t version) const { return _shapeDirty || version != _syncedVersion; }
-    void Sync(b2World& world, uint64_t version);
-    void RebuildFixture(Vec2 scale);
-    void DetachFromBox2D(b2World& world);
+    void Sync(b2DynamicTree& tree, uint64_t version);
+    void RebuildShape(Vec2 scale);
+    void DetachFromTree(b2DynamicTree& tree);
 
     Vec2 _offset;
     uint64_t _creationOrder = 0;
     uint64_t _syncedVersion = UINT64_MAX;
     bool _shapeDirty = true;
     Vec2 _syncedScale{NAN, NAN};
-    // Scaled shape in the body's frame (the object's position and rotation).
+    // Scaled shape in the object's frame (its position and rotation).
     bool _bodyCircle = false;
     int _bodyCount = 0;
     std::array<DVec2, ColliderShape::MAX_VERTICES> _bodyPoints{};
     double _bodyRadius = 0.0;
     ColliderShape _worldShape;
-    b2Body* _body = nullptr;
-    b2Fixture* _fixture = nullptr;
+    int _proxy = -1; // the tree's handle of the broad-phase box; -1 while it has none
 };
 
 } // namespace engine

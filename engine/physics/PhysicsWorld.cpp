@@ -24,25 +24,24 @@ int64_t OrderKey(double distance) {
     return std::llround(std::min(distance, 1e12) / static_cast<double>(Physics2D::ORDER_RESOLUTION));
 }
 
-Collider2D* ColliderOf(const b2BroadPhase& broadPhase, int32 proxyId) {
-    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase.GetUserData(proxyId));
-    return reinterpret_cast<Collider2D*>(proxy->fixture->GetUserData().pointer);
+Collider2D* ColliderOf(const b2DynamicTree& tree, int32 proxyId) {
+    return static_cast<Collider2D*>(tree.GetUserData(proxyId));
 }
 
 struct BoxCollector {
-    const b2BroadPhase* broadPhase;
+    const b2DynamicTree* tree;
     std::vector<Collider2D*>* out;
     bool QueryCallback(int32 proxyId) {
-        out->push_back(ColliderOf(*broadPhase, proxyId));
+        out->push_back(ColliderOf(*tree, proxyId));
         return true;
     }
 };
 
 struct RayCollector {
-    const b2BroadPhase* broadPhase;
+    const b2DynamicTree* tree;
     std::vector<Collider2D*>* out;
     float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
-        out->push_back(ColliderOf(*broadPhase, proxyId));
+        out->push_back(ColliderOf(*tree, proxyId));
         return input.maxFraction; // keep the whole segment: we want every collider on it
     }
 };
@@ -57,13 +56,13 @@ void SortRanked(std::vector<R>& ranked) {
 
 PhysicsWorld::PhysicsWorld() {
     if (g_physics) throw std::logic_error("only one PhysicsWorld may exist at a time");
-    _world = std::make_unique<b2World>(b2Vec2(0.0f, 0.0f));
+    _tree = std::make_unique<b2DynamicTree>();
     g_physics = this;
 }
 
 PhysicsWorld::~PhysicsWorld() {
     // Colliders that outlive the world (none should) must not touch it later.
-    for (Collider2D* c : _colliders) c->DetachFromBox2D(*_world);
+    for (Collider2D* c : _colliders) c->DetachFromTree(*_tree);
     _colliders.clear();
     g_physics = nullptr;
 }
@@ -86,29 +85,25 @@ void PhysicsWorld::Remove(Collider2D* collider) {
     if (it == _colliders.end()) return;
     *it = _colliders.back();
     _colliders.pop_back();
-    collider->DetachFromBox2D(*_world);
+    collider->DetachFromTree(*_tree);
 }
 
 void PhysicsWorld::Sync() {
     const uint64_t clock = Transform::LatestVersion();
     if (clock == _syncedClock && !_pendingChanges) return; // nothing moved, nothing was added or reshaped
-    bool moved = false, waiting = false;
+    bool waiting = false;
     for (Collider2D* c : _colliders) {
         if (!c->gameObject()) { // still being attached
             waiting = true;
             continue;
         }
-        uint64_t version = c->transform().Version();
+        uint64_t version = c->gameObject()->transform().Version();
         if (!c->NeedsSync(version)) continue;
-        c->Sync(*_world, version);
+        c->Sync(*_tree, version);
         ++_syncedColliders;
-        moved = true;
     }
     _syncedClock = clock;
     _pendingChanges = waiting;
-    // Box2D records moved proxies for its next step; a step of no time clears that record
-    // (static bodies make no contacts) so it does not grow while nothing is ever simulated.
-    if (moved) _world->Step(0.0f, 0, 0);
 }
 
 bool PhysicsWorld::Accepts(const Collider2D* collider, uint32_t mask) const {
@@ -121,9 +116,8 @@ void PhysicsWorld::CandidatesInBox(DVec2 lower, DVec2 upper, uint32_t mask) {
     b2AABB box;
     box.lowerBound.Set(static_cast<float>(lower.x - BROAD_MARGIN), static_cast<float>(lower.y - BROAD_MARGIN));
     box.upperBound.Set(static_cast<float>(upper.x + BROAD_MARGIN), static_cast<float>(upper.y + BROAD_MARGIN));
-    const b2BroadPhase& bp = _world->GetContactManager().m_broadPhase;
-    BoxCollector collector{&bp, &_candidates};
-    bp.Query(&collector, box);
+    BoxCollector collector{_tree.get(), &_candidates};
+    _tree->Query(&collector, box);
     std::erase_if(_candidates, [&](Collider2D* c) { return !Accepts(c, mask); });
 }
 
@@ -138,9 +132,8 @@ void PhysicsWorld::CandidatesAlongRay(DVec2 from, DVec2 to, uint32_t mask) {
         return;
     }
     // Fat boxes are at least b2_aabbExtension larger than their shapes, which covers the tolerance.
-    const b2BroadPhase& bp = _world->GetContactManager().m_broadPhase;
-    RayCollector collector{&bp, &_candidates};
-    bp.RayCast(&collector, input);
+    RayCollector collector{_tree.get(), &_candidates};
+    _tree->RayCast(&collector, input);
     std::erase_if(_candidates, [&](Collider2D* c) { return !Accepts(c, mask); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Box2D world behind the collider queries. The Engine owns one; colliders join it when they
-// are made and leave when destroyed. Nothing is simulated: Box2D's tree finds candidates and
+// Box2D's dynamic tree behind the collider queries. The Engine owns one world; colliders join it
+// when they are made and leave when destroyed. Nothing is simulated (so no Box2D world, whose
+// contact search cost every frame in which something moved): the tree finds candidates and
 // ColliderShape decides exactly.
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,7 @@
 #include "engine/physics/ColliderShape.h"
 #include "engine/physics/Physics2D.h"
 
-class b2World;
+class b2DynamicTree;
 
 namespace engine {
 
@@ -49,7 +50,7 @@ private:
     void CandidatesAlongRay(DVec2 from, DVec2 to, uint32_t mask);
     bool Accepts(const Collider2D* collider, uint32_t mask) const;
 
-    std::unique_ptr<b2World> _world;
+    std::unique_ptr<b2DynamicTree> _tree;
     std::vector<Collider2D*> _colliders;
     // Scratch for the query under way, kept to spare allocations.
     struct Ranked {

@@ -45,7 +45,9 @@ std::vector<Canvas*> Canvas::RootCanvases() {
     std::vector<Canvas*> out;
     for (Canvas* c : Registry())
         if (c->IsRoot()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    const auto lower = [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; };
+    // Asked every frame; the list is usually in order already (and the sort would allocate).
+    if (!std::is_sorted(out.begin(), out.end(), lower)) std::stable_sort(out.begin(), out.end(), lower);
     return out;
 }
 

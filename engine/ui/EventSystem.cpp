@@ -36,15 +36,12 @@ void ForEachHit(Vec2 screen, F&& onHit) {
     for (Canvas* canvas : Canvas::RootCanvases()) {
         UiTraversal::Walk(*canvas, [&](const UiNode& node) {
             if (!node.blocksRaycasts) return;
-            bool inside = false, tested = false;
-            for (Graphic* g : node.object->GetComponents<Graphic>()) {
-                if (!g->raycastTarget || !g->enabled()) continue;
-                if (!tested) {
-                    inside = node.localRect.Contains(node.toScreen.Inverse().Apply(screen));
-                    tested = true;
-                }
-                if (inside) onHit(UiHit{g, node.object});
-            }
+            // Most elements are not under the pointer: the rectangle is cheaper to test than
+            // looking through the components for graphics.
+            if (!node.localRect.Contains(node.toScreen.Inverse().Apply(screen))) return;
+            node.object->ForEachComponent<Graphic>([&](Graphic* g) {
+                if (g->raycastTarget && g->enabled()) onHit(UiHit{g, node.object});
+            });
         });
     }
 }

@@ -47,8 +47,8 @@ public:
 
 private:
     static void ApplyGroups(UiNode& node) {
-        for (CanvasGroup* g : node.object->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+        node.object->ForEachComponent<CanvasGroup>([&node](CanvasGroup* g) {
+            if (!g->enabled()) return;
             if (g->ignoreParentGroups) {
                 node.alpha = g->alpha;
                 node.interactable = g->interactable;
@@ -58,7 +58,7 @@ private:
                 node.interactable = node.interactable && g->interactable;
                 node.blocksRaycasts = node.blocksRaycasts && g->blocksRaycasts;
             }
-        }
+        });
     }
 
     template <class F>
@@ -77,8 +77,11 @@ private:
                 Vec2 parentSize{node.localRect.width, node.localRect.height};
                 c.localRect = RectTransform::ChildRect(*c.rect, parentSize);
                 Vec2 at = RectTransform::ChildPivotPosition(*c.rect, node.localRect);
-                c.toScreen = node.toScreen * Affine2::Translate(at) * Affine2::Rotate(t->localRotation()) *
-                             Affine2::Scale(t->localScale());
+                // Most elements are neither turned nor scaled: those factors (and the sine) are skipped.
+                c.toScreen = node.toScreen * Affine2::Translate(at);
+                if (const float turn = t->localRotation(); turn != 0.0f) c.toScreen = c.toScreen * Affine2::Rotate(turn);
+                if (const Vec2 scale = t->localScale(); !(scale == Vec2{1.0f, 1.0f}))
+                    c.toScreen = c.toScreen * Affine2::Scale(scale);
             } else {
                 c.localRect = node.localRect;
                 c.toScreen = node.toScreen;

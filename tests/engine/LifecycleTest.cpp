@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Event.h"
@@ -107,6 +108,30 @@ TEST_F(LifecycleTest, ComponentCreatedDuringUpdateStartsAndUpdatesNextFrame) {
     g_calls.clear();
     h.Step();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Late.Start", "A.Update", "Late.Update"}));
+}
+
+TEST_F(LifecycleTest, AnUpdateThatWakesOrStopsOthersKeepsTheCreationOrder) {
+    auto* a = GameObject::Create("a")->AddComponent<Recorder>("A");
+    auto* b = GameObject::Create("b")->AddComponent<Recorder>("B");
+    auto* c = GameObject::Create("c")->AddComponent<Recorder>("C");
+    auto* d = GameObject::Create("d")->AddComponent<Recorder>("D");
+    h.Step();
+    a->SetEnabled(false);
+    c->gameObject()->SetActive(false);
+    h.Step(2); // asleep for whole frames
+    bool once = true;
+    b->onUpdate = [&] {
+        if (!std::exchange(once, false)) return;
+        c->gameObject()->SetActive(true); // later than B: updates in its turn this frame
+        d->SetEnabled(false);             // later than B: no Update this frame
+        a->SetEnabled(true);              // earlier than B: its turn has passed
+    };
+    g_calls.clear();
+    h.Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B.Update", "C.OnEnable", "D.OnDisable", "A.OnEnable", "C.Update"}));
+    g_calls.clear();
+    h.Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A.Update", "B.Update", "C.Update"}));
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrameAndRefsSeeIt) {
