@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class SpriteSource;
+}
+
 namespace valkyn {
 
 struct AppOptions {
@@ -17,10 +21,20 @@ struct AppOptions {
     bool fullscreen = false;
     bool software = false;
     std::filesystem::path artFolder;
+    // A tour to play in the window (see app/TourScript.h), the folder its pictures go to, and the
+    // data folder the saves are kept in instead of the player's own.
+    std::optional<std::filesystem::path> tour;
+    std::filesystem::path shotsFolder;
+    std::optional<std::filesystem::path> dataFolder;
 };
 
 // The window loop, and the loop that renders frames into a PNG without showing a window.
 int RunWindow(const AppOptions& options);
 int RunScreenshot(const AppOptions& options);
+// The window loop driven by a tour file instead of a person.
+int RunTour(const AppOptions& options);
+
+// Every scene the game can open, drawn with the art; loads the saves once.
+void RegisterScenes(engine::SpriteSource& art);
 
 } // namespace valkyn

@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/device/Device.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/MixerAudio.h"
 #include "engine/render/Application.h"
@@ -24,6 +25,7 @@
 #include "game/content/ArtGallery.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
+#include "tools/RunRecorder.h"
 
 namespace valkyn {
 
@@ -34,14 +36,6 @@ constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
 
 // The window opens straight into the endless run; the toolkit demo stays reachable by name.
 std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? game::GameScene::NAME : o.scene; }
-
-void RegisterScenes(engine::SpriteSource& art) {
-    engine::DemoScene::Register(art);
-    game::ArtGallery::Register(art);
-    game::GameScene::Register(art);
-    // Once, before the first scene, so that the level builder resumes a saved run.
-    game::SaveSystem::InitSaves();
-}
 
 // The game scene keeps a pointer to the art; it must not outlive the source.
 struct SceneArtGuard {
@@ -68,6 +62,14 @@ bool HasDisplay() {
 double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
 } // namespace
+
+void RegisterScenes(engine::SpriteSource& art) {
+    engine::DemoScene::Register(art);
+    game::ArtGallery::Register(art);
+    game::GameScene::Register(art);
+    // Once, before the first scene, so that the level builder resumes a saved run.
+    game::SaveSystem::InitSaves();
+}
 
 namespace {
 
@@ -103,6 +105,8 @@ int WindowLoop(const AppOptions& o) {
         relayout();
         SceneArtGuard guard;
         RegisterScenes(art);
+        // The run being played is recorded beside its save, so that a bug report can carry it.
+        tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
         if (!CheckScene(FirstScene(o))) return 2;
         engine::SceneManager::Load(FirstScene(o));
         engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
@@ -150,6 +154,7 @@ int WindowLoop(const AppOptions& o) {
             }
             double now = Now();
             engine.Frame(static_cast<float>(now - last));
+            recorder.AfterFrame();
             last = now;
             if (engine::Application::QuitRequested()) break;
             renderer.Draw();

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "engine/device/Device.h"
 #include "tools/BoardTool.h"
 #include "tools/LevelTool.h"
 #include "tools/PlayTool.h"
 #include "tools/QuestTool.h"
+#include "tools/Replay.h"
 #include "tools/SaveTool.h"
+#include "tools/SimTool.h"
 #include "tools/SoundTool.h"
 
 #ifndef VALKYN_VERSION
@@ -35,10 +38,15 @@ void PrintHelp() {
         "  --fullscreen        open the window fullscreen (F11 toggles)\n"
         "  --software          draw with SDL's software renderer\n"
         "  --art DIR           folder of the SVG art (default: game/content/art)\n"
+        "  --data DIR          keep the saves in DIR instead of the player's data folder\n"
+        "  --tour FILE         play the tour FILE in the window (needs --data) and write its pictures\n"
+        "  --shots DIR         where a tour's pictures go (default: docs/screenshots)\n"
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
         "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
         "  play --headless --seed S --script FILE  play a scripted run headless, print its outcome as JSON\n"
+        "  sim --runs N --seed S --policy random|greedy  play N headless runs with a bot (valkyn sim --help)\n"
+        "  replay FILE         play a recorded run again and check it turn by turn\n"
         "  save dump FILE      print a save file as JSON; save write JSON FILE writes one from JSON\n"
         "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
 }
@@ -69,10 +77,15 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "board") == 0) return tools::RunBoardTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "level") == 0) return tools::RunLevelTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "play") == 0) return tools::RunPlayTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "sim") == 0) return tools::RunSimTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "replay") == 0) return tools::RunReplayTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "sounds") == 0) return game::RunSoundTool(argc - 1, argv + 1);
     valkyn::AppOptions options;
 #ifdef VALKYN_ART_DIR
     options.artFolder = VALKYN_ART_DIR;
+#endif
+#ifdef VALKYN_SHOTS_DIR
+    options.shotsFolder = VALKYN_SHOTS_DIR;
 #endif
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -92,7 +105,8 @@ int main(int argc, char** argv) {
             options.software = true;
             continue;
         }
-        if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art") {
+        if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
+            arg == "--tour" || arg == "--data" || arg == "--shots") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "valkyn: %s needs a value (try --help)\n", arg.c_str());
                 return 2;
@@ -104,6 +118,12 @@ int main(int argc, char** argv) {
                 options.screenshot = value;
             } else if (arg == "--art") {
                 options.artFolder = value;
+            } else if (arg == "--tour") {
+                options.tour = value;
+            } else if (arg == "--data") {
+                options.dataFolder = value;
+            } else if (arg == "--shots") {
+                options.shotsFolder = value;
             } else if (arg == "--frames") {
                 if (!ParseCount(value, 1, 1000000, options.frames)) {
                     std::fprintf(stderr, "valkyn: --frames needs a whole number from 1 to 1000000, not '%s'\n", value.c_str());
@@ -118,6 +138,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "valkyn: unknown option '%s' (try --help)\n", arg.c_str());
         return 2;
     }
+    if (options.tour) {
+        if (options.screenshot) {
+            std::fprintf(stderr, "valkyn: --tour and --screenshot cannot be used together\n");
+            return 2;
+        }
+        return valkyn::RunTour(options);
+    }
+    if (options.dataFolder) engine::Device::SetDataFolder(*options.dataFolder);
     if (options.screenshot) return valkyn::RunScreenshot(options);
     return valkyn::RunWindow(options);
 }

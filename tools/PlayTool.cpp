@@ -36,6 +36,7 @@
 #include "game/units/Player.h"
 #include "game/units/Throw.h"
 #include "tools/ScratchFolder.h"
+#include "tools/SimRun.h"
 
 namespace tools {
 
@@ -48,14 +49,6 @@ using game::MapManager;
 constexpr int EXIT_CELL = 75;
 // Frames the hero's turn is given to take up a tap before the tap counts as refused.
 constexpr int TAP_ACCEPT_FRAMES = 30;
-
-// splitmix64: spreads a few small numbers over the whole seed range.
-uint64_t Mix(uint64_t seed, uint64_t a, uint64_t b) {
-    uint64_t z = seed ^ (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 const char* Kind(const game::FieldItem& item) {
     switch (item.FieldItemType) {
@@ -135,7 +128,7 @@ std::vector<PlayCommand> ParsePlayScript(std::istream& in) {
 }
 
 PlaySession::PlaySession(uint64_t seed, std::filesystem::path dataFolder)
-    : _seed(seed), _dataFolder(std::move(dataFolder)) {
+    : _seeder(seed), _dataFolder(std::move(dataFolder)) {
     _stateToken = GameManager::ChangeStateEvent.Subscribe([this] {
         GameManager* gm = GameManager::Instance.Get();
         if (!gm) return;
@@ -163,8 +156,7 @@ void PlaySession::Begin() {
     // Every level is built from a generator seeded by the run's place in it, however it was
     // reached: played on to, or resumed from the save.
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
-        const auto& save = game::SaveSystem::CurrentPlayerSave;
-        game::Helpers::SeedRandom(Mix(_seed, save ? static_cast<uint64_t>(save->Level) : 1, save ? save->TotalTurns : 0));
+        _seeder.SeedLevel();
         game::GameScene::Build();
     });
     LoadGameScene();
@@ -203,12 +195,6 @@ void PlaySession::WaitForHeroTurn() {
         throw std::runtime_error("the run did not reach a hero turn");
 }
 
-void PlaySession::SeedTurn() {
-    const GameManager* gm = GameManager::Instance.Get();
-    const MapManager* map = MapManager::Instance.Get();
-    game::Helpers::SeedRandom(Mix(_seed, static_cast<uint64_t>(map->Level), static_cast<uint64_t>(gm->TotalTurns) + (1ULL << 32)));
-}
-
 void PlaySession::TapScreen(float x, float y) {
     _engine->headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerDown, {x, y}}});
     _engine->headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerUp, {x, y}}});
@@ -222,7 +208,6 @@ void PlaySession::Tap(int cellId) {
     engine::Camera* camera = engine::Camera::main();
     if (!hex || !camera) throw std::runtime_error("tap " + std::to_string(cellId) + ": no such cell on the board");
     _turnSnapshots.push_back(Snapshot());
-    SeedTurn();
     const size_t before = _states.size();
     const engine::Vec2 screen = camera->WorldToScreenPoint(hex->transform().position());
     TapScreen(screen.x, screen.y);
@@ -352,7 +337,9 @@ nlohmann::ordered_json PlaySession::Outcome() const {
             {"taps", taps}};
 }
 
-nlohmann::ordered_json PlaySession::Snapshot() const {
+nlohmann::ordered_json PlaySession::Snapshot() const { return BoardSnapshot(); }
+
+nlohmann::ordered_json BoardSnapshot() {
     const GameManager* gm = GameManager::Instance.Get();
     const MapManager* map = MapManager::Instance.Get();
     const game::Player* hero = game::Player::Instance.Get();

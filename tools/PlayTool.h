@@ -12,9 +12,8 @@
 //   restart       throw the whole scene away and resume from the run save, as a process that
 //                 was killed and started again
 //
-// Determinism: the game's random generator is seeded from the seed, the level and the actions
-// played, when a level is built and before every tap. The generator's state is not part of the
-// run save, so this is what lets a resumed run go on exactly as the uninterrupted one.
+// Determinism: the game's random generator is seeded by game::RunSeeder from the seed, the level
+// and the actions played, when a level is built and when the hero acts.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Event.h"
+#include "game/misc/RunSeeder.h"
 #include "game/turn/GameState.h"
 
 namespace engine {
@@ -84,11 +84,10 @@ private:
     void WaitForHeroTurn();
     bool AtHeroTurn() const;
     bool LeftCycle() const;
-    void SeedTurn();
     void TapScreen(float x, float y);
     int ChooseWalkerCell() const;
 
-    uint64_t _seed;
+    game::RunSeeder _seeder;
     std::filesystem::path _dataFolder;
     std::unique_ptr<engine::Engine> _engine;
     engine::EventToken _stateToken = 0;

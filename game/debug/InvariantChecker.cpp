@@ -204,7 +204,9 @@ std::vector<std::string> InvariantChecker::Check() {
                               " in PlayerTurn while the goal is " + (map->GoalLocked ? "locked" : "unlocked"));
             continue;
         }
-        if (!cell->Walkable && !_claimedBombCells.count(cell))
+        // A won level destroys its units with the board, which is thrown away: the cells they
+        // stood on are not given back.
+        if (!cell->Walkable && !_claimedBombCells.count(cell) && state != GameState::Victory)
             out.push_back("empty grass cell " + id + " is not walkable in " + GameStateName(state));
     }
 

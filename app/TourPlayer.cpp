@@ -1,0 +1,320 @@
+#include "app/TourPlayer.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <variant>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/Transform.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/MixerAudio.h"
+#include "engine/device/Device.h"
+#include "engine/device/FileIO.h"
+#include "engine/render/Application.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/SdlInput.h"
+#include "engine/render/SpriteSource.h"
+#include "engine/render/Viewport.h"
+#include "engine/render/Window.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/misc/Helpers.h"
+#include "game/models/SaveFormat.h"
+#include "game/models/SaveJson.h"
+#include "game/scenes/GameScene.h"
+#include "game/turn/GameManager.h"
+
+namespace valkyn {
+
+namespace {
+
+// A step the game could not do (status 1), or a file the tour cannot use (status 2).
+struct StepFailure : std::runtime_error {
+    StepFailure(const std::string& message, int status) : std::runtime_error(message), status(status) {}
+    int status;
+};
+
+std::string At(const TourStep& step) { return "line " + std::to_string(step.line) + ": "; }
+
+// How long a button is looked for: outcome panels fade in before they take presses.
+constexpr int BUTTON_WAIT_FRAMES = 5 * TourScript::FRAMES_PER_SECOND;
+
+} // namespace
+
+struct TourPlayer::Window {
+    explicit Window(const AppOptions& o) : window(Options(o)), art(o.artFolder), renderer(window.renderer()) {
+        engine.SetInputSource(&input);
+        art.SetRenderer(window.renderer());
+        renderer.SetArt(&art);
+        renderer.fonts().CheckAll();
+        engine::Screen::dpi = window.Dpi();
+        Relayout();
+    }
+    ~Window() { game::GameScene::ForgetArt(); }
+
+    static engine::WindowOptions Options(const AppOptions& o) {
+        engine::WindowOptions wo;
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.software = o.software;
+        // The pace is the tour's own: a frame is drawn as soon as the last one is shown.
+        wo.vsync = false;
+        return wo;
+    }
+
+    void Relayout() {
+        int dw = 0, dh = 0;
+        window.DrawableSize(dw, dh);
+        window.WindowSize(windowWidth, windowHeight);
+        viewport = engine::Viewport::Fit(dw, dh);
+        renderer.SetViewport(viewport);
+        input.SetLayout(viewport, windowWidth, windowHeight);
+    }
+
+    // The inverse of SdlInput::WindowToScreen: where in the window a screen point of the game is.
+    void ScreenToWindow(float sx, float sy, int& wx, int& wy) const {
+        const float kx = windowWidth > 0 ? static_cast<float>(viewport.drawableWidth) / windowWidth : 1.0f;
+        const float ky = windowHeight > 0 ? static_cast<float>(viewport.drawableHeight) / windowHeight : 1.0f;
+        wx = static_cast<int>(std::lround((sx + static_cast<float>(viewport.x)) / kx));
+        wy = static_cast<int>(std::lround((static_cast<float>(viewport.height) - sy + static_cast<float>(viewport.y)) / ky));
+    }
+
+    engine::Window window;
+    engine::Engine engine;
+    engine::SpriteSource art;
+    engine::Renderer renderer;
+    engine::SdlInput input;
+    engine::Viewport viewport;
+    int windowWidth = 0, windowHeight = 0;
+};
+
+TourPlayer::TourPlayer(const AppOptions& options, TourScript script) : _options(options), _script(std::move(script)) {}
+
+TourPlayer::~TourPlayer() = default;
+
+int TourPlayer::Run() {
+    const TourStep* current = nullptr;
+    try {
+        if (!_options.dataFolder) throw StepFailure("a tour needs --data DIR, a folder of its own for the saves", 2);
+        std::error_code ec;
+        std::filesystem::create_directories(*_options.dataFolder, ec);
+        if (ec) throw StepFailure("cannot use the data folder " + _options.dataFolder->string() + ": " + ec.message(), 2);
+        if (!std::filesystem::is_directory(_options.shotsFolder))
+            throw StepFailure("the pictures folder " + _options.shotsFolder.string() + " does not exist", 2);
+        engine::Device::SetDataFolder(*_options.dataFolder);
+        WriteSaves();
+        // Seeds given before the first step of play decide the level the scene builds.
+        size_t first = 0;
+        const auto& steps = _script.steps();
+        for (; first < steps.size(); ++first) {
+            if (steps[first].kind == TourStep::Kind::Seed) {
+                game::Helpers::SeedRandom(steps[first].seed);
+            } else if (steps[first].kind == TourStep::Kind::Size) {
+                _options.width = steps[first].number;
+                _options.height = steps[first].height;
+            } else if (steps[first].kind != TourStep::Kind::Save) {
+                break;
+            }
+        }
+        _window = std::make_unique<Window>(_options);
+        engine::Audio::SetBackend(std::make_unique<engine::MixerAudio>());
+        engine::Application::Reset();
+        RegisterScenes(_window->art);
+        engine::SceneManager::Load(game::GameScene::NAME);
+        engine::Log::Info("tour window open: " + _window->window.RendererName());
+        Frame();
+        for (size_t i = first; i < steps.size(); ++i) {
+            current = &steps[i];
+            Play(steps[i]);
+        }
+        engine::Log::Info("tour finished after " + std::to_string(steps.size()) + " steps");
+        _window.reset();
+        return 0;
+    } catch (const StepFailure& e) {
+        std::fprintf(stderr, "valkyn: %s: %s\n", _options.tour->string().c_str(), e.what());
+        _window.reset();
+        return e.status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "valkyn: %s: %s%s\n", _options.tour->string().c_str(), current ? At(*current).c_str() : "", e.what());
+        _window.reset();
+        return 1;
+    }
+}
+
+void TourPlayer::WriteSaves() {
+    for (const TourStep& step : _script.steps()) {
+        if (step.kind != TourStep::Kind::Save) continue;
+        try {
+            game::SaveRecord record = game::SaveJson::FromJson(engine::ReadFile(step.file, 1u << 20));
+            const std::string name = std::visit([](const auto& r) { return std::string(std::decay_t<decltype(r)>::FILE_NAME); }, record);
+            engine::WriteFileAtomic(engine::Device::DataFolder() / name, game::SaveFormat::Encode(record), false);
+        } catch (const std::exception& e) {
+            std::string message = e.what();
+            for (char& c : message)
+                if (c == '\n' || c == '\r') c = ' ';
+            throw StepFailure(At(step) + step.file.string() + ": " + message, 2);
+        }
+    }
+}
+
+void TourPlayer::Play(const TourStep& step) {
+    switch (step.kind) {
+    case TourStep::Kind::Save: // both done before the game started
+    case TourStep::Kind::Size: break;
+    case TourStep::Kind::Seed: game::Helpers::SeedRandom(step.seed); break;
+    case TourStep::Kind::Tap: Tap(step); break;
+    case TourStep::Kind::Button: Button(step); break;
+    case TourStep::Kind::Key: Key(); break;
+    case TourStep::Kind::Wait:
+        for (int i = 0; i < step.number; ++i) Frame();
+        break;
+    case TourStep::Kind::Until: Until(step); break;
+    case TourStep::Kind::Shot: Shot(step); break;
+    }
+}
+
+void TourPlayer::Frame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) throw std::runtime_error("the window was closed during the tour");
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _window->Relayout();
+            // Focus comes and goes with the X server's whims; a tour never pauses.
+            continue;
+        }
+        _window->input.Handle(e);
+    }
+    _window->engine.Frame();
+    _window->renderer.Draw();
+    SDL_RenderPresent(_window->window.renderer());
+}
+
+void TourPlayer::PressAt(float screenX, float screenY) {
+    int x = 0, y = 0;
+    _window->ScreenToWindow(screenX, screenY, x, y);
+    const Uint32 id = SDL_GetWindowID(_window->window.sdl());
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = id;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_Event button{};
+    button.button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.windowID = id;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = SDL_PRESSED;
+    button.button.clicks = 1;
+    button.button.x = x;
+    button.button.y = y;
+    SDL_PushEvent(&motion);
+    SDL_PushEvent(&button);
+    Frame();
+    button.button.type = SDL_MOUSEBUTTONUP;
+    button.button.state = SDL_RELEASED;
+    SDL_PushEvent(&button);
+    Frame();
+}
+
+void TourPlayer::Tap(const TourStep& step) {
+    game::Hex* hex = nullptr;
+    for (game::Hex* h : game::MapManager::Hexes)
+        if (h->HexId == step.number) hex = h;
+    engine::Camera* camera = engine::Camera::main();
+    if (!hex || !camera || !game::MapManager::Initialized)
+        throw StepFailure(At(step) + "tap " + std::to_string(step.number) + ": no board is showing", 1);
+    const engine::Vec2 screen = camera->WorldToScreenPoint(hex->transform().position());
+    PressAt(screen.x, screen.y);
+}
+
+void TourPlayer::Button(const TourStep& step) {
+    for (int i = 0; i <= BUTTON_WAIT_FRAMES; ++i) {
+        engine::GameObject* obj = engine::GameObject::Find(step.name);
+        auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+        auto* control = obj ? obj->GetComponent<engine::Selectable>() : nullptr;
+        if (rect && control && control->IsInteractable()) {
+            const engine::Vec2 screen = rect->ScreenCenter();
+            PressAt(screen.x, screen.y);
+            return;
+        }
+        Frame();
+    }
+    throw StepFailure(At(step) + "button " + step.name + ": no such button showed within " +
+                          std::to_string(BUTTON_WAIT_FRAMES / TourScript::FRAMES_PER_SECOND) + " s",
+                      1);
+}
+
+void TourPlayer::Key() {
+    SDL_Event key{};
+    key.key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(_window->window.sdl());
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&key);
+    Frame();
+    key.key.type = SDL_KEYUP;
+    key.key.state = SDL_RELEASED;
+    SDL_PushEvent(&key);
+    Frame();
+}
+
+bool TourPlayer::InState(game::GameState state) const {
+    const game::GameManager* gm = game::GameManager::Instance.Get();
+    if (!gm || gm->State != state || engine::SceneManager::HasPendingLoad()) return false;
+    // A new scene's controller starts in the hero's turn before its board is built.
+    return state != game::GameState::PlayerTurn || game::MapManager::Initialized;
+}
+
+void TourPlayer::Until(const TourStep& step) {
+    for (int i = 0; i < step.number; ++i) {
+        if (InState(step.state)) return;
+        Frame();
+    }
+    if (InState(step.state)) return;
+    const game::GameManager* gm = game::GameManager::Instance.Get();
+    throw StepFailure(At(step) + "the game did not reach " + game::GameStateName(step.state) + " within " +
+                          std::to_string(step.number) + " frames (it is in " +
+                          (gm ? game::GameStateName(gm->State) : "no game scene") + ")",
+                      1);
+}
+
+void TourPlayer::Shot(const TourStep& step) {
+    // The picture shows the game as the last frame left it: drawn again, read back, then shown.
+    SDL_Renderer* sdl = _window->window.renderer();
+    _window->renderer.Draw();
+    engine::SurfacePtr picture = engine::Screenshot::Capture(sdl);
+    SDL_RenderPresent(sdl);
+    const std::filesystem::path file = _options.shotsFolder / (step.name + ".png");
+    try {
+        engine::Screenshot::SavePng(picture.get(), file);
+    } catch (const std::exception& e) {
+        throw StepFailure(At(step) + e.what(), 2);
+    }
+    engine::Log::Info("tour picture " + file.string());
+}
+
+int RunTour(const AppOptions& options) {
+    int rc = 0;
+    try {
+        TourScript script = TourScript::Load(*options.tour);
+        rc = TourPlayer(options, std::move(script)).Run();
+    } catch (const TourError& e) {
+        std::fprintf(stderr, "valkyn: %s: %s\n", options.tour->string().c_str(), e.what());
+        rc = 2;
+    }
+    SDL_Quit();
+    return rc;
+}
+
+} // namespace valkyn

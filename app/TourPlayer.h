@@ -1,0 +1,44 @@
+#pragma once
+// Plays a tour in the game's real window: taps and key presses go into SDL's event queue as a
+// mouse and a keyboard would put them there, every frame lasts 1/60 s of game time whatever the
+// machine's speed, so a tour shows the same moments on every run, and pictures are read back
+// from the window's own renderer.
+#include <memory>
+
+#include "app/AppOptions.h"
+#include "app/TourScript.h"
+
+namespace valkyn {
+
+class TourPlayer {
+public:
+    TourPlayer(const AppOptions& options, TourScript script);
+    ~TourPlayer();
+    TourPlayer(const TourPlayer&) = delete;
+    TourPlayer& operator=(const TourPlayer&) = delete;
+
+    // Writes the tour's saves, opens the window and plays every step. Returns the exit status:
+    // 0, 1 when the game could not do a step (one line on the error stream names it), 2 when
+    // a save file or the pictures folder is unusable.
+    int Run();
+
+private:
+    struct Window;
+
+    void WriteSaves();
+    void Play(const TourStep& step);
+    void Frame();
+    void Tap(const TourStep& step);
+    void Button(const TourStep& step);
+    void Key();
+    void Until(const TourStep& step);
+    void Shot(const TourStep& step);
+    void PressAt(float screenX, float screenY);
+    bool InState(game::GameState state) const;
+
+    AppOptions _options;
+    TourScript _script;
+    std::unique_ptr<Window> _window;
+};
+
+} // namespace valkyn

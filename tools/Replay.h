@@ -1,0 +1,80 @@
+#pragma once
+// Replay files: the settings of a headless run, every input with its frame, and the board and
+// counters at every hero turn; and "valkyn replay FILE", which plays the inputs again and stops
+// at the first hero turn that differs from the recording.
+//
+// The file is text, one record a line:
+//   valkyn-replay 1
+//   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S
+//   save NAME HEX           a save file the run began from (the window game's runs)
+//   I FRAME TURN down|up X Y | I FRAME TURN key NAME      a pointer event or key at a frame
+//   A FRAME TURN cell ID | A FRAME TURN button NAME      an action at the next hero turn or panel
+//   T TURN FRAME JSON       the snapshot at the start of a hero turn
+//   end KIND FRAMES         how the run ended; absent while a run is being played
+// Numbers of the settings and pointer positions are written as hexadecimal floats, exactly.
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/SimRun.h"
+
+namespace tools {
+
+struct ReplayFile {
+    SimSettings settings;
+    std::vector<std::pair<std::string, std::string>> saves;
+    std::vector<SimInput> inputs;
+    std::vector<TurnRecord> turns;
+    // Empty while the run is still being played (the window game's file).
+    std::string end;
+    int64_t frames = 0;
+
+    // True when the inputs are actions played as the run waits for them, not frame events.
+    bool ByActions() const;
+};
+
+class ReplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ReplayHeader(const ReplayFile& file);
+std::string ReplayInputLine(const SimInput& input);
+std::string ReplayTurnLine(const TurnRecord& turn);
+std::string ReplayEndLine(const std::string& end, int64_t frames);
+void WriteReplay(const ReplayFile& file, const std::filesystem::path& path);
+// Throws ReplayError with a one-line reason naming the line.
+ReplayFile ReadReplay(std::istream& in);
+ReplayFile ReadReplay(const std::filesystem::path& path);
+
+// The first difference between a recorded and a replayed snapshot, as "field: recorded X, now Y";
+// empty when they are equal.
+std::string SnapshotDiff(const nlohmann::ordered_json& recorded, const nlohmann::ordered_json& now);
+
+struct ReplayOptions {
+    // Play at another frame step than the recording's (0: the recording's).
+    float step = 0.0f;
+    // Throw the scene away after this hero turn and resume from the files (-1: never).
+    int restartAfterTurn = -1;
+};
+
+struct ReplayOutcome {
+    bool matched = false;
+    int turnsCompared = 0;
+    // The first difference, with the hero turn it was found at.
+    std::string diff;
+    SimResult result;
+};
+
+// Plays the file in a scratch data folder holding its saves.
+ReplayOutcome PlayReplay(const ReplayFile& file, const ReplayOptions& options = {});
+
+// args are the words after "replay".
+int RunReplayTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunReplayTool(int argc, char** argv);
+
+} // namespace tools

@@ -1,0 +1,690 @@
+#include "tools/SimRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "engine/Transform.h"
+#include "engine/device/Device.h"
+#include "engine/ui/RectTransform.h"
+#include "game/board/Hex.h"
+#include "game/board/MapManager.h"
+#include "game/debug/InvariantChecker.h"
+#include "game/enemies/BaseEnemy.h"
+#include "game/misc/RunSeeder.h"
+#include "game/models/SaveSystem.h"
+#include "game/models/SettingsSave.h"
+#include "game/scenes/GameScene.h"
+#include "game/turn/GameManager.h"
+#include "game/ui/AudioManager.h"
+#include "game/units/Health.h"
+#include "game/units/Player.h"
+#include "game/units/Portal.h"
+
+namespace tools {
+
+namespace {
+
+using game::GameManager;
+using game::GameState;
+using game::MapManager;
+
+// Frames the hero's turn or a panel is given to take up an action before it counts as refused.
+constexpr int ACCEPT_FRAMES = 30;
+constexpr double BUTTON_ACCEPT_SECONDS = 5.0;
+// Refused actions in a row after which the run has stopped advancing.
+constexpr int MAX_REFUSALS = 5;
+// Simulated seconds the game may spend without changing its turn state while it is not
+// waiting for the player (the monsters' turn, an animation), and while it is waiting for a
+// monkey that has not found a way on.
+constexpr double STALL_SECONDS = 60.0;
+constexpr double IDLE_SECONDS = 600.0;
+
+const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
+                                      "EndGameMainMenuBtn"};
+
+game::Hex* CellById(int id) {
+    for (game::Hex* h : MapManager::Hexes)
+        if (h->HexId == id) return h;
+    return nullptr;
+}
+
+bool AtHeroTurn() {
+    const GameManager* gm = GameManager::Instance.Get();
+    return gm && MapManager::Initialized && gm->State == GameState::PlayerTurn && !engine::SceneManager::HasPendingLoad();
+}
+
+bool CellScreenPoint(int id, float& x, float& y) {
+    game::Hex* hex = CellById(id);
+    engine::Camera* camera = engine::Camera::main();
+    if (!hex || !camera) return false;
+    const engine::Vec2 p = camera->WorldToScreenPoint(hex->transform().position());
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+bool ButtonScreenPoint(const std::string& name, float& x, float& y) {
+    engine::GameObject* obj = engine::GameObject::Find(name);
+    auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) return false;
+    const engine::Vec2 p = rect->ScreenCenter();
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+engine::Key KeyNamed(const std::string& name) { return name == "Q" ? engine::Key::Q : engine::Key::Escape; }
+
+} // namespace
+
+const char* SimPolicyName(SimPolicy policy) { return policy == SimPolicy::Random ? "random" : "greedy"; }
+
+const char* SourceName(int source) {
+    static const char* const NAMES[SOURCE_COUNT] = {"Minotaur", "Demon", "Skeleton", "Ork", "bomb", "other"};
+    return source >= 0 && source < SOURCE_COUNT ? NAMES[source] : "none";
+}
+
+nlohmann::ordered_json SimResult::ToJson() const {
+    nlohmann::ordered_json kills = nlohmann::ordered_json::object();
+    for (int k = 0; k < 4; ++k) kills[SourceName(k)] = this->kills[static_cast<size_t>(k)];
+    nlohmann::ordered_json hearts = nlohmann::ordered_json::object();
+    for (int k = 0; k < SOURCE_COUNT; ++k) hearts[SourceName(k)] = heartsLost[static_cast<size_t>(k)];
+    return {{"seed", seed},          {"end", end},           {"detail", detail},
+            {"level", level},        {"turnCycles", turnCycles}, {"frames", frames},
+            {"simSeconds", simSeconds}, {"wallSeconds", wallSeconds}, {"kills", kills},
+            {"heartsLost", hearts},  {"deathCause", deathCause < 0 ? "" : SourceName(deathCause)},
+            {"replay", replayFile}};
+}
+
+SimResult SimResult::FromJson(const nlohmann::json& j) {
+    SimResult r;
+    r.seed = j.at("seed").get<uint64_t>();
+    r.end = j.at("end").get<std::string>();
+    r.detail = j.at("detail").get<std::string>();
+    r.level = j.at("level").get<int>();
+    r.turnCycles = j.at("turnCycles").get<int>();
+    r.frames = j.at("frames").get<int64_t>();
+    r.simSeconds = j.at("simSeconds").get<double>();
+    r.wallSeconds = j.at("wallSeconds").get<double>();
+    for (int k = 0; k < 4; ++k) r.kills[static_cast<size_t>(k)] = j.at("kills").at(SourceName(k)).get<int>();
+    for (int k = 0; k < SOURCE_COUNT; ++k)
+        r.heartsLost[static_cast<size_t>(k)] = j.at("heartsLost").at(SourceName(k)).get<int>();
+    const std::string cause = j.at("deathCause").get<std::string>();
+    for (int k = 0; k < SOURCE_COUNT; ++k)
+        if (cause == SourceName(k)) r.deathCause = k;
+    r.replayFile = j.at("replay").get<std::string>();
+    return r;
+}
+
+struct SimRun::State {
+    explicit State(uint64_t seed) : seeder(seed), random(RunSeederPolicySeed(seed)) {}
+    static uint64_t RunSeederPolicySeed(uint64_t seed) { return game::RunSeeder::Mix(seed, 0x5151, 7); }
+
+    game::RunSeeder seeder;
+    engine::Random random;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<game::InvariantChecker> checker;
+    engine::EventToken token = 0;
+    // Frames played since the run began, across restarts.
+    int64_t frame = 0;
+    double seconds = 0.0;
+    double lastChange = 0.0;
+    bool changed = false;
+    bool playerTurnEntered = false;
+    bool executeEntered = false;
+    int turnIndex = 0;
+    // An action waits to be taken up until this frame.
+    int64_t awaitUntil = -1;
+    engine::Ref<GameManager> awaitGm;
+    int refusals = 0;
+    // Events for frames to come (the release of a press).
+    std::map<int64_t, std::vector<SimInput>> later;
+    std::vector<engine::InputEvent> events;
+    // Releases that come in the frame after their press.
+    std::vector<engine::InputEvent> nextFrame;
+    int gap = 1;
+    engine::Ref<game::Player> hero;
+    int hearts = -1;
+    int heroCellAtEnemyTurn = 0;
+    int lastSource = -1;
+    engine::Ref<GameManager> trackedGm;
+    std::vector<std::pair<engine::Ref<game::BaseEnemy>, game::EnemyType>> monsters;
+    std::vector<int> recentCells;
+    SimInput pendingAction;
+    bool ended = false;
+};
+
+SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
+    : _settings(settings), _dataFolder(std::move(dataFolder)), _s(std::make_unique<State>(settings.seed)) {
+    _result.seed = settings.seed;
+    _s->gap = 1 + static_cast<int>(_s->random.Range(0, 4));
+    _s->token = GameManager::ChangeStateEvent.Subscribe([this] {
+        const GameManager* gm = GameManager::Instance.Get();
+        if (!gm) return;
+        _s->changed = true;
+        switch (gm->State) {
+        case GameState::PlayerTurn: _s->playerTurnEntered = true; break;
+        case GameState::PlayerExecute:
+        case GameState::ExecuteClassAbility:
+            _s->executeEntered = true;
+            ++_result.turnCycles;
+            break;
+        case GameState::EnemyTurn: {
+            const game::Player* hero = game::Player::Instance.Get();
+            _s->heroCellAtEnemyTurn = hero && hero->CurrentHex ? hero->CurrentHex->HexId : 0;
+            break;
+        }
+        default: break;
+        }
+    });
+}
+
+SimRun::~SimRun() {
+    GameManager::ChangeStateEvent.Unsubscribe(_s->token);
+    _s->checker.reset();
+    _s->engine.reset();
+    game::SaveSystem::Reset();
+    game::AudioManager::ResetStatics();
+}
+
+void SimRun::SetScript(std::vector<SimInput> inputs) {
+    _script = std::move(inputs);
+    _scriptAt = 0;
+    _scripted = true;
+}
+
+void SimRun::Begin() {
+    _s->checker.reset();
+    _s->engine.reset();
+    game::SaveSystem::Reset();
+    game::AudioManager::ResetStatics();
+    engine::EngineConfig config;
+    config.fixedDeltaTime = _settings.step;
+    _s->engine = std::make_unique<engine::Engine>(config);
+    engine::Device::SetDataFolder(_dataFolder);
+    game::SaveSystem::SyncWrites = false;
+    game::SaveSystem::InitSaves();
+    game::SaveSystem::CurrentSettingsSave->FatFingerMode = _settings.twoTap;
+    engine::SceneManager::Register(game::GameScene::NAME, [this] {
+        _s->seeder.SeedLevel();
+        game::GameScene::Build();
+    });
+    if (_settings.check) _s->checker = std::make_unique<game::InvariantChecker>();
+    _s->later.clear();
+    _s->awaitUntil = -1;
+    _s->hearts = -1;
+    _s->hero = nullptr;
+    _s->trackedGm = nullptr;
+    _s->monsters.clear();
+    _s->playerTurnEntered = false;
+    engine::SceneManager::Load(game::GameScene::NAME);
+}
+
+void SimRun::End(const std::string& end, const std::string& detail) {
+    if (_s->ended) return;
+    _s->ended = true;
+    _result.end = end;
+    _result.detail = detail;
+}
+
+SimResult SimRun::Play() {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        Begin();
+        while (!_s->ended) Step();
+    } catch (const std::exception& e) {
+        End("crash", std::string("exception: ") + e.what());
+    }
+    _result.frames = _s->frame;
+    _result.simSeconds = _s->seconds;
+    _result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return _result;
+}
+
+void SimRun::Take(const SimInput& taken) {
+    using T = engine::InputEvent::Type;
+    SimInput input = taken;
+    input.frame = _s->frame;
+    input.turn = _s->turnIndex;
+    const bool action = input.kind == SimInput::Kind::Cell || input.kind == SimInput::Kind::Button;
+    // An action is kept once the game has taken it up: one that was refused (a panel still
+    // coming in) is tried again, and a replay tries it again by itself.
+    if (!action) Commit(input);
+    switch (input.kind) {
+    case SimInput::Kind::Down: _s->events.push_back({T::PointerDown, {input.x, input.y}}); break;
+    case SimInput::Kind::Up: _s->events.push_back({T::PointerUp, {input.x, input.y}}); break;
+    case SimInput::Kind::Key: {
+        engine::InputEvent down{T::KeyDown, {}};
+        down.key = KeyNamed(input.name);
+        engine::InputEvent up{T::KeyUp, {}};
+        up.key = down.key;
+        _s->events.push_back(down);
+        _s->nextFrame.push_back(up);
+        break;
+    }
+    case SimInput::Kind::Cell:
+    case SimInput::Kind::Button: {
+        float x = 0.0f, y = 0.0f;
+        const bool found = input.kind == SimInput::Kind::Cell ? CellScreenPoint(input.cell, x, y)
+                                                             : ButtonScreenPoint(input.name, x, y);
+        if (!found) {
+            ++_s->refusals;
+            return;
+        }
+        _s->events.push_back({T::PointerDown, {x, y}});
+        _s->nextFrame.push_back({T::PointerUp, {x, y}});
+        // A button leads away from the scene after the screen has faded out.
+        const int64_t window = input.kind == SimInput::Kind::Cell
+                                   ? ACCEPT_FRAMES
+                                   : std::max<int64_t>(ACCEPT_FRAMES, static_cast<int64_t>(std::ceil(BUTTON_ACCEPT_SECONDS / _settings.step)));
+        _s->awaitUntil = _s->frame + window;
+        _s->pendingAction = input;
+        _s->awaitGm = GameManager::Instance;
+        _s->executeEntered = false;
+        break;
+    }
+    }
+}
+
+void SimRun::Step() {
+    _s->events.swap(_s->nextFrame);
+    _s->nextFrame.clear();
+    if (_scripted) {
+        ScriptInputs();
+    } else if (_settings.policy == SimPolicy::Random) {
+        RandomInputs();
+    } else {
+        GreedyInputs();
+    }
+    if (!_s->events.empty()) _s->engine->headlessInput().QueueFrame(_s->events);
+    _s->events.clear();
+    _s->engine->Frame();
+    ++_s->frame;
+    _s->seconds += static_cast<double>(_settings.step);
+    if (_s->checker) {
+        const std::vector<std::string> faults = _s->checker->Check();
+        if (!faults.empty()) {
+            std::string detail = "frame " + std::to_string(_s->frame) + ": " + faults.front();
+            if (faults.size() > 1) detail += " (and " + std::to_string(faults.size() - 1) + " more)";
+            End("violation", detail);
+            return;
+        }
+    }
+    Observe();
+}
+
+void SimRun::Observe() {
+    State& s = *_s;
+    GameManager* gm = GameManager::Instance.Get();
+    if (s.changed) {
+        s.changed = false;
+        s.lastChange = s.seconds;
+    }
+    // A heart lost is put down to the phase of the turn it went in: the monsters' turn to the
+    // kinds that had marked the hero's cell, the hero's turn end (where lying bombs go off) to
+    // the bomb.
+    game::Player* hero = game::Player::Instance.Get();
+    if (hero != s.hero.Get()) {
+        s.hero = hero;
+        s.hearts = -1;
+    }
+    if (hero && hero->Health) {
+        const int hearts = hero->Health->CurrentHealth;
+        if (s.hearts >= 0 && hearts < s.hearts && gm) {
+            int source = SOURCE_OTHER;
+            const GameState state = gm->State;
+            if (state == GameState::EnemyTurn || state == GameState::EnemyExecute || state == GameState::AfterEnemy ||
+                state == GameState::Defeat) {
+                // The monsters that struck this turn: those in attack position, the one whose
+                // threat covered the hero's cell first.
+                int any = -1;
+                for (const game::Hex* h : MapManager::Hexes) {
+                    const auto* e = dynamic_cast<const game::BaseEnemy*>(h->Occupant());
+                    if (!e || e->Dead || !e->InAttackPosition) continue;
+                    if (any < 0) any = static_cast<int>(e->EnemyType);
+                    for (const game::Hex* t : e->HittableHexes)
+                        if (t && t->HexId == s.heroCellAtEnemyTurn && source == SOURCE_OTHER) source = static_cast<int>(e->EnemyType);
+                }
+                if (source == SOURCE_OTHER && any >= 0) source = any;
+            } else if (state == GameState::AfterPlayer || state == GameState::ChoosingSkill) {
+                // Where the lying bombs go off.
+                source = SOURCE_BOMB;
+            }
+            _result.heartsLost[static_cast<size_t>(source)] += s.hearts - hearts;
+            s.lastSource = source;
+        }
+        s.hearts = hearts;
+    }
+    if (!gm) return;
+    if (MapManager* map = MapManager::Instance.Get()) _result.level = std::max(_result.level, map->Level);
+    // Monsters that were alive and are dead or gone while the same scene lasts were killed.
+    if (s.trackedGm.Get() != gm) {
+        s.trackedGm = gm;
+        s.monsters.clear();
+    }
+    if (MapManager::Initialized) {
+        auto& tracked = s.monsters;
+        for (size_t i = 0; i < tracked.size();) {
+            const game::BaseEnemy* e = tracked[i].first.Get();
+            if (!e || e->Dead) {
+                ++_result.kills[static_cast<size_t>(tracked[i].second)];
+                tracked[i] = tracked.back();
+                tracked.pop_back();
+            } else {
+                ++i;
+            }
+        }
+        if (s.playerTurnEntered || tracked.empty()) {
+            for (game::Hex* h : MapManager::Hexes) {
+                auto* e = dynamic_cast<game::BaseEnemy*>(h->Occupant());
+                if (!e || e->Dead) continue;
+                bool known = false;
+                for (const auto& [ref, kind] : tracked)
+                    if (ref.Get() == e) known = true;
+                if (!known) tracked.emplace_back(e, e->EnemyType);
+            }
+        }
+    }
+    switch (gm->State) {
+    case GameState::EndGame: End("won"); return;
+    case GameState::Defeat:
+        _result.deathCause = s.lastSource < 0 ? SOURCE_OTHER : s.lastSource;
+        End("defeat");
+        return;
+    default: break;
+    }
+    if (s.playerTurnEntered && AtHeroTurn()) {
+        s.playerTurnEntered = false;
+        const int index = s.turnIndex++;
+        if (_recording || _turnCheck) {
+            TurnRecord record{index, s.frame, BoardSnapshot()};
+            if (_turnCheck && !_turnCheck(record)) {
+                End("diverged", "hero turn " + std::to_string(index));
+                return;
+            }
+            if (_recording) _turns.push_back(std::move(record));
+        }
+        // A hero walled in by lava and units, with no ability to turn to, has nothing the game
+        // lets him do: the run ends there (the board is sound; the game waits for an action it
+        // does not offer).
+        const game::Player* hero = game::Player::Instance.Get();
+        if (hero && hero->CurrentHex && hero->Mode == game::PlayerMode::Normal && !hero->HasSkill(game::SkillType::Defend) &&
+            std::none_of(hero->ViableHexes.begin(), hero->ViableHexes.end(),
+                         [hero](const game::Hex* h) { return h != hero->CurrentHex; })) {
+            End("boxed", "the hero on cell " + std::to_string(hero->CurrentHex->HexId) + " has no cell to act on");
+            return;
+        }
+        if (index == _restartAfterTurn) {
+            _restartAfterTurn = -1;
+            // The resumed scene opens this same hero turn again.
+            s.turnIndex = index;
+            if (_recording) _turns.pop_back();
+            Begin();
+            return;
+        }
+    }
+    if (_result.turnCycles >= _settings.maxTurns || s.seconds >= _settings.maxSeconds ||
+        (_settings.maxFrames > 0 && s.frame >= _settings.maxFrames)) {
+        End("cap");
+        return;
+    }
+    const bool waiting = AtHeroTurn() || gm->State == GameState::Victory;
+    if (!waiting && s.seconds - s.lastChange > STALL_SECONDS) {
+        End("stall", "no change of the turn for " + std::to_string(static_cast<int>(s.seconds - s.lastChange)) +
+                         " s in " + game::GameStateName(gm->State));
+    } else if (waiting && s.seconds - s.lastChange > IDLE_SECONDS) {
+        End("stall", std::string("waited ") + std::to_string(static_cast<int>(IDLE_SECONDS)) + " s in " +
+                         game::GameStateName(gm->State));
+    } else if (s.refusals >= MAX_REFUSALS) {
+        End("stall", std::to_string(s.refusals) + " actions in a row were not taken up in " + game::GameStateName(gm->State));
+    }
+}
+
+void SimRun::Commit(const SimInput& input) {
+    if (_recording) _inputs.push_back(input);
+    if (_inputSink) _inputSink(input);
+}
+
+bool SimRun::Awaiting() {
+    State& s = *_s;
+    if (s.awaitUntil < 0) return false;
+    const bool leftScene = s.awaitGm.Get() != GameManager::Instance.Get() || !s.awaitGm.Get();
+    if (s.executeEntered || leftScene) {
+        s.awaitUntil = -1;
+        s.refusals = 0;
+        Commit(s.pendingAction);
+        if (_scripted) ++_scriptAt;
+        return false;
+    }
+    if (s.frame < s.awaitUntil) return true;
+    s.awaitUntil = -1;
+    ++s.refusals;
+    return false;
+}
+
+void SimRun::GreedyInputs() {
+    State& s = *_s;
+    if (Awaiting()) return;
+    const GameManager* gm = GameManager::Instance.Get();
+    if (!gm || engine::SceneManager::HasPendingLoad()) return;
+    if (gm->State == GameState::Victory) {
+        if (engine::GameObject::Find("NextLevelBtn")) PlayButton("NextLevelBtn");
+        return;
+    }
+    if (!AtHeroTurn()) return;
+    const int cell = ChooseGreedyCell(s.recentCells);
+    s.recentCells.push_back(cell);
+    if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
+    if (cell == 0) {
+        ++s.refusals;
+        return;
+    }
+    PlayCell(cell);
+}
+
+void SimRun::PlayCell(int cell) {
+    SimInput input;
+    input.kind = SimInput::Kind::Cell;
+    input.cell = cell;
+    Take(input);
+}
+
+void SimRun::PlayButton(const std::string& name) {
+    SimInput input;
+    input.kind = SimInput::Kind::Button;
+    input.name = name;
+    Take(input);
+}
+
+void SimRun::ScriptInputs() {
+    State& s = *_s;
+    // Frame inputs at their frames.
+    while (_scriptAt < _script.size()) {
+        const SimInput& next = _script[_scriptAt];
+        if (next.kind == SimInput::Kind::Cell || next.kind == SimInput::Kind::Button) break;
+        if (next.frame > s.frame) return;
+        Take(next);
+        ++_scriptAt;
+    }
+    if (_scriptAt >= _script.size()) {
+        // The recording has no more inputs: the run goes on until it waits for one.
+        if (Awaiting()) return;
+        const GameManager* gm = GameManager::Instance.Get();
+        if (gm && !engine::SceneManager::HasPendingLoad() && (AtHeroTurn() || gm->State == GameState::Victory) &&
+            _script.size() > 0 && (_script.back().kind == SimInput::Kind::Cell || _script.back().kind == SimInput::Kind::Button))
+            End("script end");
+        return;
+    }
+    // Actions when the run waits for one.
+    if (Awaiting() || _scriptAt >= _script.size()) return;
+    const GameManager* gm = GameManager::Instance.Get();
+    if (!gm || engine::SceneManager::HasPendingLoad()) return;
+    const SimInput& next = _script[_scriptAt];
+    if (next.kind == SimInput::Kind::Button && gm->State == GameState::Victory) {
+        if (!engine::GameObject::Find(next.name)) return;
+    } else if (!(next.kind == SimInput::Kind::Cell && AtHeroTurn())) {
+        return;
+    }
+    Take(next);
+}
+
+void SimRun::RandomInputs() {
+    State& s = *_s;
+    engine::Random& r = s.random;
+    for (auto it = s.later.begin(); it != s.later.end() && it->first <= s.frame;) {
+        for (const SimInput& input : it->second) Take(input);
+        it = s.later.erase(it);
+    }
+    if (s.frame % s.gap != 0) return;
+    const GameManager* gm = GameManager::Instance.Get();
+    if (!gm) return;
+    if (r.Value() > 0.5f) return;
+    SimInput input;
+    input.kind = SimInput::Kind::Down;
+    float x = 0.0f, y = 0.0f;
+    const float roll = r.Value();
+    const game::Player* hero = game::Player::Instance.Get();
+    bool point = false;
+    if (gm->State == GameState::Victory && roll < 0.3f) {
+        point = ButtonScreenPoint("NextLevelBtn", x, y);
+    } else if (roll < 0.40f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
+        // Mostly cells next to the hero, so that turns get played.
+        const auto& near = hero->CurrentHex->Neighbors;
+        point = CellScreenPoint(near[static_cast<size_t>(r.Range(0, static_cast<int>(near.size())))]->HexId, x, y);
+    } else if (roll < 0.55f && hero && !hero->ViableHexes.empty()) {
+        const auto& viable = hero->ViableHexes;
+        point = CellScreenPoint(viable[static_cast<size_t>(r.Range(0, static_cast<int>(viable.size())))]->HexId, x, y);
+    } else if (roll < 0.70f) {
+        point = CellScreenPoint(r.Range(1, 80), x, y);
+    } else if (roll < 0.85f) {
+        x = r.Range(0.0f, static_cast<float>(engine::Screen::width));
+        y = r.Range(0.0f, static_cast<float>(engine::Screen::height));
+        point = true;
+    } else if (roll < 0.93f) {
+        const size_t count = sizeof(RANDOM_BUTTONS) / sizeof(RANDOM_BUTTONS[0]);
+        point = ButtonScreenPoint(RANDOM_BUTTONS[static_cast<size_t>(r.Range(0, static_cast<int>(count)))], x, y);
+    } else if (roll < 0.995f) {
+        // The back key.
+        input.kind = SimInput::Kind::Key;
+        input.name = "Escape";
+        Take(input);
+        return;
+    } else if (roll < 0.9955f) {
+        // The keyboard's restart shortcut, rarely: it throws the run away.
+        input.kind = SimInput::Kind::Key;
+        input.name = "Q";
+        Take(input);
+        return;
+    }
+    if (!point) return;
+    input.x = x;
+    input.y = y;
+    Take(input);
+    // Mostly a tap, sometimes a press held over frames (it inspects a monster).
+    SimInput up = input;
+    up.kind = SimInput::Kind::Up;
+    const int hold = r.Value() < 0.85f ? 1 : static_cast<int>(r.Range(2, 90));
+    s.later[s.frame + hold].push_back(up);
+}
+
+int ChooseGreedyCell(const std::vector<int>& recent) {
+    const game::Player* hero = game::Player::Instance.Get();
+    const GameManager* gm = GameManager::Instance.Get();
+    const MapManager* map = MapManager::Instance.Get();
+    if (!hero || !hero->CurrentHex || !gm || !map) return 0;
+    std::vector<game::Hex*> candidates;
+    if (hero->Mode == game::PlayerMode::FreeWalk) {
+        for (game::Hex* h : MapManager::Hexes)
+            if (h->Walkable && !h->Occupant() && h != hero->CurrentHex) candidates.push_back(h);
+    } else {
+        for (game::Hex* h : hero->ViableHexes)
+            if (h != hero->CurrentHex) candidates.push_back(h);
+    }
+    if (candidates.empty()) return 0;
+    // The goal: the portal where there is one, the exit once it is open, else the nearest monster.
+    const game::Hex* target = nullptr;
+    if (const game::Portal* portal = gm->LevelPortal.Get(); portal && portal->CurrentHex) target = portal->CurrentHex;
+    if (!target && !map->GoalLocked) target = gm->GoalHex ? gm->GoalHex : CellById(MapManager::GOAL_HEX_ID);
+    const engine::Vec2 from = hero->CurrentHex->transform().position();
+    if (!target) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const game::Hex* h : MapManager::Hexes) {
+            const auto* e = dynamic_cast<const game::BaseEnemy*>(h->Occupant());
+            if (!e || e->Dead) continue;
+            const engine::Vec2 p = h->transform().position();
+            const double d = std::hypot(static_cast<double>(p.x - from.x), static_cast<double>(p.y - from.y));
+            if (d < nearest) {
+                nearest = d;
+                target = h;
+            }
+        }
+    }
+    const engine::Vec2 goal = target ? target->transform().position() : from;
+    // A step strikes every monster next to the hero both before and after it.
+    auto struck = [hero](const game::Hex* h, const game::BaseEnemy* e) {
+        const auto& before = hero->CurrentHex->Neighbors;
+        return e->CurrentHex && std::find(h->Neighbors.begin(), h->Neighbors.end(), e->CurrentHex) != h->Neighbors.end() &&
+               std::find(before.begin(), before.end(), e->CurrentHex) != before.end() && e->CurrentHex != h;
+    };
+    std::vector<const game::BaseEnemy*> monsters;
+    for (const game::Hex* h : MapManager::Hexes) {
+        const auto* e = dynamic_cast<const game::BaseEnemy*>(h->Occupant());
+        if (e && !e->Dead) monsters.push_back(e);
+    }
+    // A lying bomb goes off when the hero's action ends and hurts every cell next to it.
+    std::vector<const game::Hex*> blast;
+    for (const game::Hex* h : MapManager::Hexes) {
+        const game::FieldItem* item = h->Occupant();
+        if (item && !item->Dead && item->FieldItemType == game::FieldItemType::Bomb)
+            blast.insert(blast.end(), h->Neighbors.begin(), h->Neighbors.end());
+    }
+    // Marked: a monster that the step leaves standing can strike the cell next turn.
+    auto threatened = [&](const game::Hex* h) {
+        if (std::find(blast.begin(), blast.end(), h) != blast.end()) return true;
+        for (const game::BaseEnemy* e : monsters) {
+            if (struck(h, e)) continue;
+            if (std::find(e->HittableHexes.begin(), e->HittableHexes.end(), h) != e->HittableHexes.end()) return true;
+        }
+        return false;
+    };
+    auto strikes = [&](const game::Hex* h) {
+        int count = 0;
+        for (const game::BaseEnemy* e : monsters)
+            if (struck(h, e)) ++count;
+        return count;
+    };
+    int best = 0;
+    double bestScore = std::numeric_limits<double>::max();
+    for (const game::Hex* h : candidates) {
+        const engine::Vec2 p = h->transform().position();
+        const double distance = std::hypot(static_cast<double>(p.x - goal.x), static_cast<double>(p.y - goal.y));
+        const bool danger = threatened(h);
+        // A strike is worth a detour only from a cell no monster has marked.
+        // Cells stood on lately cost more, so that the hero does not dance between two of them
+        // before a monster that keeps him off the way.
+        const double revisits = static_cast<double>(std::count(recent.begin(), recent.end(), h->HexId));
+        // A cell with one way on or none is a trap the hero may not get out of.
+        int exits = 0;
+        for (const game::Hex* n : h->Neighbors)
+            if (n != h && n != hero->CurrentHex && n->HexType == game::HexType::Grass && !n->BorderHex) ++exits;
+        const double score = distance + (danger ? 100.0 : 0.0) - (danger ? 0.0 : 6.0 * strikes(h)) + 4.0 * revisits +
+                             (exits <= 1 ? 30.0 : 0.0);
+        if (score < bestScore - 1e-9 || (std::abs(score - bestScore) <= 1e-9 && h->HexId < best)) {
+            bestScore = score;
+            best = h->HexId;
+        }
+    }
+    return best;
+}
+
+} // namespace tools

@@ -1,0 +1,155 @@
+#pragma once
+// One headless run of the endless game played by a bot, frame by frame through the real pointer
+// path: the monkey ("random") taps anything at any moment, the greedy bot plays to survive and
+// progress. It can check the board's invariants after every frame, record every input and a
+// snapshot of the board at every hero turn (the stuff of a replay), and play recorded inputs
+// back, comparing each hero turn with the recording.
+//
+// A run starts at level 1 in its own data folder and ends at defeat, at the portal, when the
+// board breaks an invariant, when it stops advancing, or at the caps of SimSettings.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/models/Enums.h"
+
+namespace tools {
+
+enum class SimPolicy { Random, Greedy };
+
+const char* SimPolicyName(SimPolicy policy);
+
+struct SimSettings {
+    uint64_t seed = 1;
+    SimPolicy policy = SimPolicy::Greedy;
+    // The setting that makes every action take two taps.
+    bool twoTap = false;
+    float step = 1.0f / 60.0f;
+    bool check = false;
+    // Caps that end a run that neither dies nor wins: hero turn cycles and simulated seconds.
+    int maxTurns = 600;
+    double maxSeconds = 3600.0;
+    // Frames after which the run stops (0: none); a replay of a frame-timed recording ends there.
+    int64_t maxFrames = 0;
+};
+
+// One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on
+// a victory panel (the greedy bot), which is played when the run next waits for one.
+struct SimInput {
+    enum class Kind { Down, Up, Key, Cell, Button };
+    Kind kind = Kind::Down;
+    int64_t frame = 0;
+    int turn = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int cell = 0;
+    // The key (Escape, Q) or the button.
+    std::string name;
+};
+
+// The board and counters at the start of a hero turn.
+struct TurnRecord {
+    int turn = 0;
+    int64_t frame = 0;
+    nlohmann::ordered_json snapshot;
+};
+
+// Kinds of monster, then the bomb, then the rest.
+constexpr int SOURCE_COUNT = 6;
+constexpr int SOURCE_BOMB = 4;
+constexpr int SOURCE_OTHER = 5;
+const char* SourceName(int source);
+
+struct SimResult {
+    uint64_t seed = 0;
+    // "won" (the portal), "defeat", "cap", "boxed" (the hero has no cell to act on), "violation",
+    // "stall", "diverged" (a replay), "script end" (a replay's inputs ran out) or "crash".
+    std::string end;
+    std::string detail;
+    int level = 1;
+    int turnCycles = 0;
+    int64_t frames = 0;
+    double simSeconds = 0.0;
+    double wallSeconds = 0.0;
+    std::array<int, 4> kills{};
+    std::array<int, SOURCE_COUNT> heartsLost{};
+    // The source of the last heart lost, when the run ended in defeat.
+    int deathCause = -1;
+    std::string replayFile;
+
+    nlohmann::ordered_json ToJson() const;
+    static SimResult FromJson(const nlohmann::json& j);
+};
+
+class SimRun {
+public:
+    // Saves go to dataFolder, which the run neither creates nor removes.
+    SimRun(SimSettings settings, std::filesystem::path dataFolder);
+    ~SimRun();
+    SimRun(const SimRun&) = delete;
+    SimRun& operator=(const SimRun&) = delete;
+
+    // Keep every input and a snapshot at every hero turn.
+    void SetRecording(bool on) { _recording = on; }
+    // Play these inputs instead of the policy's. Frame inputs are played at their frames;
+    // actions when the run waits at a hero turn or a victory panel.
+    void SetScript(std::vector<SimInput> inputs);
+    // Called at every hero turn with its snapshot; returning false ends the run as "diverged".
+    void SetTurnCheck(std::function<bool(const TurnRecord&)> check) { _turnCheck = std::move(check); }
+    // Throws the scene away after the given hero turn and resumes from the files, as a process
+    // that was killed and started again.
+    void SetRestartAfterTurn(int turn) { _restartAfterTurn = turn; }
+    // Called with each input line as it is taken, so that a run that kills its process still
+    // leaves its inputs behind.
+    void SetInputSink(std::function<void(const SimInput&)> sink) { _inputSink = std::move(sink); }
+
+    SimResult Play();
+
+    const SimSettings& Settings() const { return _settings; }
+    const std::vector<SimInput>& Inputs() const { return _inputs; }
+    const std::vector<TurnRecord>& Turns() const { return _turns; }
+
+private:
+    struct State;
+    void Begin();
+    void Step();
+    void Observe();
+    void RandomInputs();
+    void GreedyInputs();
+    void ScriptInputs();
+    void PlayCell(int cell);
+    void PlayButton(const std::string& name);
+    void Queue(const SimInput& input);
+    void Take(const SimInput& input);
+    void Commit(const SimInput& input);
+    bool Awaiting();
+    void End(const std::string& end, const std::string& detail = {});
+
+    SimSettings _settings;
+    std::filesystem::path _dataFolder;
+    std::unique_ptr<State> _s;
+    bool _recording = false;
+    std::vector<SimInput> _script;
+    size_t _scriptAt = 0;
+    bool _scripted = false;
+    std::function<bool(const TurnRecord&)> _turnCheck;
+    std::function<void(const SimInput&)> _inputSink;
+    int _restartAfterTurn = -1;
+    std::vector<SimInput> _inputs;
+    std::vector<TurnRecord> _turns;
+    SimResult _result;
+};
+
+// The board and the run's counters as they are now (the snapshot of PlaySession).
+nlohmann::ordered_json BoardSnapshot();
+// The cell the greedy bot takes at a hero turn, given the cells it chose lately; 0 when there
+// is none.
+int ChooseGreedyCell(const std::vector<int>& recent);
+
+} // namespace tools

@@ -1,0 +1,490 @@
+#include "tools/SimTool.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "game/misc/RunSeeder.h"
+#include "tools/Replay.h"
+#include "tools/ScratchFolder.h"
+
+namespace tools {
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string ReplayPath(const std::string& folder, int run, uint64_t seed) {
+    return (std::filesystem::path(folder) / ("run-" + std::to_string(run) + "-" + std::to_string(seed) + ".replay")).string();
+}
+
+// Plays the run again with every input and hero turn written to the file as it happens, so that
+// even a run that kills its process leaves what led there.
+SimResult RecordStreaming(const SimSettings& settings, const std::string& path) {
+    ScratchFolder folder("valkyn-sim");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    SimRun run(settings, folder.path());
+    if (file) {
+        ReplayFile header;
+        header.settings = settings;
+        const std::string text = ReplayHeader(header);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        run.SetInputSink([file](const SimInput& input) {
+            const std::string line = ReplayInputLine(input);
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fflush(file);
+        });
+        run.SetTurnCheck([file](const TurnRecord& turn) {
+            const std::string line = ReplayTurnLine(turn);
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fflush(file);
+            return true;
+        });
+    }
+    SimResult result = run.Play();
+    if (file) {
+        const std::string line = ReplayEndLine(result.end, result.frames);
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fclose(file);
+    }
+    return result;
+}
+
+SimResult PlayOne(const SimOptions& options, int index, const std::string& failureFolder) {
+    const SimSettings settings = SimRunSettings(options, index);
+    SimResult result;
+    if (!options.recordFolder.empty()) {
+        const std::string path = ReplayPath(options.recordFolder, index, settings.seed);
+        result = RecordStreaming(settings, path);
+        result.replayFile = path;
+        return result;
+    }
+    {
+        ScratchFolder folder("valkyn-sim");
+        SimRun run(settings, folder.path());
+        result = run.Play();
+    }
+    if (result.end == "violation" || result.end == "stall" || result.end == "crash") {
+        // Runs are reproducible: the broken one is played again, recorded.
+        std::error_code ec;
+        std::filesystem::create_directories(failureFolder, ec);
+        const std::string path = ReplayPath(failureFolder, index, settings.seed);
+        const SimResult again = RecordStreaming(settings, path);
+        result.replayFile = path;
+        if (again.end != result.end) result.detail += " (recorded run ended '" + again.end + "')";
+    }
+    return result;
+}
+
+// A worker: plays its runs and reports each on the pipe, "S i" before and "R i JSON" after.
+[[noreturn]] void Worker(const SimOptions& options, const std::vector<int>& runs, const std::string& failureFolder, int fd) {
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+    for (int i : runs) {
+        WriteAll(fd, "S " + std::to_string(i) + "\n");
+        const SimResult r = PlayOne(options, i, failureFolder);
+        WriteAll(fd, "R " + std::to_string(i) + " " + r.ToJson().dump() + "\n");
+    }
+    ::close(fd);
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+struct WorkerProcess {
+    pid_t pid = -1;
+    int fd = -1;
+    std::deque<int> runs;
+    std::string buffer;
+    int started = -1;
+};
+
+bool StartWorker(WorkerProcess& w, const SimOptions& options, const std::string& failureFolder) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        Worker(options, std::vector<int>(w.runs.begin(), w.runs.end()), failureFolder, fds[1]);
+    }
+    ::close(fds[1]);
+    w.pid = pid;
+    w.fd = fds[0];
+    w.buffer.clear();
+    w.started = -1;
+    return true;
+}
+
+std::string Describe(const SimResult& r, int index, SimPolicy policy) {
+    std::ostringstream s;
+    s << "run " << index << " seed " << r.seed << " " << SimPolicyName(policy) << ": " << r.end << " at level " << r.level
+      << ", " << r.turnCycles << " turns, kills";
+    for (int k = 0; k < 4; ++k) s << " " << SourceName(k) << " " << r.kills[static_cast<size_t>(k)];
+    int lost = 0;
+    for (int h : r.heartsLost) lost += h;
+    s << ", hearts lost " << lost;
+    if (r.deathCause >= 0) s << ", killed by " << SourceName(r.deathCause);
+    s << ", " << std::fixed << std::setprecision(2) << r.wallSeconds << " s";
+    if (!r.detail.empty()) s << " [" << r.detail << "]";
+    if (!r.replayFile.empty()) s << " replay " << r.replayFile;
+    return s.str();
+}
+
+bool ParseWhole(const std::string& s, uint64_t max, uint64_t& out) {
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v > max) return false;
+    out = v;
+    return true;
+}
+
+void Usage(std::ostream& out) {
+    out << "Usage: valkyn sim --runs N --seed S --policy random|greedy [--jobs J] [--json] [--check]\n"
+           "                  [--record DIR] [--step SECONDS] [--max-turns T]\n"
+           "  play N headless runs from level 1 with a bot, each in a scratch data folder\n"
+           "  random   taps anything at any moment: cells, buttons, the screen, the back key\n"
+           "  greedy   plays to survive and progress\n"
+           "  --jobs J        play in J worker processes (default 1)\n"
+           "  --json          print one JSON object instead of lines\n"
+           "  --check         check the board's invariants after every frame\n"
+           "  --record DIR    write a replay of every run into DIR\n"
+           "  --step SECONDS  the frame step (default 1/60)\n"
+           "  --max-turns T   end a run after T hero turns (default 600)\n"
+           "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
+           "the turn cap (or after an hour of game time).\n"
+           "Exit status 0 when no run broke an invariant, stalled or crashed.\n";
+}
+
+} // namespace
+
+uint64_t SimRunSeed(uint64_t batchSeed, int run) { return game::RunSeeder::Mix(batchSeed, 0x51AULL, static_cast<uint64_t>(run)); }
+
+SimSettings SimRunSettings(const SimOptions& options, int run) {
+    SimSettings s;
+    s.seed = SimRunSeed(options.seed, run);
+    s.policy = options.policy;
+    // One monkey run in three plays with the two-tap touch mode.
+    s.twoTap = options.policy == SimPolicy::Random && s.seed % 3 == 0;
+    s.step = options.step;
+    s.check = options.check;
+    s.maxTurns = options.maxTurns;
+    return s;
+}
+
+int SimBatch::Count(const std::string& end) const {
+    return static_cast<int>(std::count_if(results.begin(), results.end(), [&end](const SimResult& r) { return r.end == end; }));
+}
+
+SimBatch PlaySimBatch(const SimOptions& options, std::ostream* progress) {
+    SimBatch batch;
+    batch.results.resize(static_cast<size_t>(options.runs));
+    batch.failureFolder = options.recordFolder.empty()
+                              ? (std::filesystem::temp_directory_path() / ("valkyn-sim-failures-" + std::to_string(::getpid()))).string()
+                              : options.recordFolder;
+    const auto start = std::chrono::steady_clock::now();
+    const int jobs = std::max(1, std::min(options.jobs, options.runs));
+    std::vector<WorkerProcess> workers(static_cast<size_t>(jobs));
+    for (int i = 0; i < options.runs; ++i) workers[static_cast<size_t>(i % jobs)].runs.push_back(i);
+    std::vector<bool> done(static_cast<size_t>(options.runs), false);
+    auto finish = [&](int index, SimResult r) {
+        if (progress) *progress << Describe(r, index, options.policy) << "\n" << std::flush;
+        batch.results[static_cast<size_t>(index)] = std::move(r);
+        done[static_cast<size_t>(index)] = true;
+    };
+    for (WorkerProcess& w : workers)
+        if (!w.runs.empty() && !StartWorker(w, options, batch.failureFolder)) {
+            for (int i : w.runs) {
+                SimResult r;
+                r.seed = SimRunSeed(options.seed, i);
+                r.end = "crash";
+                r.detail = "could not start a worker process";
+                finish(i, r);
+            }
+            w.runs.clear();
+        }
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<WorkerProcess*> owners;
+        for (WorkerProcess& w : workers)
+            if (w.fd >= 0) {
+                fds.push_back({w.fd, POLLIN, 0});
+                owners.push_back(&w);
+            }
+        if (fds.empty()) break;
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (size_t k = 0; k < fds.size(); ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            WorkerProcess& w = *owners[k];
+            char chunk[65536];
+            const ssize_t n = ::read(w.fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                w.buffer.append(chunk, static_cast<size_t>(n));
+                size_t eol;
+                while ((eol = w.buffer.find('\n')) != std::string::npos) {
+                    const std::string line = w.buffer.substr(0, eol);
+                    w.buffer.erase(0, eol + 1);
+                    if (line.rfind("S ", 0) == 0) {
+                        w.started = std::atoi(line.c_str() + 2);
+                    } else if (line.rfind("R ", 0) == 0) {
+                        const size_t space = line.find(' ', 2);
+                        const int index = std::atoi(line.c_str() + 2);
+                        SimResult r;
+                        try {
+                            r = SimResult::FromJson(nlohmann::json::parse(line.substr(space + 1)));
+                        } catch (const std::exception& e) {
+                            r.seed = SimRunSeed(options.seed, index);
+                            r.end = "crash";
+                            r.detail = std::string("unreadable result: ") + e.what();
+                        }
+                        if (!w.runs.empty() && w.runs.front() == index) w.runs.pop_front();
+                        w.started = -1;
+                        finish(index, std::move(r));
+                    }
+                }
+                continue;
+            }
+            // The worker is gone.
+            ::close(w.fd);
+            w.fd = -1;
+            int status = 0;
+            ::waitpid(w.pid, &status, 0);
+            if (w.started >= 0 && !done[static_cast<size_t>(w.started)]) {
+                const int index = w.started;
+                SimResult r;
+                r.seed = SimRunSeed(options.seed, index);
+                r.end = "crash";
+                r.detail = WIFSIGNALED(status) ? std::string("worker killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                                     strsignal(WTERMSIG(status)) + ")"
+                                               : "worker exited with status " + std::to_string(WEXITSTATUS(status));
+                // The run is played again in a process of its own, which writes its inputs as
+                // it goes, so that the crash leaves its replay.
+                std::error_code ec;
+                std::filesystem::create_directories(batch.failureFolder, ec);
+                const std::string path = ReplayPath(batch.failureFolder, index, r.seed);
+                std::fflush(nullptr);
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+                    RecordStreaming(SimRunSettings(options, index), path);
+                    std::fflush(nullptr);
+                    ::_exit(0);
+                }
+                if (pid > 0) ::waitpid(pid, nullptr, 0);
+                r.replayFile = path;
+                if (!w.runs.empty() && w.runs.front() == index) w.runs.pop_front();
+                finish(index, std::move(r));
+            }
+            if (!w.runs.empty() && !StartWorker(w, options, batch.failureFolder)) {
+                for (int i : w.runs) {
+                    SimResult r;
+                    r.seed = SimRunSeed(options.seed, i);
+                    r.end = "crash";
+                    r.detail = "could not start a worker process";
+                    finish(i, r);
+                }
+                w.runs.clear();
+            }
+        }
+    }
+    batch.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return batch;
+}
+
+nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch& batch) {
+    int64_t turnCycles = 0;
+    double wall = 0.0, sim = 0.0, levels = 0.0;
+    int maxLevel = 0;
+    std::array<int64_t, 4> kills{};
+    std::array<int64_t, SOURCE_COUNT> hearts{};
+    std::array<int64_t, SOURCE_COUNT> deaths{};
+    nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
+    std::vector<std::string> broken;
+    for (const SimResult& r : batch.results) {
+        turnCycles += r.turnCycles;
+        wall += r.wallSeconds;
+        sim += r.simSeconds;
+        levels += r.level;
+        maxLevel = std::max(maxLevel, r.level);
+        for (size_t k = 0; k < 4; ++k) kills[k] += r.kills[k];
+        for (size_t k = 0; k < SOURCE_COUNT; ++k) hearts[k] += r.heartsLost[k];
+        if (r.end == "defeat" && r.deathCause >= 0) ++deaths[static_cast<size_t>(r.deathCause)];
+        perRun.push_back(r.ToJson());
+    }
+    auto bySource = [](const auto& counts, int n) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        for (int k = 0; k < n; ++k) j[SourceName(k)] = counts[static_cast<size_t>(k)];
+        return j;
+    };
+    const int runs = static_cast<int>(batch.results.size());
+    return {{"runs", runs},
+            {"policy", SimPolicyName(options.policy)},
+            {"seed", options.seed},
+            {"step", options.step},
+            {"violations", batch.Count("violation")},
+            {"stalls", batch.Count("stall")},
+            {"crashes", batch.Count("crash")},
+            {"won", batch.Count("won")},
+            {"defeats", batch.Count("defeat")},
+            {"capped", batch.Count("cap")},
+            {"boxedIn", batch.Count("boxed")},
+            {"turnCycles", turnCycles},
+            {"turnCyclesPerSecond", wall > 0.0 ? static_cast<double>(turnCycles) / wall : 0.0},
+            {"simSecondsPerSecond", wall > 0.0 ? sim / wall : 0.0},
+            {"playSeconds", wall},
+            {"wallSeconds", batch.wallSeconds},
+            {"meanLevel", runs > 0 ? levels / runs : 0.0},
+            {"maxLevel", maxLevel},
+            {"kills", bySource(kills, 4)},
+            {"heartsLost", bySource(hearts, SOURCE_COUNT)},
+            {"deaths", bySource(deaths, SOURCE_COUNT)},
+            {"failureFolder", batch.Count("violation") + batch.Count("stall") + batch.Count("crash") > 0 ? batch.failureFolder : ""},
+            {"perRun", perRun}};
+}
+
+int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        Usage(out);
+        return 0;
+    }
+    SimOptions options;
+    bool haveRuns = false, haveSeed = false, havePolicy = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        uint64_t v = 0;
+        if (a == "--json") {
+            options.json = true;
+        } else if (a == "--check") {
+            options.check = true;
+        } else if (a == "--runs" && hasValue) {
+            if (!ParseWhole(args[++i], 1000000, v) || v < 1) {
+                err << "valkyn sim: --runs needs a whole number from 1 to 1000000, not '" << args[i] << "'\n";
+                return 2;
+            }
+            options.runs = static_cast<int>(v);
+            haveRuns = true;
+        } else if (a == "--seed" && hasValue) {
+            if (!ParseWhole(args[++i], UINT64_MAX, v)) {
+                err << "valkyn sim: --seed needs a whole number from 0 to 18446744073709551615, not '" << args[i] << "'\n";
+                return 2;
+            }
+            options.seed = v;
+            haveSeed = true;
+        } else if (a == "--policy" && hasValue) {
+            const std::string& p = args[++i];
+            if (p != "random" && p != "greedy") {
+                err << "valkyn sim: --policy is random or greedy, not '" << p << "'\n";
+                return 2;
+            }
+            options.policy = p == "random" ? SimPolicy::Random : SimPolicy::Greedy;
+            havePolicy = true;
+        } else if (a == "--jobs" && hasValue) {
+            if (!ParseWhole(args[++i], 256, v) || v < 1) {
+                err << "valkyn sim: --jobs needs a whole number from 1 to 256, not '" << args[i] << "'\n";
+                return 2;
+            }
+            options.jobs = static_cast<int>(v);
+        } else if (a == "--max-turns" && hasValue) {
+            if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
+                err << "valkyn sim: --max-turns needs a whole number from 1 to 100000000, not '" << args[i] << "'\n";
+                return 2;
+            }
+            options.maxTurns = static_cast<int>(v);
+        } else if (a == "--step" && hasValue) {
+            const std::string& s = args[++i];
+            char* end = nullptr;
+            const double step = std::strtod(s.c_str(), &end);
+            if (s.empty() || end != s.c_str() + s.size() || !(step >= 1e-4 && step <= 1.0)) {
+                err << "valkyn sim: --step needs seconds from 0.0001 to 1, not '" << s << "'\n";
+                return 2;
+            }
+            options.step = static_cast<float>(step);
+        } else if (a == "--record" && hasValue) {
+            options.recordFolder = args[++i];
+        } else {
+            err << "valkyn sim: unexpected '" << a << "' (try valkyn sim --help)\n";
+            return 2;
+        }
+    }
+    if (!haveRuns || !haveSeed || !havePolicy) {
+        err << "valkyn sim: expected --runs N --seed S --policy random|greedy (try valkyn sim --help)\n";
+        return 2;
+    }
+    if (!options.recordFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.recordFolder, ec);
+        if (ec) {
+            err << "valkyn sim: cannot use the folder " << options.recordFolder << ": " << ec.message() << "\n";
+            return 2;
+        }
+    }
+    const SimBatch batch = PlaySimBatch(options, options.json ? nullptr : &out);
+    const nlohmann::ordered_json summary = SimSummaryJson(options, batch);
+    const int broken = summary["violations"].get<int>() + summary["stalls"].get<int>() + summary["crashes"].get<int>();
+    if (options.json) {
+        out << summary.dump() << "\n";
+    } else {
+        out << std::fixed << std::setprecision(2);
+        out << "runs " << summary["runs"] << " (" << SimPolicyName(options.policy) << "): won at the portal " << summary["won"]
+            << ", defeats " << summary["defeats"] << ", capped " << summary["capped"]
+            << ", hero walled in " << summary["boxedIn"] << "\n";
+        out << "levels reached: mean " << summary["meanLevel"].get<double>() << ", max " << summary["maxLevel"] << "\n";
+        out << "hero turn cycles " << summary["turnCycles"] << "\n";
+        auto line = [&out](const char* title, const nlohmann::ordered_json& j) {
+            out << title;
+            for (const auto& [k, v] : j.items()) out << " " << k << " " << v;
+            out << "\n";
+        };
+        line("kills:", summary["kills"]);
+        line("hearts lost:", summary["heartsLost"]);
+        line("deaths:", summary["deaths"]);
+        out << "violations " << summary["violations"] << ", stalls " << summary["stalls"] << ", crashes " << summary["crashes"]
+            << "\n";
+        if (broken > 0) out << "replays of the broken runs: " << batch.failureFolder << "\n";
+        out << "throughput: " << summary["turnCyclesPerSecond"].get<double>() << " hero turn cycles/s, "
+            << summary["simSecondsPerSecond"].get<double>() << " game s/s (" << summary["playSeconds"].get<double>()
+            << " s of play over " << options.jobs << " job(s), " << batch.wallSeconds << " s wall)\n";
+    }
+    return broken > 0 ? 1 : 0;
+}
+
+int RunSimTool(int argc, char** argv) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return RunSimTool(args, std::cout, std::cerr);
+}
+
+} // namespace tools
