@@ -1,0 +1,483 @@
+#include "bench/report/BenchReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace valkyn::report {
+
+using nlohmann::json;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ReportError(file.string() + ": cannot be read");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+json ParseJson(const std::string& text, const std::string& source) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw ReportError(source + ": not valid JSON (" + e.what() + ")");
+    }
+}
+
+std::string Text(const json& obj, const char* key, const std::string& where) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return {};
+    if (!it->is_string()) throw ReportError(where + ": '" + key + "' must be a string");
+    return it->get<std::string>();
+}
+
+std::vector<std::string> Paragraphs(const json& obj, const char* key, const std::string& where) {
+    std::vector<std::string> out;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return out;
+    if (it->is_string()) return {it->get<std::string>()};
+    if (!it->is_array()) throw ReportError(where + ": '" + key + "' must be a string or a list of strings");
+    for (const json& p : *it) {
+        if (!p.is_string()) throw ReportError(where + ": '" + key + "' must be a string or a list of strings");
+        out.push_back(p.get<std::string>());
+    }
+    return out;
+}
+
+Goal ParseGoal(const json& g, const std::string& where) {
+    if (!g.is_object()) throw ReportError(where + ": 'goal' must be an object or null");
+    Goal goal;
+    const bool below = g.contains("below"), above = g.contains("above");
+    if (below == above) throw ReportError(where + ": the goal needs exactly one of 'below' and 'above'");
+    const json& v = below ? g["below"] : g["above"];
+    if (!v.is_number()) throw ReportError(where + ": the goal's value must be a number");
+    goal.direction = below ? Goal::Direction::Below : Goal::Direction::Above;
+    goal.value = v.get<double>();
+    if (!(goal.value > 0.0)) throw ReportError(where + ": the goal's value must be above zero");
+    goal.unit = Text(g, "unit", where);
+    goal.counter = Text(g, "counter", where);
+    goal.time = Text(g, "time", where);
+    goal.where = Text(g, "where", where);
+    if (goal.counter.empty()) {
+        if (goal.unit.empty()) throw ReportError(where + ": a time goal needs a 'unit'");
+        try {
+            SecondsPer(goal.unit);
+        } catch (const ReportError& e) {
+            throw ReportError(where + ": " + e.what());
+        }
+    }
+    if (!goal.time.empty() && goal.time != "cpu" && goal.time != "real")
+        throw ReportError(where + ": 'time' must be \"cpu\" or \"real\"");
+    return goal;
+}
+
+// Google Benchmark appends its run options to the name; the report keys on the rest.
+std::string CleanName(const std::string& full, bool& realTime) {
+    static const char* OPTIONS[] = {"min_time:", "min_warmup_time:", "repeats:", "iterations:"};
+    std::string out;
+    realTime = false;
+    size_t start = 0;
+    bool first = true;
+    while (start <= full.size()) {
+        size_t slash = full.find('/', start);
+        std::string part = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        bool option = false;
+        if (!first) {
+            if (part == "real_time" || part == "manual_time") {
+                realTime = true;
+                option = true;
+            } else if (part == "process_time") {
+                option = true;
+            }
+            for (const char* o : OPTIONS)
+                if (part.rfind(o, 0) == 0) option = true;
+        }
+        if (!option) out += (out.empty() ? "" : "/") + part;
+        first = false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool IsTimingField(const std::string& key) {
+    static const std::set<std::string> FIELDS = {"family_index", "per_family_instance_index", "repetitions",
+                                                 "repetition_index", "threads", "iterations", "real_time",
+                                                 "cpu_time"};
+    return FIELDS.count(key) != 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+std::string ContextText(const json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    if (v.is_number()) return FormatNumber(v.get<double>());
+    return v.dump();
+}
+
+std::string UnitLabel(const std::string& unit) { return unit == "us" ? "µs" : unit; }
+
+// A goal as it was written: "4 ms", "0.3 ms", "2,000 cycles/s".
+std::string GoalText(const Goal& goal) {
+    std::string v = FormatNumber(goal.value);
+    if (v.find('.') != std::string::npos) {
+        while (v.back() == '0') v.pop_back();
+        if (v.back() == '.') v.pop_back();
+    }
+    std::string s = (goal.direction == Goal::Direction::Below ? "< " : "≥ ") + v;
+    if (!goal.unit.empty()) s += " " + UnitLabel(goal.unit);
+    if (!goal.where.empty()) s += " " + goal.where;
+    return s;
+}
+
+// The cell text must not break the table.
+std::string Cell(std::string s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '|') out += "\\|";
+        else if (c == '\n') out += ' ';
+        else out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+double SecondsPer(const std::string& unit) {
+    if (unit == "ns") return 1e-9;
+    if (unit == "us" || unit == "µs") return 1e-6;
+    if (unit == "ms") return 1e-3;
+    if (unit == "s") return 1.0;
+    throw ReportError("unknown time unit '" + unit + "' (ns, us, µs, ms or s)");
+}
+
+std::string FormatNumber(double value) {
+    if (!std::isfinite(value)) return value != value ? "nan" : (value > 0 ? "inf" : "-inf");
+    const double a = std::fabs(value);
+    int decimals = 0;
+    if (a == 0.0) decimals = 0;
+    else if (a < 1.0) decimals = std::min(9, 2 - static_cast<int>(std::floor(std::log10(a))));
+    else if (a < 10.0) decimals = 2;
+    else if (a < 100.0) decimals = 1;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string s = buf;
+    // Thousands grouped in the whole part.
+    size_t dot = s.find('.');
+    size_t end = dot == std::string::npos ? s.size() : dot;
+    size_t begin = s[0] == '-' ? 1 : 0;
+    for (size_t i = end; i > begin + 3; i -= 3) s.insert(i - 3, ",");
+    return s;
+}
+
+bool Matches(const std::string& pattern, const std::string& name) {
+    // Greedy '*' matching with backtracking to the last star.
+    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+GoalBook GoalBook::Parse(const std::string& text, const std::string& source) {
+    const json doc = ParseJson(text, source);
+    if (!doc.is_object()) throw ReportError(source + ": the goals file must be a JSON object");
+    GoalBook book;
+    if (std::string title = Text(doc, "title", source); !title.empty()) book.title = title;
+    book.intro = Paragraphs(doc, "intro", source);
+    book.notes = Paragraphs(doc, "notes", source);
+    auto it = doc.find("benchmarks");
+    if (it == doc.end() || !it->is_array()) throw ReportError(source + ": 'benchmarks' must be a list");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < it->size(); ++i) {
+        const json& e = (*it)[i];
+        std::string where = source + ": benchmark entry " + std::to_string(i + 1);
+        if (!e.is_object()) throw ReportError(where + " must be an object");
+        GoalEntry entry;
+        entry.pattern = Text(e, "name", where);
+        if (entry.pattern.empty()) throw ReportError(where + " has no 'name'");
+        where += " (" + entry.pattern + ")";
+        if (!seen.insert(entry.pattern).second) throw ReportError(where + " appears twice");
+        entry.measures = Text(e, "measures", where);
+        entry.note = Text(e, "note", where);
+        entry.shownCounters = Paragraphs(e, "counters", where);
+        if (auto g = e.find("goal"); g != e.end() && !g->is_null()) entry.goal = ParseGoal(*g, where);
+        book.entries.push_back(std::move(entry));
+    }
+    return book;
+}
+
+GoalBook GoalBook::Read(const std::filesystem::path& file) { return Parse(ReadFile(file), file.string()); }
+
+const GoalEntry* GoalBook::Find(const std::string& name) const {
+    for (const GoalEntry& e : entries)
+        if (e.pattern == name) return &e;
+    for (const GoalEntry& e : entries)
+        if (e.pattern.find('*') != std::string::npos && Matches(e.pattern, name)) return &e;
+    return nullptr;
+}
+
+BenchRun BenchRun::Parse(const std::string& text, const std::string& source) {
+    const json doc = ParseJson(text, source);
+    if (!doc.is_object() || !doc.contains("benchmarks") || !doc["benchmarks"].is_array())
+        throw ReportError(source + ": not Google Benchmark's JSON output (no 'benchmarks' list)");
+    BenchRun run;
+    if (auto ctx = doc.find("context"); ctx != doc.end() && ctx->is_object()) {
+        for (auto& [key, value] : ctx->items()) {
+            if (key == "load_avg" && value.is_array()) {
+                for (const json& l : value)
+                    if (l.is_number()) run.loadAverage.push_back(l.get<double>());
+            } else if (key == "num_cpus" && value.is_number()) {
+                run.cores = value.get<int>();
+            } else if (key == "mhz_per_cpu" && value.is_number()) {
+                run.mhz = value.get<double>();
+            } else if (!value.is_array() && !value.is_object()) {
+                run.context[key] = ContextText(value);
+            }
+        }
+    }
+
+    // Entries grouped by run: the single run, the repetitions, the aggregates.
+    struct Group {
+        Result result;
+        std::vector<json> iterations;
+        std::optional<json> median;
+    };
+    std::vector<Group> groups;
+    std::map<std::string, size_t> index;
+    const json& list = doc["benchmarks"];
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& b = list[i];
+        const std::string where = source + ": result " + std::to_string(i + 1);
+        if (!b.is_object()) throw ReportError(where + " must be an object");
+        std::string runName = Text(b, "run_name", where);
+        if (runName.empty()) runName = Text(b, "name", where);
+        if (runName.empty()) throw ReportError(where + " has no name");
+        auto [pos, fresh] = index.emplace(runName, groups.size());
+        if (fresh) {
+            groups.emplace_back();
+            Group& g = groups.back();
+            g.result.name = CleanName(runName, g.result.realTimeMeasured);
+        }
+        Group& g = groups[pos->second];
+        const bool errored = (b.contains("error_occurred") && b["error_occurred"].is_boolean() && b["error_occurred"].get<bool>()) ||
+                             (b.contains("skipped") && b["skipped"].is_boolean() && b["skipped"].get<bool>());
+        if (errored) {
+            g.result.skipped = true;
+            g.result.error = Text(b, "error_message", where);
+            if (g.result.error.empty()) g.result.error = Text(b, "skip_message", where);
+            continue;
+        }
+        if (Text(b, "run_type", where) == "aggregate") {
+            if (Text(b, "aggregate_name", where) == "median") g.median = b;
+            continue;
+        }
+        g.iterations.push_back(b);
+    }
+
+    for (Group& g : groups) {
+        Result& r = g.result;
+        if (r.skipped && g.iterations.empty() && !g.median) {
+            run.results.push_back(r);
+            continue;
+        }
+        r.skipped = false;
+        r.error.clear();
+        const json& first = g.median ? *g.median : g.iterations.front();
+        const std::string where = source + ": " + r.name;
+        r.timeUnit = Text(first, "time_unit", where);
+        if (r.timeUnit.empty()) r.timeUnit = "ns";
+        double perUnit = 0.0;
+        try {
+            perUnit = SecondsPer(r.timeUnit);
+        } catch (const ReportError& e) {
+            throw ReportError(where + ": " + e.what());
+        }
+        r.label = Text(first, "label", where);
+        auto number = [&](const json& b, const char* key) {
+            if (!b.contains(key) || !b[key].is_number()) throw ReportError(where + " has no number '" + key + "'");
+            return b[key].get<double>();
+        };
+        // Counters: every other number of the entry.
+        std::map<std::string, std::vector<double>> counters;
+        std::vector<double> real, cpu;
+        const std::vector<json> used = g.median ? std::vector<json>{*g.median} : g.iterations;
+        for (const json& b : used) {
+            real.push_back(number(b, "real_time") * perUnit);
+            cpu.push_back(number(b, "cpu_time") * perUnit);
+            for (auto& [key, value] : b.items())
+                if (value.is_number() && !IsTimingField(key)) counters[key].push_back(value.get<double>());
+        }
+        r.realSeconds = Median(real);
+        r.cpuSeconds = Median(cpu);
+        for (auto& [key, values] : counters) r.counters[key] = Median(values);
+        r.repetitions = g.median && g.median->contains("repetitions") && (*g.median)["repetitions"].is_number()
+                            ? (*g.median)["repetitions"].get<int>()
+                            : static_cast<int>(g.iterations.size());
+        run.results.push_back(r);
+    }
+    return run;
+}
+
+BenchRun BenchRun::Read(const std::filesystem::path& file) { return Parse(ReadFile(file), file.string()); }
+
+Table BuildTable(const GoalBook& goals, const BenchRun& run) {
+    Table table;
+    std::vector<std::pair<size_t, Row>> ordered; // goals-file order, then the run's order
+    std::set<const GoalEntry*> used;
+    for (const Result& r : run.results) {
+        Row row;
+        row.name = "`" + r.name + "`";
+        const GoalEntry* entry = goals.Find(r.name);
+        size_t order = goals.entries.size();
+        if (entry) {
+            used.insert(entry);
+            order = static_cast<size_t>(entry - goals.entries.data());
+            row.measures = entry->measures.empty() ? "—" : entry->measures;
+            if (!entry->note.empty()) row.measures += " (" + entry->note + ")";
+        } else {
+            row.measures = "—";
+            table.warnings.push_back(r.name + " has no entry in the goals file");
+        }
+        const Goal* goal = entry && entry->goal ? &*entry->goal : nullptr;
+        row.goal = goal ? GoalText(*goal) : "—";
+        row.ratio = "—";
+        row.mark = "—";
+        if (r.skipped) {
+            row.figure = "skipped" + (r.error.empty() ? std::string() : ": " + r.error);
+            row.mark = "skipped";
+            ordered.emplace_back(order, row);
+            continue;
+        }
+        const std::string median = r.repetitions > 1 ? ", median of " + std::to_string(r.repetitions) : "";
+        std::optional<double> figure;
+        if (goal && !goal->counter.empty()) {
+            auto c = r.counters.find(goal->counter);
+            if (c == r.counters.end()) {
+                row.figure = "no counter `" + goal->counter + "`";
+                row.mark = "**FAIL**";
+                table.warnings.push_back(r.name + " reports no counter '" + goal->counter + "'");
+            } else {
+                figure = c->second;
+                row.figure = FormatNumber(c->second) + (goal->unit.empty() ? "" : " " + UnitLabel(goal->unit)) + median;
+            }
+        } else {
+            const bool real = goal && !goal->time.empty() ? goal->time == "real" : r.realTimeMeasured;
+            const double seconds = real ? r.realSeconds : r.cpuSeconds;
+            const std::string unit = goal ? goal->unit : r.timeUnit;
+            figure = seconds / SecondsPer(unit);
+            row.figure = FormatNumber(*figure) + " " + UnitLabel(unit) + (real ? " wall" : " CPU") + median;
+            // The other clock beside it when the two differ much (waiting, or other threads' work).
+            const double other = real ? r.cpuSeconds : r.realSeconds;
+            if (seconds > 0 && std::fabs(other - seconds) > 0.25 * seconds)
+                row.figure += " (" + FormatNumber(other / SecondsPer(unit)) + (real ? " CPU" : " wall") + ")";
+        }
+        if (entry)
+            for (const std::string& name : entry->shownCounters) {
+                auto c = r.counters.find(name);
+                std::string value = "missing";
+                if (c != r.counters.end()) {
+                    // Counts stay whole numbers.
+                    value = FormatNumber(c->second);
+                    if (c->second == std::floor(c->second) && std::fabs(c->second) < 1e15) value = value.substr(0, value.find('.'));
+                }
+                row.figure += "; " + name + " " + value;
+            }
+        if (!r.label.empty()) row.figure += "; " + r.label;
+        if (goal && figure) {
+            const double ratio = *figure / goal->value;
+            row.ratio = FormatNumber(ratio);
+            const bool pass = goal->direction == Goal::Direction::Below ? *figure < goal->value : *figure >= goal->value;
+            row.mark = pass ? "pass" : "**FAIL**";
+        }
+        ordered.emplace_back(order, row);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, row] : ordered) table.rows.push_back(std::move(row));
+    for (const GoalEntry& e : goals.entries) {
+        if (used.count(&e)) continue;
+        std::string s = "`" + e.pattern + "`";
+        if (!e.measures.empty()) s += ": " + e.measures;
+        if (e.goal) s += " (goal " + GoalText(*e.goal) + ")";
+        table.notMeasured.push_back(s);
+    }
+    return table;
+}
+
+std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Table& table, const ReportOptions& options) {
+    std::ostringstream md;
+    auto ctx = [&](const char* key) {
+        auto it = run.context.find(key);
+        return it == run.context.end() ? std::string() : it->second;
+    };
+    md << "# " << goals.title << "\n\n";
+    for (const std::string& p : goals.intro) md << p << "\n\n";
+
+    md << "## Machine\n\n";
+    std::string cores = run.cores ? std::to_string(run.cores) + " cores" : "cores unknown";
+    if (run.mhz > 0) cores += " at " + FormatNumber(run.mhz) + " MHz";
+    if (std::string model = ctx("cpu_model"); !model.empty()) cores = model + ", " + cores;
+    md << "- CPU: " << cores << "\n";
+    if (!run.loadAverage.empty()) {
+        std::string load;
+        for (double l : run.loadAverage) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", l);
+            load += (load.empty() ? "" : ", ") + std::string(buf);
+        }
+        md << "- load average (1, 5, 15 min) when the run began: " << load
+           << (run.cores && run.loadAverage[0] > run.cores / 2.0 ? " (a loaded machine: other work shares the cores)" : "")
+           << "\n";
+    }
+    std::string compiler = ctx("compiler");
+    md << "- compiler: " << (compiler.empty() ? "unknown" : compiler) << "; build type: "
+       << (ctx("build_type").empty() ? "unknown" : ctx("build_type"));
+    if (std::string lib = ctx("library_build_type"); !lib.empty()) md << "; Google Benchmark library built as: " << lib;
+    md << "\n";
+    if (std::string date = ctx("date"); !date.empty()) md << "- date: " << date << "\n";
+    for (const std::string& extra : options.machineExtras) md << "- " << extra << "\n";
+    md << "\n";
+
+    md << "## Benchmarks\n\n";
+    md << "| benchmark | what it measures | goal | figure | figure / goal | result |\n";
+    md << "|---|---|---|---|---|---|\n";
+    for (const Row& r : table.rows)
+        md << "| " << Cell(r.name) << " | " << Cell(r.measures) << " | " << Cell(r.goal) << " | " << Cell(r.figure) << " | "
+           << Cell(r.ratio) << " | " << Cell(r.mark) << " |\n";
+    md << "\n";
+    if (!table.notMeasured.empty()) {
+        md << "Not measured in this run:\n\n";
+        for (const std::string& s : table.notMeasured) md << "- " << s << "\n";
+        md << "\n";
+    }
+    for (const std::string& p : goals.notes) md << p << "\n\n";
+    md << "Generated by `scripts/bench` from the run's JSON and `" << options.goalsFile
+       << "` (descriptions, goals and these notes): edit those, not this file.\n";
+    return md.str();
+}
+
+} // namespace valkyn::report
