@@ -221,17 +221,19 @@ SimBatch PlaySimBatch(const SimOptions& options, std::ostream* progress) {
         batch.results[static_cast<size_t>(index)] = std::move(r);
         done[static_cast<size_t>(index)] = true;
     };
-    for (WorkerProcess& w : workers)
-        if (!w.runs.empty() && !StartWorker(w, options, batch.failureFolder)) {
-            for (int i : w.runs) {
-                SimResult r;
-                r.seed = SimRunSeed(options.seed, i);
-                r.end = "crash";
-                r.detail = "could not start a worker process";
-                finish(i, r);
-            }
-            w.runs.clear();
+    // A worker that cannot be started fails the runs it was given, as crashes.
+    const auto startOrFail = [&](WorkerProcess& w) {
+        if (w.runs.empty() || StartWorker(w, options, batch.failureFolder)) return;
+        for (int i : w.runs) {
+            SimResult r;
+            r.seed = SimRunSeed(options.seed, i);
+            r.end = "crash";
+            r.detail = "could not start a worker process";
+            finish(i, r);
         }
+        w.runs.clear();
+    };
+    for (WorkerProcess& w : workers) startOrFail(w);
     for (;;) {
         std::vector<pollfd> fds;
         std::vector<WorkerProcess*> owners;
@@ -308,16 +310,7 @@ SimBatch PlaySimBatch(const SimOptions& options, std::ostream* progress) {
                 if (!w.runs.empty() && w.runs.front() == index) w.runs.pop_front();
                 finish(index, std::move(r));
             }
-            if (!w.runs.empty() && !StartWorker(w, options, batch.failureFolder)) {
-                for (int i : w.runs) {
-                    SimResult r;
-                    r.seed = SimRunSeed(options.seed, i);
-                    r.end = "crash";
-                    r.detail = "could not start a worker process";
-                    finish(i, r);
-                }
-                w.runs.clear();
-            }
+            startOrFail(w);
         }
     }
     batch.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
