@@ -7,6 +7,8 @@
 #include "engine/AnimatorSystem.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
 
 namespace engine {
 
@@ -27,6 +29,8 @@ Animator::~Animator() {
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     if (controller) controller->Validate();
+    if (_controller) RestPosedClip(*_controller, nullptr);
+    _posedClip = -1;
     _controller = std::move(controller);
     _pendingTrigger.reset();
     _bools.clear();
@@ -197,6 +201,93 @@ bool Animator::FireEvents(double from, double to, bool fromStart, uint64_t gener
 }
 
 void Animator::Step(float deltaSeconds) {
+    const Ref<Animator> self(this);
+    Advance(deltaSeconds);
+    if (!self.Get() || !_controller || gameObject()->IsDestroyPending()) return;
+    ApplyPose();
+}
+
+GameObject* Animator::CurveTarget(const AnimationCurve& curve) {
+    if (curve.path.empty()) return gameObject();
+    auto it = _curveTargets.find(curve.path);
+    if (it != _curveTargets.end())
+        if (GameObject* target = it->second.Get()) return target;
+    Transform* found = transform().Find(curve.path);
+    if (!found) {
+        WarnOnce("curve", curve.path, "no object \"" + curve.path + "\" for a clip's curve");
+        return nullptr;
+    }
+    _curveTargets.insert_or_assign(curve.path, Ref<GameObject>(found->gameObject()));
+    return found->gameObject();
+}
+
+void Animator::SetCurveValue(GameObject& target, AnimatedProperty property, float value) {
+    // Writing a value the object already has would still mark its transform as moved, which
+    // costs every idle unit a collider sync per frame.
+    Transform& t = target.transform();
+    const Vec2 position = t.localPosition();
+    const Vec2 scale = t.localScale();
+    switch (property) {
+    case AnimatedProperty::OffsetX:
+        if (position.x != value) t.SetLocalPosition({value, position.y});
+        break;
+    case AnimatedProperty::OffsetY:
+        if (position.y != value) t.SetLocalPosition({position.x, value});
+        break;
+    case AnimatedProperty::ScaleX:
+        if (scale.x != value) t.SetLocalScale({value, scale.y});
+        break;
+    case AnimatedProperty::ScaleY:
+        if (scale.y != value) t.SetLocalScale({scale.x, value});
+        break;
+    case AnimatedProperty::Rotation:
+        if (t.localRotation() != value) t.SetLocalRotation(value);
+        break;
+    case AnimatedProperty::Alpha:
+        if (auto* r = target.GetComponent<SpriteRenderer>()) r->color.a = value;
+        break;
+    }
+}
+
+void Animator::RestPosedClip(const AnimatorController& controller, const AnimationClip* current) {
+    if (_posedClip < 0 || _posedClip >= static_cast<int>(controller.clips().size())) return;
+    for (const AnimationCurve& left : controller.clips()[static_cast<size_t>(_posedClip)].curves) {
+        const bool stillDriven = current && std::any_of(current->curves.begin(), current->curves.end(), [&](const AnimationCurve& c) {
+            return c.path == left.path && c.property == left.property;
+        });
+        if (stillDriven) continue;
+        if (GameObject* target = CurveTarget(left)) SetCurveValue(*target, left.property, left.RestValue());
+    }
+}
+
+void Animator::ApplyPose() {
+    const AnimationClip* clip = _clip >= 0 ? &_controller->clips()[static_cast<size_t>(_clip)] : nullptr;
+    if (_posedClip != _clip) {
+        RestPosedClip(*_controller, clip);
+        _posedClip = _clip;
+        // The curves' objects are found by name once per clip, not every frame.
+        _poseTargets.clear();
+        if (clip)
+            for (const AnimationCurve& curve : clip->curves) {
+                GameObject* target = CurveTarget(curve);
+                _poseTargets.emplace_back(target ? Ref<GameObject>(target) : Ref<GameObject>());
+            }
+    }
+    if (!clip) return;
+    const float time = static_cast<float>(_time);
+    for (size_t i = 0; i < clip->curves.size(); ++i) {
+        const AnimationCurve& curve = clip->curves[i];
+        GameObject* target = _poseTargets[i].Get();
+        if (!target) {
+            target = CurveTarget(curve);
+            if (!target) continue;
+            _poseTargets[i] = Ref<GameObject>(target);
+        }
+        SetCurveValue(*target, curve.property, curve.Evaluate(time));
+    }
+}
+
+void Animator::Advance(float deltaSeconds) {
     if (!_controller) return;
     const std::shared_ptr<const AnimatorController> controller = _controller;
     if (_pendingTrigger) {

@@ -14,8 +14,13 @@
 //   the step stops there.
 // - Unknown triggers, bools and clips, and events nobody handles, are logged once per animator
 //   and name, and ignored.
+// - After its events, each step poses the objects the current clip's curves drive, sampled at
+//   the clip time (a holding clip at its end). An object that a left clip drove and the new
+//   one does not takes back that curve's value at time 0 (its rest pose). A curve whose path
+//   names no object is logged once and skipped.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +80,14 @@ private:
 
     void SwitchTo(int clip);
     void EndClip();
+    void Advance(float deltaSeconds);
+    // Sets the curves' objects for the current clip at the current time.
+    void ApplyPose();
+    // Puts the objects the posed clip drove back to rest, except those the current clip drives.
+    void RestPosedClip(const AnimatorController& controller, const AnimationClip* current);
+    // The object a curve drives (found by its path, remembered), or nullptr, logged once.
+    GameObject* CurveTarget(const AnimationCurve& curve);
+    static void SetCurveValue(GameObject& target, AnimatedProperty property, float value);
     // Fires the events in (from, to] (or [0, to] with fromStart); false once the step must stop.
     bool FireEvents(double from, double to, bool fromStart, uint64_t generation);
     // False once the step must stop.
@@ -92,6 +105,9 @@ private:
     bool _holding = false;
     uint64_t _generation = 0; // bumped on every clip switch
     std::vector<Handler> _handlers;
+    int _posedClip = -1; // the clip whose curves were applied last
+    std::map<std::string, Ref<GameObject>, std::less<>> _curveTargets;
+    std::vector<Ref<GameObject>> _poseTargets; // the posed clip's curves' objects, in curve order
     mutable std::unordered_set<std::string> _warned;
 };
 

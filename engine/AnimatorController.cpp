@@ -18,6 +18,26 @@ void RequireName(const std::string& name, const char* what) {
 }
 } // namespace
 
+float AnimationCurve::Evaluate(float time) const {
+    if (keys.empty()) return 0.0f;
+    if (!(time > keys.front().time)) return keys.front().value;
+    if (time >= keys.back().time) return keys.back().value;
+    // Keys are few (a handful per curve): a straight search beats a binary one here.
+    size_t next = 1;
+    while (keys[next].time < time) ++next;
+    const CurveKey& a = keys[next - 1];
+    const CurveKey& b = keys[next];
+    const float span = b.time - a.time;
+    if (span <= 0.0f) return b.value;
+    float t = (time - a.time) / span;
+    switch (interpolation) {
+    case CurveInterpolation::Constant: return a.value;
+    case CurveInterpolation::Smooth: t = t * t * (3.0f - 2.0f * t); break;
+    case CurveInterpolation::Linear: break;
+    }
+    return a.value + (b.value - a.value) * t;
+}
+
 AnimatorController& AnimatorController::AddClip(AnimationClip clip) {
     RequireName(clip.name, "clip");
     if (_clipIndex.contains(clip.name))
@@ -32,6 +52,21 @@ AnimatorController& AnimatorController::AddClip(AnimationClip clip) {
         if (!std::isfinite(e.time) || e.time < 0.0f || e.time > clip.duration)
             throw std::invalid_argument("animator controller: event \"" + e.methodName + "\" of clip \"" +
                                         clip.name + "\" lies outside the clip");
+    }
+    for (size_t i = 0; i < clip.curves.size(); ++i) {
+        AnimationCurve& curve = clip.curves[i];
+        const std::string what = "a curve of clip \"" + clip.name + "\" on \"" + curve.path + "\"";
+        if (curve.keys.empty()) throw std::invalid_argument("animator controller: " + what + " has no keys");
+        for (const CurveKey& k : curve.keys) {
+            if (!std::isfinite(k.value)) throw std::invalid_argument("animator controller: " + what + " has a non-finite value");
+            if (!std::isfinite(k.time) || k.time < 0.0f || k.time > clip.duration)
+                throw std::invalid_argument("animator controller: " + what + " has a key outside the clip");
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (clip.curves[j].path == curve.path && clip.curves[j].property == curve.property)
+                throw std::invalid_argument("animator controller: " + what + " drives a property twice");
+        std::stable_sort(curve.keys.begin(), curve.keys.end(),
+                         [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
     }
     std::stable_sort(clip.events.begin(), clip.events.end(),
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });

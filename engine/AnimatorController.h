@@ -6,6 +6,9 @@
 //     c->AddClip({.name = "Idle", .duration = 1.0f, .loop = true})
 //         .AddClip({.name = "Attack", .duration = 0.5f, .events = {{0.2f, "Hit"}, {0.5f, "FinishAttack"}}})
 //         .AddTrigger("Attack", "Attack");
+//
+// A clip may also move pictures: curves sample a child object's local offset, scale, rotation
+// or colour alpha at the clip time (see Animator.h).
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +24,34 @@ struct AnimationEvent {
     std::string methodName{};
 };
 
+// What a curve drives on its object: the local position, scale and rotation (degrees) of its
+// transform, or the colour alpha of its own SpriteRenderer.
+enum class AnimatedProperty { OffsetX, OffsetY, ScaleX, ScaleY, Rotation, Alpha };
+
+// Between two keys: a straight line, an ease in and out (flat at both keys), or the first key's
+// value held until the next key.
+enum class CurveInterpolation { Linear, Smooth, Constant };
+
+struct CurveKey {
+    float time = 0.0f;
+    float value = 0.0f;
+};
+
+// A value sampled at the clip time, never summed over steps, so the pose is the same at any
+// frame rate. Before the first key and after the last the end keys' values hold.
+struct AnimationCurve {
+    // The object moved, a path of child names below the animator's object ("Figure",
+    // "Figure/Spear"); empty: the animator's own object.
+    std::string path{};
+    AnimatedProperty property = AnimatedProperty::OffsetX;
+    std::vector<CurveKey> keys{};
+    CurveInterpolation interpolation = CurveInterpolation::Smooth;
+
+    float Evaluate(float time) const;
+    // The value at time 0, which the object takes back when the clip is left.
+    float RestValue() const { return keys.empty() ? 0.0f : Evaluate(0.0f); }
+};
+
 struct AnimationClip {
     std::string name{};
     float duration = 0.0f;
@@ -30,6 +61,7 @@ struct AnimationClip {
     std::string next{};
     // A non-looping clip that stays on its last frame when it ends (an opened panel).
     bool holdAtEnd = false;
+    std::vector<AnimationCurve> curves{};
 };
 
 // Plays its clip from whatever clip is playing.
@@ -51,9 +83,10 @@ struct AnimatorBool {
 
 class AnimatorController {
 public:
-    // Clip event lists are put in time order (events at the same time keep their order).
-    // Bad data (empty or repeated names, negative durations, events outside the clip) throws
-    // std::invalid_argument.
+    // Clip event lists and curve keys are put in time order (events at the same time keep their
+    // order). Bad data (empty or repeated names, negative durations, events or keys outside the
+    // clip, curves without keys or with non-finite values, two curves on one property of one
+    // object) throws std::invalid_argument.
     AnimatorController& AddClip(AnimationClip clip);
     AnimatorController& AddTrigger(std::string name, std::string clip);
     AnimatorController& AddBool(AnimatorBool parameter);
