@@ -20,7 +20,7 @@ void FixedWidthCamera::Apply() {
     Camera* cam = gameObject()->GetComponent<Camera>();
     if (!cam || Screen::width <= 0 || Screen::height <= 0 || !(worldWidth > 0)) return;
     float aspect = static_cast<float>(Screen::width) / static_cast<float>(Screen::height);
-    cam->orthographicSize = worldWidth / aspect * 0.5f;
+    cam->orthographicSize = std::max(worldWidth / aspect, minWorldHeight) * 0.5f;
 }
 
 void FixedWidthCamera::ApplyAll() {

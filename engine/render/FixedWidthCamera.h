@@ -9,6 +9,9 @@ class FixedWidthCamera : public Component {
 public:
     // World units across the screen.
     float worldWidth = 9.0f;
+    // World units from top to bottom at least (0: none), so a screen wider than the game's
+    // shape shrinks the view rather than cutting what lies above and below.
+    float minWorldHeight = 0.0f;
 
     // Sets the camera's size for the current screen; the renderer also calls it before drawing,
     // so a resize shows at once.

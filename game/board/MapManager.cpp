@@ -159,6 +159,7 @@ void MapManager::BuildLevel() {
         if (GameMenu) GameMenu->UpdateMana();
     }
 
+    if (GameMenu) GameMenu->HandleLevelText();
     if (monsters == 0 && !_isTutorial) _player->Mode = PlayerMode::FreeWalk;
     HandleRequiredKills(false);
     _player->GatherEnemyAttackHexes();

@@ -1,6 +1,10 @@
 #pragma once
-// The units' animation clips as the rules need them: durations and the moments at which the
-// clips call back into the code.
+// The units' animation clips as the rules need them: durations, the moments at which the clips
+// call back into the code, and the motion of each unit's figure.
+//
+// Every unit draws its body on a child object named FIGURE; the clips move only that child
+// (and the parts under it), never the unit's own transform, which the rules tween from cell to
+// cell. Facing is the unit's scale x, so "forward" is the figure's local +x.
 #include <memory>
 
 #include "engine/AnimatorController.h"
@@ -8,6 +12,14 @@
 namespace game {
 
 struct UnitAnimations {
+    // The child that carries the unit's pictures.
+    static constexpr const char* FIGURE = "Figure";
+    // The hero's parts under the figure.
+    static constexpr const char* HERO_SPEAR = "Spear";
+    static constexpr const char* HERO_GUARD_FLASH = "GuardFlash";
+    // The event at the start of the block clips that sounds the shield.
+    static constexpr const char* HERO_BLOCK_SOUND = "BlockSound";
+
     // The hero's strike and slash: the spear lands, then the clip ends.
     static constexpr float HERO_ATTACK_DURATION = 0.4f;
     static constexpr float HERO_ATTACK_IMPACT = 0.2f;

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "engine/Animator.h"
+#include "engine/AnimatorController.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/Tweens.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/render/FixedWidthCamera.h"
@@ -26,7 +28,12 @@
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/content/ArtCatalog.h"
+#include "game/content/ClipSounds.h"
+#include "game/content/SpearInHand.h"
+#include "game/content/FigureFlash.h"
 #include "game/content/UnitAnimations.h"
+#include "game/content/audio/SoundBank.h"
+#include "game/content/audio/SoundNames.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/enemies/Demon.h"
 #include "game/enemies/Minotaur.h"
@@ -37,7 +44,10 @@
 #include "game/misc/PoolTags.h"
 #include "game/scenes/OutcomePanels.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/CellMarks.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/PlaySoundOnShow.h"
+#include "game/ui/ThreatEmblems.h"
 #include "game/units/Bomb.h"
 #include "game/units/Freewalk.h"
 #include "game/units/Health.h"
@@ -83,6 +93,9 @@ const std::shared_ptr<engine::Sprite>& FigureSprite() {
     static const auto s = Shape("Figure", {0.6f, 0.8f});
     return s;
 }
+
+// The game's own sound of that name (nullptr plays nothing).
+engine::AudioClipPtr Sound(std::string_view name) { return SoundBank::Instance().Find(name); }
 
 engine::SpriteRenderer* AddRenderer(GameObject& obj, const std::shared_ptr<engine::Sprite>& sprite, Color color,
                                     int order) {
@@ -148,7 +161,7 @@ bool AddSheet(GameObject& obj, const std::string& name, int order, bool loop) {
 class HighlightPicture : public engine::Component {
 public:
     Hex* Cell = nullptr;
-    std::shared_ptr<engine::Sprite> ViablePicture, ThreatPicture, OrkThreatPicture, PreparedPicture;
+    std::shared_ptr<engine::Sprite> ViablePicture, ThreatPicture, OrkThreatPicture, PreparedPicture, LavaThreatPicture;
 
 protected:
     void Update() override {
@@ -157,7 +170,8 @@ protected:
         const Color c = Cell->OverlayColor();
         std::shared_ptr<engine::Sprite> picture;
         if (Same(c, Cell->Viable)) picture = ViablePicture;
-        else if (Same(c, Cell->Attack)) picture = ThreatPicture;
+        // A red hatch over the glowing pool would read as more lava: lava keeps its look.
+        else if (Same(c, Cell->Attack)) picture = Cell->HexType == HexType::Lava && LavaThreatPicture ? LavaThreatPicture : ThreatPicture;
         else if (Same(c, Cell->OrkAttack)) picture = OrkThreatPicture;
         else if (Same(c, Cell->Preped)) picture = PreparedPicture;
         if (!picture) {
@@ -171,6 +185,43 @@ protected:
 private:
     static bool Same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 };
+
+// The emblems that say which kinds threaten a lit cell; plain coloured dots without art.
+void AddThreatEmblems(GameObject& hexHolder) {
+    auto* emblems = hexHolder.AddComponent<ThreatEmblems>();
+    const std::pair<EnemyType, const char*> kinds[] = {{EnemyType::Minotaur, "overlay/threat-minotaur"},
+                                                       {EnemyType::Skeleton, "overlay/threat-skeleton"},
+                                                       {EnemyType::Demon, "overlay/threat-demon"}};
+    const Color plain[] = {Color::Rgb8(139, 90, 43), Color::Rgb8(47, 178, 76), Color::Rgb8(90, 29, 74)};
+    static const auto dot = Shape("Circle", {0.3f, 0.3f});
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        ThreatEmblems::KindLook look;
+        look.Kind = kinds[i].first;
+        look.Picture = ArtPicture(kinds[i].second);
+        if (!look.Picture) {
+            look.Picture = dot;
+            look.Tint = plain[i];
+        }
+        emblems->Looks.push_back(std::move(look));
+    }
+}
+
+// The marks over a cell's highlight (see CellMarks), each hidden until the cell needs it.
+void AddCellMarks(GameObject& highlight, Hex* hex) {
+    auto* marks = highlight.AddComponent<CellMarks>();
+    marks->Cell = hex;
+    auto mark = [&highlight](const char* name, const char* picture) -> engine::SpriteRenderer* {
+        auto sprite = ArtPicture(picture);
+        if (!sprite) return nullptr;
+        GameObject* obj = GameObject::Create(name, &highlight.transform());
+        auto* r = AddRenderer(*obj, sprite, Color::White(), 1);
+        r->SetEnabled(false);
+        return r;
+    };
+    marks->ViableRim = mark("ViableRim", "overlay/viable-rim");
+    marks->Inspected = mark("Inspected", "overlay/inspected");
+    marks->Blast = mark("BombBlast", "overlay/bomb-blast");
+}
 
 void BuildCell(GameObject* holder, const BoardCellPlace& place, GameManager* gm) {
     const bool border = place.id == 0;
@@ -196,6 +247,7 @@ void BuildCell(GameObject* holder, const BoardCellPlace& place, GameManager* gm)
     hex->GrassSprite = HasArt() ? ground->sprite : HexagonSprite();
     auto lava = ArtPicture("hex/lava");
     hex->LavaSprite = lava ? lava : LavaSprite();
+    hex->LavaSizzle = Sound(sounds::LAVA_SIZZLE);
     if (HasArt() && !border) {
         auto* pictures = highlight->AddComponent<HighlightPicture>();
         pictures->Cell = hex;
@@ -203,6 +255,8 @@ void BuildCell(GameObject* holder, const BoardCellPlace& place, GameManager* gm)
         pictures->ThreatPicture = ArtPicture("overlay/threatened");
         pictures->OrkThreatPicture = ArtPicture("overlay/ork-threat");
         pictures->PreparedPicture = ArtPicture("overlay/prepared");
+        pictures->LavaThreatPicture = ArtPicture("overlay/threatened-lava");
+        AddCellMarks(*highlight, hex);
     }
     hex->Boiling = boiling;
     if (!border) {
@@ -231,12 +285,17 @@ GameObject* Effect(GameObject& root, Color color, float lifetime, const std::str
     return &root;
 }
 
-ObjectPoolItem PoolEntry(const char* tag, Color color, float lifetime, int amount) {
+// With a sound, the effect plays it each time the pool shows it (silent while the level builds).
+ObjectPoolItem PoolEntry(const char* tag, Color color, float lifetime, int amount, std::string_view sound = {}) {
     ObjectPoolItem item;
     item.Tag = tag;
     item.AmountToPool = amount;
     item.ShouldExpand = true;
-    item.ObjectToPool = {tag, [tag, color, lifetime](GameObject& root) { Effect(root, color, lifetime, tag); }};
+    engine::AudioClipPtr clip = sound.empty() ? nullptr : Sound(sound);
+    item.ObjectToPool = {tag, [tag, color, lifetime, clip](GameObject& root) {
+                             Effect(root, color, lifetime, tag);
+                             if (clip) root.AddComponent<PlaySoundOnShow>()->Clip = clip;
+                         }};
     return item;
 }
 
@@ -266,12 +325,13 @@ std::vector<ObjectPoolItem> PoolEntries() {
         // The lying spear stays until the hero takes it back.
         PoolEntry(PoolTags::DISPLAY_SPEAR_EFFECT, Color::Rgb8(200, 200, 200), 0.0f, 1),
         PoolEntry(PoolTags::MELEE_HIT_EFFECT, Color::Rgb8(255, 240, 200), 0.5f, 4),
-        PoolEntry(PoolTags::ORK_BOMB_EXPLOSION_EFFECT, Color::Rgb8(255, 140, 40), 0.6f, 2),
+        PoolEntry(PoolTags::ORK_BOMB_EXPLOSION_EFFECT, Color::Rgb8(255, 140, 40), 0.6f, 2, sounds::BOMB_BLAST),
         PoolEntry(PoolTags::HEAL_EFFECT, Color::Rgb8(120, 255, 140), 0.8f, 2),
         PoolEntry(PoolTags::LAVA_FLARE_EFFECT, Color::Rgb8(255, 90, 20), 0.8f, 2),
         // The missile is put away by the Skeleton that fired it.
-        PoolEntry(PoolTags::SKELETON_MISSILE_EFFECT, Color::Rgb8(170, 120, 255), 0.0f, 4),
-        PoolEntry(PoolTags::SKELETON_MISSILE_EXPLOSION_EFFECT, Color::Rgb8(200, 160, 255), 0.5f, 4),
+        PoolEntry(PoolTags::SKELETON_MISSILE_EFFECT, Color::Rgb8(170, 120, 255), 0.0f, 4, sounds::SKELETON_ATTACK),
+        PoolEntry(PoolTags::SKELETON_MISSILE_EXPLOSION_EFFECT, Color::Rgb8(200, 160, 255), 0.5f, 4,
+                  sounds::SKELETON_MISSILE_HIT),
         PoolEntry(PoolTags::PORTAL_ACTIVATE, Color::Rgb8(120, 200, 255), 0.8f, 1),
     };
 }
@@ -284,11 +344,12 @@ engine::RectTransform* UiElement(const std::string& name, engine::Transform* par
     return rect;
 }
 
-engine::Prefab Picture(const char* name, Color color, const char* art = nullptr) {
-    return {name, [color, art](GameObject& root) {
-                root.AddComponent<engine::RectTransform>()->SetSize({60.0f, 60.0f});
+engine::Prefab Picture(const char* name, Color color, const char* art, float size) {
+    return {name, [color, art, size](GameObject& root) {
+                root.AddComponent<engine::RectTransform>()->SetSize({size, size});
                 auto* image = root.AddComponent<engine::Image>();
                 image->color = color;
+                image->raycastTarget = false;
                 if (auto picture = art ? ArtPicture(art) : nullptr) {
                     image->sprite = picture;
                     image->color = Color::White();
@@ -305,22 +366,90 @@ void GiveImagePicture(engine::Image* image, const char* art) {
     }
 }
 
-// Lines up the hearts or flasks the menu puts into its container, left to right.
+engine::Image* HudImage(const std::string& name, engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size, Color color,
+                        const char* art) {
+    auto* rect = UiElement(name, parent, anchor, position, size);
+    auto* image = rect->gameObject()->AddComponent<engine::Image>();
+    image->color = color;
+    image->raycastTarget = false;
+    if (art) GiveImagePicture(image, art);
+    return image;
+}
+
+engine::Text* HudText(const std::string& name, engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size, float fontSize,
+                      engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter) {
+    auto* rect = UiElement(name, parent, anchor, position, size);
+    auto* text = rect->gameObject()->AddComponent<engine::Text>();
+    text->fontSize = fontSize;
+    text->alignment = alignment;
+    text->wrap = false;
+    text->raycastTarget = false;
+    return text;
+}
+
+// Lines up the hearts or flasks the menu puts into its container, left to right, from the
+// container's left edge or ending at its right edge.
 class RowLayout : public engine::Component {
 public:
     float Spacing = 70.0f;
+    bool AlignRight = false;
 
 protected:
     void Update() override {
         float x = Spacing * 0.5f;
+        if (AlignRight) {
+            const auto* own = gameObject()->GetComponent<engine::RectTransform>();
+            x += (own ? own->size().x : 0.0f) - Spacing * static_cast<float>(transform().childCount());
+        }
         for (engine::Transform* child : transform().children()) {
             if (auto* rect = child->gameObject()->GetComponent<engine::RectTransform>()) {
-                rect->Place({0.0f, 0.5f}, {x, 0.0f}, rect->size());
+                rect->Place({0.0f, 0.5f}, {x - rect->size().x * 0.5f, 0.0f}, rect->size());
                 x += Spacing;
             }
         }
     }
 };
+
+// The overlay in canvas units. The canvas keeps the width of a portrait phone (1080), and the
+// camera keeps at least the height of a 9:16 screen, so the board always leaves a band of at
+// least 190 units above it and below it: the top band holds two rows, the bottom band the
+// ability buttons.
+namespace hud {
+constexpr float MARGIN = 24.0f;
+constexpr float ROW1_TOP = -16.0f;
+constexpr float ROW1_HEIGHT = 84.0f;
+constexpr float ROW2_TOP = -112.0f;
+constexpr float ROW2_HEIGHT = 72.0f;
+// Eight hearts and four flasks at most.
+constexpr float ICON = 56.0f;
+constexpr float ICON_STEP = 58.0f;
+constexpr int MAX_HEARTS = 8;
+constexpr int MAX_FLASKS = 4;
+constexpr float GAUGE = 84.0f;
+constexpr float SKULL_STEP = 64.0f;
+constexpr float PLATE_WIDTH = 297.0f;
+constexpr float KILLS_WIDTH = 200.0f;
+constexpr float BOTTOM = 16.0f;
+constexpr float ABILITIES_HEIGHT = 160.0f;
+// Shorter than the second the menu waits before it takes the skulls away.
+constexpr float SKULL_FADE = 0.8f;
+const Color LIGHT_TEXT = Color::Rgb8(244, 241, 234);
+const Color GOLD_TEXT = Color::Rgb8(242, 193, 78);
+} // namespace hud
+
+// A skull rests until the streak is complete, then fades.
+std::shared_ptr<const engine::AnimatorController> SkullAnimations() {
+    static const auto controller = [] {
+        auto c = std::make_shared<engine::AnimatorController>();
+        c->AddClip({.name = "Idle", .duration = 1.0f, .loop = true})
+            .AddClip({.name = "FadeOut", .duration = hud::SKULL_FADE, .events = {{0.0f, "Fade"}}, .holdAtEnd = true})
+            .AddTrigger("FadeOut", "FadeOut")
+            .SetDefaultClip("Idle");
+        c->Validate();
+        return c;
+    }();
+    return controller;
+}
 
 struct OverlayParts {
     engine::CanvasGroup* RequiredKills = nullptr;
@@ -330,69 +459,109 @@ struct OverlayParts {
 OverlayParts BuildOverlay(GameManager* gm) {
     GameObject* canvasObj = GameObject::Create("GameCanvas");
     canvasObj->AddComponent<engine::Canvas>();
-    auto* canvasRect = canvasObj->AddComponent<engine::RectTransform>();
+    canvasObj->AddComponent<engine::RectTransform>();
     engine::Transform* canvas = &canvasObj->transform();
-    (void)canvasRect;
+    const Vec2 topLeft{0.0f, 1.0f}, topCentre{0.5f, 1.0f}, topRight{1.0f, 1.0f}, middle{0.5f, 0.5f};
 
+    // Row one: hearts on the left, the free-walk feather in the middle, flasks and the mana
+    // gauge on the right.
     auto* menu = canvasObj->AddComponent<GameMenu>();
-    menu->HeartContainer = &UiElement("HeartContainer", canvas, {0.0f, 1.0f}, {200.0f, -60.0f}, {360.0f, 80.0f})->transform();
-    if (HasArt()) menu->HeartContainer->gameObject()->AddComponent<RowLayout>();
-    menu->FullHeart = Picture("FullHeart", Color::Rgb8(220, 40, 50), "ui/heart");
-    menu->EmptyHeart = Picture("EmptyHeart", Color::Rgb8(70, 70, 70), "ui/heart-empty");
+    menu->HeartContainer = &UiElement("HeartContainer", canvas, topLeft, {hud::MARGIN, hud::ROW1_TOP},
+                                      {hud::ICON_STEP * hud::MAX_HEARTS, hud::ROW1_HEIGHT})->transform();
+    if (HasArt()) menu->HeartContainer->gameObject()->AddComponent<RowLayout>()->Spacing = hud::ICON_STEP;
+    menu->FullHeart = Picture("FullHeart", Color::Rgb8(220, 40, 50), "ui/heart", hud::ICON);
+    menu->EmptyHeart = Picture("EmptyHeart", Color::Rgb8(70, 70, 70), "ui/heart-empty", hud::ICON);
 
-    auto* flaskGroup = UiElement("FlaskGroup", canvas, {1.0f, 1.0f}, {-200.0f, -60.0f}, {360.0f, 80.0f});
-    gm->FlaskGroupCanvas = flaskGroup->gameObject()->AddComponent<engine::CanvasGroup>();
-    menu->ManaContainer = &UiElement("ManaContainer", &flaskGroup->transform(), {0.5f, 0.5f}, {-40.0f, 0.0f}, {240.0f, 80.0f})->transform();
-    if (HasArt()) menu->ManaContainer->gameObject()->AddComponent<RowLayout>();
-    menu->FullMana = Picture("FullMana", Color::Rgb8(60, 120, 230), "ui/mana-flask");
-    menu->EmptyMana = Picture("EmptyMana", Color::Rgb8(70, 70, 70), "ui/mana-flask-empty");
-    auto* regenImage = UiElement("ManaRegenImage", &flaskGroup->transform(), {1.0f, 0.5f}, {-30.0f, 0.0f}, {60.0f, 60.0f});
-    gm->ManaRegenImage = regenImage->gameObject()->AddComponent<engine::Image>();
-    gm->ManaRegenImage->type = engine::ImageType::Filled;
-    gm->ManaRegenImage->fillMethod = engine::FillMethod::Vertical;
-    gm->ManaRegenImage->color = Color::Rgb8(90, 160, 255);
-    auto* regenText = UiElement("ManaRegenText", &flaskGroup->transform(), {1.0f, 0.5f}, {-30.0f, 0.0f}, {120.0f, 60.0f});
-    gm->ManaRegenText = regenText->gameObject()->AddComponent<engine::Text>();
-    gm->ManaRegenText->alignment = engine::TextAnchor::MiddleCenter;
-    gm->ManaRegenText->raycastTarget = false;
-
-    auto* skulls = UiElement("KillStreakParent", canvas, {0.5f, 1.0f}, {0.0f, -60.0f}, {240.0f, 80.0f});
-    for (int i = 0; i < 3; ++i) {
-        auto* skull = UiElement("Skull " + std::to_string(i + 1), &skulls->transform(), {0.5f, 0.5f},
-                                {-80.0f + 80.0f * static_cast<float>(i), 0.0f}, {60.0f, 60.0f});
-        auto* image = skull->gameObject()->AddComponent<engine::Image>();
-        image->color = Color::Rgb8(230, 230, 230);
-        GiveImagePicture(image, "ui/skull");
-        image->SetEnabled(false);
-    }
-    menu->KillStreakParent = &skulls->transform();
-
-    auto* feather = UiElement("Feather", canvas, {0.5f, 1.0f}, {0.0f, -150.0f}, {80.0f, 80.0f});
+    auto* feather = UiElement("Feather", canvas, topCentre, {0.0f, hud::ROW1_TOP}, {hud::ROW1_HEIGHT, hud::ROW1_HEIGHT});
     auto* featherImage = feather->gameObject()->AddComponent<engine::Image>();
     featherImage->color = Color::Rgb8(250, 250, 250);
+    featherImage->raycastTarget = false;
     GiveImagePicture(featherImage, "ui/feather");
+    // The feather alone does not say what it means: a caption beside it, shown with it. It
+    // ends short of the flasks' row.
+    constexpr float featherCaptionWidth = 132.0f;
+    auto* featherCaption = HudText("FeatherCaption", &feather->transform(), {1.0f, 0.5f}, {featherCaptionWidth + 6.0f, 0.0f},
+                                   {featherCaptionWidth, hud::ROW1_HEIGHT}, 30.0f, engine::TextAnchor::MiddleLeft);
+    featherCaption->text = "Free walk";
+    featherCaption->wrap = true;
+    featherCaption->color = hud::LIGHT_TEXT;
     feather->gameObject()->SetActive(false);
     gm->Feather = feather->gameObject();
 
-    auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, 90.0f}, {900.0f, 160.0f});
-    gm->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
+    const float gaugeLeft = -hud::MARGIN - hud::GAUGE;
+    const float flasksWidth = hud::ICON_STEP * hud::MAX_FLASKS;
+    menu->ManaContainer = &UiElement("ManaContainer", canvas, topRight, {gaugeLeft - 12.0f, hud::ROW1_TOP}, {flasksWidth, hud::ROW1_HEIGHT})->transform();
+    if (HasArt()) {
+        auto* row = menu->ManaContainer->gameObject()->AddComponent<RowLayout>();
+        row->Spacing = hud::ICON_STEP;
+        // The flasks end next to their gauge.
+        row->AlignRight = true;
+    }
+    menu->FullMana = Picture("FullMana", Color::Rgb8(60, 120, 230), "ui/mana-flask", hud::ICON);
+    menu->EmptyMana = Picture("EmptyMana", Color::Rgb8(70, 70, 70), "ui/mana-flask-empty", hud::ICON);
 
-    auto* skillMenu = UiElement("SkillMenu", canvas, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 1200.0f});
-    skillMenu->gameObject()->SetActive(false);
-    gm->SkillMenu = skillMenu->gameObject();
+    // The gauge of turns to the next flask: its group dims while the flasks are full.
+    auto* flaskGroup = UiElement("FlaskGroup", canvas, topRight, {-hud::MARGIN, hud::ROW1_TOP}, {hud::GAUGE, hud::GAUGE});
+    gm->FlaskGroupCanvas = flaskGroup->gameObject()->AddComponent<engine::CanvasGroup>();
+    if (ArtPicture("ui/mana-gauge")) HudImage("ManaGaugeFrame", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE}, Color::White(), "ui/mana-gauge");
+    gm->ManaRegenImage = HudImage("ManaRegenImage", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE},
+                                  Color::Rgb8(90, 160, 255), "ui/mana-gauge-fill");
+    gm->ManaRegenImage->type = engine::ImageType::Filled;
+    gm->ManaRegenImage->fillMethod = engine::FillMethod::Vertical;
+    gm->ManaRegenText = HudText("ManaRegenText", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE}, 28.0f);
+    gm->ManaRegenText->color = hud::LIGHT_TEXT;
 
-    auto* tome = UiElement("TomeIndicator", canvas, {0.0f, 1.0f}, {100.0f, -150.0f}, {80.0f, 80.0f});
-    tome->gameObject()->AddComponent<engine::Image>()->color = Color::Rgb8(250, 220, 120);
+    // Row two: the kill-streak skulls and the tome on the left, the level caption in the
+    // middle, the kills the exit still asks for on the right.
+    auto* skulls = UiElement("KillStreakParent", canvas, topLeft, {hud::MARGIN, hud::ROW2_TOP}, {hud::SKULL_STEP * 3.0f, hud::ROW2_HEIGHT});
+    for (int i = 0; i < 3; ++i) {
+        engine::Image* image = HudImage("Skull " + std::to_string(i + 1), &skulls->transform(), {0.0f, 0.5f},
+                                        {hud::SKULL_STEP * static_cast<float>(i) + 4.0f, 0.0f}, {hud::ICON, hud::ICON},
+                                        Color::Rgb8(230, 230, 230), "ui/skull");
+        image->SetEnabled(false);
+        // A completed streak fades the skulls out before the menu takes them away.
+        auto* fade = image->gameObject()->AddComponent<engine::CanvasGroup>();
+        auto* animator = image->gameObject()->AddComponent<engine::Animator>();
+        animator->SetController(SkullAnimations());
+        engine::Ref<engine::CanvasGroup> fadeRef = fade;
+        animator->RegisterEvent("Fade", [fadeRef] {
+            if (engine::CanvasGroup* g = fadeRef.Get()) engine::Tweens::DOFade(*g, 0.0f, hud::SKULL_FADE);
+        }, fade);
+    }
+    menu->KillStreakParent = &skulls->transform();
+
+    auto* tome = UiElement("TomeIndicator", canvas, topLeft, {hud::MARGIN + hud::SKULL_STEP * 3.0f + 16.0f, hud::ROW2_TOP},
+                           {hud::ROW2_HEIGHT, hud::ROW2_HEIGHT});
+    auto* tomeImage = tome->gameObject()->AddComponent<engine::Image>();
+    tomeImage->color = Color::Rgb8(250, 220, 120);
+    tomeImage->raycastTarget = false;
+    GiveImagePicture(tomeImage, "items/tome");
     tome->gameObject()->SetActive(false);
     menu->TomeIndicator = tome->gameObject();
 
+    auto* caption = UiElement("LevelCaption", canvas, topCentre, {0.0f, hud::ROW2_TOP}, {hud::PLATE_WIDTH, hud::ROW2_HEIGHT});
+    auto* plate = caption->gameObject()->AddComponent<engine::Image>();
+    plate->color = Color::Rgb8(42, 38, 51, 200);
+    plate->raycastTarget = false;
+    GiveImagePicture(plate, "ui/plate");
+    menu->IslandLevelText = HudText("IslandLevelText", &caption->transform(), middle, {0.0f, 0.0f}, {hud::PLATE_WIDTH, hud::ROW2_HEIGHT}, 46.0f);
+    menu->IslandLevelText->color = hud::GOLD_TEXT;
+
     OverlayParts parts;
-    auto* kills = UiElement("RequiredKills", canvas, {0.5f, 1.0f}, {0.0f, -240.0f}, {240.0f, 80.0f});
+    auto* kills = UiElement("RequiredKills", canvas, topRight, {-hud::MARGIN, hud::ROW2_TOP}, {hud::KILLS_WIDTH, hud::ROW2_HEIGHT});
     parts.RequiredKills = kills->gameObject()->AddComponent<engine::CanvasGroup>();
-    auto* killsText = UiElement("RequiredKillsText", &kills->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {240.0f, 80.0f});
-    parts.RequiredKillsText = killsText->gameObject()->AddComponent<engine::Text>();
-    parts.RequiredKillsText->alignment = engine::TextAnchor::MiddleCenter;
-    parts.RequiredKillsText->raycastTarget = false;
+    HudImage("RequiredKillsIcon", &kills->transform(), {0.0f, 0.5f}, {4.0f, 0.0f}, {64.0f, 64.0f}, Color::Rgb8(195, 204, 217), "ui/kills");
+    parts.RequiredKillsText = HudText("RequiredKillsText", &kills->transform(), {1.0f, 0.5f}, {-4.0f, 0.0f},
+                                      {hud::KILLS_WIDTH - 76.0f, hud::ROW2_HEIGHT}, 44.0f, engine::TextAnchor::MiddleCenter);
+    parts.RequiredKillsText->color = hud::LIGHT_TEXT;
+
+    // The bottom band: the ability buttons.
+    auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM}, {900.0f, hud::ABILITIES_HEIGHT});
+    gm->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
+
+    auto* skillMenu = UiElement("SkillMenu", canvas, middle, {0.0f, 0.0f}, {900.0f, 1200.0f});
+    skillMenu->gameObject()->SetActive(false);
+    gm->SkillMenu = skillMenu->gameObject();
     return parts;
 }
 
@@ -425,30 +594,35 @@ void BuildDistanceHexes(MapManager* map) {
 // Units sort over items on the same row; their parts over their bodies.
 constexpr int UNIT_ORDER = 10;
 
-void BuildUnitBase(GameObject& root, const std::string& tag, int layer, Color color, const std::string& art,
-                   std::shared_ptr<const engine::AnimatorController> controller) {
+// The unit's pictures hang on a child figure that its clips lean, hop and fade; the unit's own
+// transform stays where the rules put it. Returns the figure.
+GameObject* BuildUnitBase(GameObject& root, const std::string& tag, int layer, Color color, const std::string& art,
+                          std::shared_ptr<const engine::AnimatorController> controller) {
     root.tag = tag;
     root.layer = layer;
     // Sized so that a circle of radius 1 around a cell reaches only the figures on adjacent cells,
     // and a ray along a line of cells meets only the figures standing on that line.
     root.AddComponent<engine::BoxCollider2D>(Vec2{0.6f, 0.6f});
-    AddLook(root, art, FigureSprite(), color, UNIT_ORDER);
+    GameObject* figure = GameObject::Create(UnitAnimations::FIGURE, &root.transform());
+    AddLook(*figure, art, FigureSprite(), color, UNIT_ORDER);
     root.AddComponent<engine::Animator>()->SetController(std::move(controller));
+    return figure;
 }
 
-// A picture drawn with its unit, on the unit's own spot (the parts share the body's pivot).
-engine::SpriteRenderer* AddPart(GameObject& root, const std::string& name, const std::string& art, int order) {
-    auto picture = ArtPicture(art);
-    if (!picture) return nullptr;
-    GameObject* part = GameObject::Create(name, &root.transform());
-    return AddRenderer(*part, picture, Color::White(), order);
+engine::Transform* FigureOf(GameObject& unit) { return unit.transform().Find(UnitAnimations::FIGURE); }
+
+std::vector<engine::AudioClipPtr> Sounds(std::initializer_list<std::string_view> names) {
+    std::vector<engine::AudioClipPtr> out;
+    for (std::string_view name : names)
+        if (auto clip = Sound(name)) out.push_back(std::move(clip));
+    return out;
 }
 
 template <class Kind>
 void BuildEnemy(GameObject& root, Color color, const std::string& art,
                 std::shared_ptr<const engine::AnimatorController> controller) {
-    BuildUnitBase(root, BaseEnemy::TAG, Constants::ENEMY_LAYER, color, art, std::move(controller));
-    GameObject* stun = GameObject::Create("StunEffect", &root.transform());
+    GameObject* figure = BuildUnitBase(root, BaseEnemy::TAG, Constants::ENEMY_LAYER, color, art, std::move(controller));
+    GameObject* stun = GameObject::Create("StunEffect", &figure->transform());
     if (AddSheet(*stun, "units/stun", UNIT_ORDER + 5, true)) {
         stun->transform().SetLocalPosition({0.0f, 0.85f});
     } else {
@@ -457,33 +631,58 @@ void BuildEnemy(GameObject& root, Color color, const std::string& art,
     }
     stun->SetActive(false);
     auto* enemy = root.AddComponent<Kind>();
-    enemy->SpriteRenderers = {root.GetComponent<engine::SpriteRenderer>()};
+    enemy->SpriteRenderers = {figure->GetComponent<engine::SpriteRenderer>()};
+    auto* struck = root.AddComponent<FigureFlash>();
+    struck->Body = figure->GetComponent<engine::SpriteRenderer>();
+    struck->Tint = FigureFlash::MONSTER_STRUCK_TINT;
+    struck->Watched = static_cast<BaseEnemy*>(enemy);
     // The marker sorts with its unit, over the body.
     if (auto* marker = stun->GetComponent<engine::SpriteRenderer>(); marker && HasArt()) enemy->SpriteRenderers.push_back(marker);
     enemy->StunEffect = stun;
     enemy->DeathEffectTag = PoolTags::MELEE_HIT_EFFECT;
+    enemy->LandSound = Sound(sounds::MONSTER_LAND);
 }
 
 } // namespace
 
 const engine::Prefab& GameScene::HeroTemplate() {
     static const engine::Prefab prefab{"Player", [](GameObject& root) {
-        BuildUnitBase(root, "Player", Constants::PLAYER_LAYER, Color::Rgb8(230, 200, 90), "units/hero", UnitAnimations::Hero());
-        engine::SpriteRenderer* spear = AddPart(root, "Spear", "units/hero-spear", UNIT_ORDER + 1);
-        GameObject* shield = GameObject::Create("Shield", &root.transform());
+        GameObject* figure = BuildUnitBase(root, "Player", Constants::PLAYER_LAYER, Color::Rgb8(230, 200, 90), "units/hero",
+                                           UnitAnimations::Hero());
+        // Headless the spear is a plain bar, so that its showing can be followed there too.
+        GameObject* spearObj = GameObject::Create(UnitAnimations::HERO_SPEAR, &figure->transform());
+        engine::SpriteRenderer* spear = AddLook(*spearObj, "units/hero-spear", Shape("SpearBar", {0.1f, 0.8f}),
+                                                Color::Rgb8(200, 200, 200), UNIT_ORDER + 1);
+        GameObject* shield = GameObject::Create("Shield", &figure->transform());
         auto* guard = AddLook(*shield, "units/hero-guard", DotSprite(), Color::Rgb8(150, 200, 255, 160), UNIT_ORDER + 2);
         shield->SetActive(false);
+        // The shield's flare when a blow is blocked; the block clips raise it from transparent.
+        GameObject* flashObj = GameObject::Create(UnitAnimations::HERO_GUARD_FLASH, &figure->transform());
+        auto* flash = AddLook(*flashObj, "units/hero-guard", DotSprite(), Color::Rgb8(150, 200, 255), UNIT_ORDER + 3);
+        flash->color.a = 0.0f;
+        root.AddComponent<SpearInHand>()->Spear = spear;
+        auto* clipSounds = root.AddComponent<ClipSounds>();
+        if (auto block = Sound(sounds::HERO_BLOCK)) clipSounds->Sounds.emplace_back(UnitAnimations::HERO_BLOCK_SOUND, block);
         auto* health = root.AddComponent<Health>();
         health->ShieldObject = shield;
+        auto* hurt = root.AddComponent<FigureFlash>();
+        hurt->Body = figure->GetComponent<engine::SpriteRenderer>();
+        health->BlowTaken.Subscribe([hurt = engine::Ref<FigureFlash>(hurt)](bool) {
+            if (FigureFlash* flash = hurt.Get()) flash->Flash();
+        });
         root.AddComponent<Mana>();
         root.AddComponent<NormalMode>();
         root.AddComponent<Lunge>();
         root.AddComponent<Throw>();
-        root.AddComponent<Freewalk>();
+        root.AddComponent<Freewalk>()->TeleportClip = Sound(sounds::TELEPORT);
         auto* player = root.AddComponent<Player>();
-        player->SpriteRenderers = {root.GetComponent<engine::SpriteRenderer>()};
-        if (spear) player->SpriteRenderers.push_back(spear);
-        if (HasArt()) player->SpriteRenderers.push_back(guard);
+        player->SpriteRenderers = {figure->GetComponent<engine::SpriteRenderer>(), spear};
+        if (HasArt()) {
+            player->SpriteRenderers.push_back(guard);
+            player->SpriteRenderers.push_back(flash);
+        }
+        player->HitSounds = Sounds({sounds::HERO_STRIKE_1, sounds::HERO_STRIKE_2, sounds::HERO_STRIKE_3});
+        player->JumpSound = Sound(sounds::HERO_HOP);
     }};
     return prefab;
 }
@@ -491,6 +690,10 @@ const engine::Prefab& GameScene::HeroTemplate() {
 const engine::Prefab& GameScene::MinotaurTemplate() {
     static const engine::Prefab prefab{"Minotaur", [](GameObject& root) {
         BuildEnemy<Minotaur>(root, Color::Rgb8(150, 70, 40), "units/minotaur", UnitAnimations::Minotaur());
+        auto* mino = root.GetComponent<Minotaur>();
+        mino->AttackClip = Sound(sounds::MINOTAUR_ATTACK);
+        mino->HitSounds = Sounds({sounds::MINOTAUR_HIT_1, sounds::MINOTAUR_HIT_2});
+        mino->MinoDeathClips = Sounds({sounds::MINOTAUR_DEATH_1, sounds::MINOTAUR_DEATH_2, sounds::MINOTAUR_DEATH_3});
     }};
     return prefab;
 }
@@ -498,7 +701,7 @@ const engine::Prefab& GameScene::MinotaurTemplate() {
 const engine::Prefab& GameScene::SkeletonTemplate() {
     static const engine::Prefab prefab{"Skeleton", [](GameObject& root) {
         BuildEnemy<Skeleton>(root, Color::Rgb8(220, 220, 210), "units/skeleton", UnitAnimations::Skeleton());
-        GameObject* spawner = GameObject::Create("ProjectileSpawner", &root.transform());
+        GameObject* spawner = GameObject::Create("ProjectileSpawner", FigureOf(root));
         spawner->transform().SetLocalPosition({0.2f, 0.4f});
         root.GetComponent<Skeleton>()->ProjectileSpawner = &spawner->transform();
     }};
@@ -508,7 +711,7 @@ const engine::Prefab& GameScene::SkeletonTemplate() {
 const engine::Prefab& GameScene::DemonTemplate() {
     static const engine::Prefab prefab{"Demon", [](GameObject& root) {
         BuildEnemy<Demon>(root, Color::Rgb8(170, 40, 60), "units/demon", UnitAnimations::Demon());
-        GameObject* arrow = GameObject::Create("ArrowSpawn", &root.transform());
+        GameObject* arrow = GameObject::Create("ArrowSpawn", FigureOf(root));
         arrow->transform().SetLocalPosition({0.25f, 0.35f});
         auto* demon = root.GetComponent<Demon>();
         if (auto picture = ArtPicture("units/demon-arrow")) {
@@ -521,6 +724,9 @@ const engine::Prefab& GameScene::DemonTemplate() {
         }
         demon->ArrowSpawn = arrow;
         demon->ObjectsToHide = {arrow};
+        demon->ShootAudio = Sound(sounds::DEMON_SHOOT);
+        demon->DieIn = Sound(sounds::DEMON_BURN);
+        demon->HitSounds = Sounds({sounds::DEMON_ARROW_HIT});
     }};
     return prefab;
 }
@@ -528,9 +734,10 @@ const engine::Prefab& GameScene::DemonTemplate() {
 const engine::Prefab& GameScene::OrkTemplate() {
     static const engine::Prefab prefab{"Ork", [](GameObject& root) {
         BuildEnemy<Ork>(root, Color::Rgb8(80, 140, 60), "units/ork", UnitAnimations::Ork());
-        GameObject* hand = GameObject::Create("HandBomb", &root.transform());
+        GameObject* hand = GameObject::Create("HandBomb", FigureOf(root));
         hand->transform().SetLocalPosition({0.3f, 0.3f});
         auto* ork = root.GetComponent<Ork>();
+        ork->ThrowClip = Sound(sounds::ORK_THROW);
         if (auto picture = ArtPicture("units/ork-bomb")) {
             // The picture holds the bomb in the Ork's hand, drawn with the body's pivot.
             hand->transform().SetLocalPosition({0.0f, 0.0f});
@@ -578,6 +785,8 @@ const engine::Prefab& GameScene::EnemyTemplate(EnemyType type) {
 }
 
 void GameScene::Build() {
+    // Effects the level builder takes from the pool stay silent until the board stands.
+    PlaySoundOnShow::BoardInitialized = [] { return MapManager::Initialized; };
     GameObject* cameraObj = GameObject::Create("Main Camera");
     cameraObj->tag = "MainCamera";
     auto* camera = cameraObj->AddComponent<engine::Camera>();
@@ -585,13 +794,18 @@ void GameScene::Build() {
     if (HasArt()) {
         // The board with its border ring fills the width of a portrait screen.
         camera->backgroundColor = Color::Rgb8(20, 22, 29);
-        cameraObj->AddComponent<engine::FixedWidthCamera>()->worldWidth = 10.0f;
+        auto* framing = cameraObj->AddComponent<engine::FixedWidthCamera>();
+        framing->worldWidth = 10.0f;
+        // A window wider than 9:16 (a desktop's 3:4 game area) keeps the 9:16 framing, so the
+        // interface keeps its bands above and below the board.
+        framing->minWorldHeight = 10.0f * 16.0f / 9.0f;
     }
 
     GameObject* gmObj = GameObject::Create("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();
 
     GameObject* hexHolder = BuildBoard(gm);
+    AddThreatEmblems(*hexHolder);
 
     GameObject* unitHolder = GameObject::Create("UnitHolder");
     GameObject* pooledHolder = GameObject::Create("PooledObjectHolder");
@@ -605,7 +819,8 @@ void GameScene::Build() {
 
     const OverlayParts overlay = BuildOverlay(gm);
     GameObject* overlayCanvas = GameObject::Find("GameCanvas");
-    OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr);
+    OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr,
+                         [](const std::string& name) { return ArtPicture(name); });
 
     // The exit area's picture, dimmed while the exit is locked.
     GameObject* exitMap = GameObject::Create("MapRenderer");

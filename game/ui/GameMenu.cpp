@@ -8,6 +8,7 @@
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/board/MapManager.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
@@ -85,6 +86,25 @@ void GameMenu::HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus)
         if (TurnsRequiredText) TurnsRequiredText->text = std::to_string(gm->TurnsRequiredForBonus);
         if (TurnsScoredText) TurnsScoredText->text = std::to_string(gm->TurnsThisGame);
     }
+}
+
+std::string GameMenu::LevelCaption(int level, bool quest, int stage, int stages) {
+    if (quest) return std::to_string(stage) + "/" + std::to_string(stages);
+    switch (level) {
+    case -6: return "Move";
+    case -5: return "Leap";
+    case -4: return "Inspect";
+    case -3: return "Attack";
+    case -2: return "Lunge";
+    case -1: return "Bash";
+    default: return std::to_string(level);
+    }
+}
+
+void GameMenu::HandleLevelText() {
+    const MapManager* map = MapManager::Instance.Get();
+    if (!IslandLevelText || !map) return;
+    IslandLevelText->text = LevelCaption(map->Level, map->IsQuest(), map->Quest.CurrentStage, map->Quest.TotalLevels);
 }
 
 } // namespace game

@@ -1,5 +1,8 @@
 #pragma once
-// The game scene's overlay: the hero's hearts and mana flasks and the kill-streak skulls.
+// The game scene's overlay: the hero's hearts and mana flasks, the kill-streak skulls and the
+// level caption.
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
@@ -38,12 +41,18 @@ public:
     engine::GameObject* HitBonusStar = nullptr;
     engine::Text* TurnsRequiredText = nullptr;
     engine::Text* TurnsScoredText = nullptr;
+    // The level caption: the stage of a quest, the lesson's word, or the level number.
+    engine::Text* IslandLevelText = nullptr;
 
     void UpdateHearts();
     void UpdateMana();
     void AddKillStreakSkull(int childIndex);
     void ResetKillStreakSkulls();
     void HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus);
+    void HandleLevelText();
+    // The caption of a level: "{stage}/{stages}" in a quest, the lesson's word in a tutorial,
+    // else the level number.
+    static std::string LevelCaption(int level, bool quest, int stage, int stages);
     // The streak is complete: the skulls fade and go (the reward comes once a level).
     engine::Routine KillStreakAchievedAnimation();
 

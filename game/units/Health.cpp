@@ -48,6 +48,7 @@ void Health::TakeDamage(Hex* enemyHexForPushback, bool countAsHit) {
     if (Shielding) {
         _damageTakenByShield += 1;
         if (_damageTakenByShield >= _damageToBlock) ToggleShield(false, 1);
+        BlowTaken.Invoke(true);
         return;
     }
     Helpers::Vibrate();
@@ -67,6 +68,7 @@ void Health::TakeDamage(Hex* enemyHexForPushback, bool countAsHit) {
         _diedThisTurn = true;
         if (player) player->SetTrigger("Die");
     }
+    BlowTaken.Invoke(false);
 }
 
 void Health::Heal(int amount) {

@@ -21,6 +21,9 @@ public:
     bool BeenHit = false;
     bool BeenHitThisGame = false;
     bool VengeanceMode = false;
+    // Raised for every blow TakeDamage receives, after its effect; true when the shield took it.
+    // For the look only (the hero's flash): handlers must not change the hero or the board.
+    engine::Event<bool> BlowTaken;
 
     void ToggleShield(bool on, int totalDamageToBlock);
     // Remembers the attacker's cell and turns the hero to face it.

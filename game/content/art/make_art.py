@@ -264,7 +264,8 @@ def grass_details(variant):
     for _ in range(3):
         b += tuft(rnd.uniform(-30, 30), rnd.uniform(-22, 26), rnd.uniform(0.8, 1.1))
     if variant == 1:    # flowers
-        for x, y, c in [(-22, -14, "#ffffff"), (16, 14, "#ffe07a"), (24, -20, "#ffffff"), (-8, 22, "#f6a4c8")]:
+        # no reds or pinks on the ground: they read as blood or as a threat mark
+        for x, y, c in [(-22, -14, "#ffffff"), (16, 14, "#ffe07a"), (24, -20, "#ffffff"), (-8, 22, "#b9d0ff")]:
             b += flower(x, y, c)
     elif variant == 2:  # pebbles
         b += pebble(-18, 10, 7, 4.5) + pebble(-8, 16, 4, 3) + pebble(20, -12, 5, 3.5)
@@ -282,7 +283,7 @@ def grass_details(variant):
         for x, y, s in [(-16, 8, 1.0), (-8, 12, 0.7), (20, -10, 0.85)]:
             b += path(f"M{n(x - 1.5 * s)},{n(y)} l0,{n(-5 * s)} l{n(3 * s)},0 l0,{n(5 * s)} Z", fill="#efe6d0", stroke="#5c4a3a", sw=0.8)
             b += path(f"M{n(x - 6 * s)},{n(y - 4 * s)} Q{n(x)},{n(y - 13 * s)} {n(x + 6 * s)},{n(y - 4 * s)} Z",
-                      fill="#d2463a", stroke="#6e2420", sw=1.0)
+                      fill="#b98a52", stroke="#5a3e22", sw=1.0)
             b += circle(x - 1.5 * s, y - 7.5 * s, 1.1 * s, fill="#ffffff")
     elif variant == 6:  # a mossy stone slab
         b += path("M-14,-8 L8,-12 L20,0 L12,12 L-12,10 L-20,0 Z", fill="#8f9488", stroke="#50554c", sw=1.3, fop=0.85)
@@ -411,6 +412,33 @@ def make_overlays():
     b = poly(hexagon(CELL_R - 3, -1.2, -2.2), stroke="#ffffff", sw=3.5, extra='stroke-dasharray="12 6"')
     b += poly(hexagon(CELL_R - 3, -1.2, -2.2), stroke=INK, sw=1.2, sop=0.5)
     write("overlay/inspected", overlay_doc(b))
+
+    # A viable cell that is also threatened: the viable rim and diamond alone, drawn over the
+    # threat hatch so the cell still reads as reachable. A dark under-stroke keeps it off the red.
+    b = poly(inner, stroke=INK, sw=6.5, sop=0.8) + poly(inner, stroke=VIABLE_EDGE, sw=3.6)
+    b += poly(hexagon(CELL_R - 12, -1.2, -2.2), stroke=VIABLE, sw=2.4)
+    diamond = [(-1.2, -13), (9.8, -2.2), (-1.2, 8.6), (-12.2, -2.2)]
+    b += poly(diamond, fill=VIABLE_EDGE, stroke=INK, sw=2.2)
+    write("overlay/viable-rim", overlay_doc(b))
+
+    # Threatened lava: no red fill over the glowing pool, only a dark hatch and the red rim, so
+    # the cell reads as lava first and threatened second.
+    hatch = "".join(line([(x, -50), (x + 60, 50)], INK, 3.2, sop=0.55) for x in range(-110, 70, 16))
+    b = f'<g clip-path="url(#c)">{hatch}</g>'
+    b += poly(inner, stroke=INK, sw=6.5, sop=0.8) + poly(inner, stroke=THREAT_EDGE, sw=3.6)
+    write("overlay/threatened-lava", overlay_doc(b, clip))
+
+    # A cell a lying bomb will blast: a ring of lit fuse marks, amber on black.
+    marks = ""
+    for k in range(6):
+        a = math.radians(k * 60 + 30)
+        p0 = (-1.2 + 24 * math.cos(a), -2.2 + 24 * math.sin(a))
+        p1 = (-1.2 + 36 * math.cos(a), -2.2 + 36 * math.sin(a))
+        marks += line([p0, p1], INK, 9) + line([p0, p1], HAZARD, 5)
+        marks += circle(p0[0], p0[1], 4.6, fill=FIRE_LIGHT, stroke=INK, sw=1.8)
+    b = circle(-1.2, -2.2, 30, stroke=INK, sw=7, sop=0.8)
+    b += circle(-1.2, -2.2, 30, stroke=HAZARD, sw=3.6, extra='stroke-dasharray="7 5"') + marks
+    write("overlay/bomb-blast", overlay_doc(b))
 
     # A padlock shown on the exit while the goal is locked.
     b = ellipse(0, 14, 22, 6, fill=SHADOW, fop=0.3)
@@ -1211,6 +1239,57 @@ def make_icons():
          + path("M-26,-16 C-20,-26 -10,-32 0,-33", stroke="#ffffff", sw=4, sop=0.8))
 
 
+# ---------------------------------------------------------------------------------------------
+# Interface frames: the mana gauge, the caption plate, the panels' studs and button. Drawn at
+# the size the interface shows them, so nothing is stretched.
+
+SLATE = "#2a2633"
+
+
+def make_interface():
+    # The gauge: a dark round glass with a steel rim; the fill is a separate disc that the
+    # interface cuts from the bottom up as the turns to the next flask pass.
+    write("ui/mana-gauge", svg_doc(96, 96, circle(0, 0, 40, fill="#1f2a44", stroke=INK, sw=4)
+                                   + circle(0, 0, 34, stroke=STEEL_DARK, sw=3)
+                                   + path("M-26,-18 C-20,-28 -10,-33 0,-34", stroke="#ffffff", sw=3, sop=0.5),
+                                   view="-48 -48 96 96"))
+    write("ui/mana-gauge-fill", svg_doc(96, 96, circle(0, 0, 32, fill=MANA)
+                                        + path("M-32,4 C-16,-2 16,8 32,4 L32,32 L-32,32 Z", fill="#2b66c9", op=0.6),
+                                        view="-48 -48 96 96"))
+    # Crossed swords: the monsters still to slay before the exit opens.
+    blade = "M-4,-40 L4,-40 L4,18 L-4,18 Z"
+    sword = (path(blade, fill=STEEL, stroke=INK, sw=3) + path("M-4,-40 L0,-46 L4,-40 Z", fill=STEEL_LIGHT, stroke=INK, sw=3)
+             + path("M-16,18 L16,18 L16,25 L-16,25 Z", fill=GOLD, stroke=INK, sw=3)
+             + path("M-4,25 L4,25 L4,40 L-4,40 Z", fill=WOOD, stroke=INK, sw=3) + circle(0, 43, 5, fill=GOLD, stroke=INK, sw=3))
+    write("ui/kills", svg_doc(96, 96, group(sword, "rotate(40)") + group(sword, "rotate(-40)"), view="-48 -48 96 96"))
+    # The level caption's plate: a slate tablet with a gold rim, lit from the upper left.
+    plate = "M-142,-34 L142,-34 L160,0 L142,34 L-142,34 L-160,0 Z"
+    write("ui/plate", svg_doc(330, 80, path(plate, fill=SLATE, stroke=INK, sw=4)
+                              + path("M-136,-27 L136,-27 L151,0 L136,27 L-136,27 L-151,0 Z", stroke=GOLD_DARK, sw=3)
+                              + path("M-136,-27 L136,-27", stroke=GOLD_LIGHT, sw=2, sop=0.6),
+                              view="-165 -40 330 80"))
+    # The studs on the corners of the outcome panels' card (the card itself is plain colour, so
+    # that nothing large is rasterised at start-up).
+    write("ui/stud", svg_doc(32, 32, circle(0, 0, 12, fill=GOLD, stroke=INK, sw=3) + circle(-3, -3, 4, fill=GOLD_LIGHT),
+                             view="-16 -16 32 32"))
+    # A firework burst, pale so that the interface tints each one its own colour.
+    rays = ""
+    for i in range(12):
+        a = math.radians(i * 30)
+        r0, r1 = 14, (44 if i % 2 == 0 else 34)
+        rays += line([(r0 * math.cos(a), r0 * math.sin(a)), (r1 * math.cos(a), r1 * math.sin(a))], "#ffffff", 5)
+        rays += circle(r1 * math.cos(a), r1 * math.sin(a), 3.5, fill="#fff6d8")
+    write("ui/firework", svg_doc(96, 96, rays + circle(0, 0, 9, fill="#ffffff") + circle(0, 0, 16, stroke="#fff6d8", sw=2, sop=0.7),
+                                 view="-48 -48 96 96"))
+    # The panels' button: a raised gold bar with a darker lip below.
+    write("ui/button", svg_doc(520, 130, path("M-240,-52 L240,-52 L256,-36 L256,44 L240,60 L-240,60 L-256,44 L-256,-36 Z",
+                                              fill=GOLD_DARK, stroke=INK, sw=5)
+                               + path("M-238,-56 L238,-56 L252,-42 L252,30 L238,44 L-238,44 L-252,30 L-252,-42 Z",
+                                      fill=GOLD, stroke=INK, sw=5)
+                               + path("M-228,-44 L228,-44", stroke=GOLD_LIGHT, sw=5, sop=0.9),
+                               view="-260 -65 520 130"))
+
+
 def main():
     make_cells()
     make_overlays()
@@ -1223,6 +1302,7 @@ def main():
     make_items()
     make_effects()
     make_icons()
+    make_interface()
     for e in manifest:
         if e.get("poolTag") is None:
             e.pop("poolTag", None)
