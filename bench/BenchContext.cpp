@@ -2,24 +2,17 @@
 // not record: the compiler and build type of these figures, and the CPU's name.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
-namespace {
+#include "bench/report/BenchReport.h"
 
-std::string CpuModel() {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0)
-            if (auto colon = line.find(':'); colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    return "unknown";
-}
+namespace {
 
 const bool ADDED = [] {
     benchmark::AddCustomContext("compiler", VALKYN_COMPILER);
     benchmark::AddCustomContext("build_type", VALKYN_BUILD_TYPE);
-    benchmark::AddCustomContext("cpu_model", CpuModel());
+    const std::string model = valkyn::report::CpuModel();
+    benchmark::AddCustomContext("cpu_model", model.empty() ? "unknown" : model);
     return true;
 }();
 

@@ -480,4 +480,16 @@ std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Tab
     return md.str();
 }
 
+std::string CpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0)
+            if (auto colon = line.find(':'); colon != std::string::npos) {
+                const auto start = line.find_first_not_of(' ', colon + 1);
+                return start == std::string::npos ? std::string{} : line.substr(start);
+            }
+    return {};
+}
+
 } // namespace valkyn::report

@@ -109,6 +109,8 @@ bool Matches(const std::string& pattern, const std::string& name);
 std::string FormatNumber(double value);
 // Seconds per unit for "ns", "us", "µs", "ms", "s"; throws ReportError for another unit.
 double SecondsPer(const std::string& unit);
+// The CPU's name from /proc/cpuinfo, or empty.
+std::string CpuModel();
 
 Table BuildTable(const GoalBook& goals, const BenchRun& run);
 std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Table& table, const ReportOptions& options);

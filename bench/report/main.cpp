@@ -20,16 +20,6 @@ int Usage(const char* why) {
     return 2;
 }
 
-// The CPU's name when the run's context lacks it (a run from an older bench executable).
-std::string CpuModel() {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0)
-            if (auto colon = line.find(':'); colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    return {};
-}
-
 // Written beside the target and renamed over it, so a failed run never leaves half a report.
 void WriteAtomically(const std::filesystem::path& out, const std::string& text) {
     std::filesystem::path tmp = out;
@@ -68,7 +58,7 @@ int main(int argc, char** argv) {
         auto book = valkyn::report::GoalBook::Read(goals);
         auto run = valkyn::report::BenchRun::Read(results);
         if (!run.context.count("cpu_model"))
-            if (std::string model = CpuModel(); !model.empty()) run.context["cpu_model"] = model;
+            if (std::string model = valkyn::report::CpuModel(); !model.empty()) run.context["cpu_model"] = model;
         options.goalsFile = goals;
         auto table = valkyn::report::BuildTable(book, run);
         for (const std::string& w : table.warnings) std::fprintf(stderr, "valkyn_bench_report: warning: %s\n", w.c_str());
