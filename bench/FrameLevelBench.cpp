@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWindow.h"
 #include "engine/Engine.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -300,24 +301,9 @@ void Run(benchmark::State& state, SDL_Renderer* sdl, const char* variant, bool p
 }
 
 void OnWindow(benchmark::State& state, const char* variant, bool play) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no display (run under xvfb-run or a desktop)");
-        return;
-    }
-    engine::WindowOptions wo;
-    wo.width = WIDTH;
-    wo.height = HEIGHT;
     // Shown, as the game's window is: the present hands every frame to the X server.
-    wo.hidden = false;
-    wo.vsync = false;
-    std::unique_ptr<engine::Window> window;
-    try {
-        window = std::make_unique<engine::Window>(wo);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    std::unique_ptr<engine::Window> window = valkyn::bench::OpenBenchWindow(state, WIDTH, HEIGHT, false);
+    if (!window) return;
     Run(state, window->renderer(), variant, play);
     state.SetLabel(window->RendererName());
     window.reset();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchWindow.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -61,23 +62,8 @@ void BM_DrawDemoSoftware(benchmark::State& state) {
 BENCHMARK(BM_DrawDemoSoftware)->Unit(benchmark::kMillisecond);
 
 void BM_DrawDemoHardware(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no display (run under xvfb-run or a desktop)");
-        return;
-    }
-    WindowOptions wo;
-    wo.width = WIDTH;
-    wo.height = HEIGHT;
-    wo.hidden = true;
-    wo.vsync = false;
-    std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>(wo);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    std::unique_ptr<Window> window = valkyn::bench::OpenBenchWindow(state, WIDTH, HEIGHT, true);
+    if (!window) return;
     {
         Scene scene(window->renderer());
         for (auto _ : state) {
@@ -96,23 +82,8 @@ BENCHMARK(BM_DrawDemoHardware)->Unit(benchmark::kMillisecond);
 // the game's CPU cost when a GPU rasterises (on a machine without one, Mesa's llvmpipe does the
 // rasterising on the CPU inside the flush, which the benchmark above includes).
 void BM_BuildDemoFrameHardware(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no display (run under xvfb-run or a desktop)");
-        return;
-    }
-    WindowOptions wo;
-    wo.width = WIDTH;
-    wo.height = HEIGHT;
-    wo.hidden = true;
-    wo.vsync = false;
-    std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>(wo);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    std::unique_ptr<Window> window = valkyn::bench::OpenBenchWindow(state, WIDTH, HEIGHT, true);
+    if (!window) return;
     {
         Scene scene(window->renderer());
         for (auto _ : state) {
