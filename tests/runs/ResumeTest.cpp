@@ -7,12 +7,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/Random.h"
 #include "tools/PlayTool.h"
 
 namespace {
@@ -60,7 +60,7 @@ Played Play(uint64_t seed, const std::vector<int>& taps, const std::set<size_t>&
 }
 
 TEST(Resume, AKilledRunGoesOnAsTheUninterruptedOne) {
-    constexpr uint64_t SEED = 3;
+    constexpr uint64_t SEED = 4;
     std::vector<int> taps;
     Played reference;
     {
@@ -74,9 +74,9 @@ TEST(Resume, AKilledRunGoesOnAsTheUninterruptedOne) {
     ASSERT_GE(reference.outcome["levelsWon"].get<int>(), 3) << reference.outcome.dump();
     ASSERT_EQ(reference.snapshots.size(), taps.size());
 
-    std::mt19937 pick(20261223);
+    engine::Random pick(20261223);
     std::set<size_t> restarts;
-    while (restarts.size() < 12) restarts.insert(std::uniform_int_distribution<size_t>(0, taps.size() - 1)(pick));
+    while (restarts.size() < 12) restarts.insert(static_cast<size_t>(pick.Range(0, static_cast<int>(taps.size()))));
     const Played resumed = Play(SEED, taps, restarts);
 
     ASSERT_EQ(resumed.snapshots.size(), reference.snapshots.size());
