@@ -220,7 +220,8 @@ void GameManager::HandleQuestVictory() {
     if (!general.CompletedQuests) general.CompletedQuests.emplace();
     if (std::find(general.CompletedQuests->begin(), general.CompletedQuests->end(), quest.Id) == general.CompletedQuests->end())
         general.CompletedQuests->push_back(quest.Id);
-    if (!SaveSystem::Save(general)) engine::Log::Error("The completed quest could not be written to the general save.");
+    // Through SaveGeneral so that the backend hears of the completed quest.
+    SaveSystem::SaveGeneral("quest", {quest.Id}, false, 0);
     StartRoutine(GoldChink(QUEST_GOLD_PER_STAGE * quest.TotalLevels));
 
     const auto newest = std::max_element(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),

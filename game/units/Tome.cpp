@@ -1,6 +1,7 @@
 #include "game/units/Tome.h"
 
 #include "engine/GameObject.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/SpriteRenderer.h"
 #include "game/board/Hex.h"
 #include "game/misc/PoolTags.h"
@@ -13,8 +14,8 @@ namespace game {
 void Tome::Awake() {
     FieldItemType = game::FieldItemType::Tome;
     // The collider is needed before Start: the first hero turn switches it off so that taps
-    // reach the cell below.
-    FieldItemInit();
+    // reach the cell below. The sorting waits for Start, which applies it once.
+    Collider = gameObject()->GetComponent<engine::BoxCollider2D>();
 }
 
 void Tome::Start() {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
@@ -106,6 +108,10 @@ TEST(Tome, PickedUpWhenTheHeroEndsHisTurnOnIt) {
                               Record(HexInfoType::Enemy, At(0, 2)), Record(HexInfoType::Portal, At(2, 16))}));
     engine::Ref<game::Tome> tome(h.Gm()->LevelTome.Get());
     ASSERT_NE(tome.Get(), nullptr);
+    // Sorted by its row once, from the picture's own order 0: in front of the cells, level with
+    // the units of its row.
+    for (const engine::SpriteRenderer* r : tome->SpriteRenderers)
+        EXPECT_EQ(r->sortingOrder, -static_cast<int>(std::trunc(tome->transform().position().y * 100.0f)));
     // Open to the hero in his turn, closed to the monsters in theirs.
     EXPECT_TRUE(h.Cell(At(0, 12))->Walkable);
     ASSERT_TRUE(h.PlayTurn(At(0, 12)));

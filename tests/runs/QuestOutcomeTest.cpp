@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -86,6 +88,10 @@ TEST_F(QuestOutcome, TheLastStagePaysOnceAndTheDailyQuestRaisesTheStreak) {
         GameHarness h;
         SaveSystem::InitSaves();
         SaveSystem::CurrentGeneralSave->DailyQuestStreak = 2;
+        std::vector<std::pair<std::string, std::vector<int32_t>>> reports;
+        SaveSystem::ReportGeneral = [&](const std::string& kind, const std::vector<int32_t>& levels, bool, int32_t) {
+            reports.emplace_back(kind, levels);
+        };
         const int gold = SaveSystem::CurrentGeneralSave->GoldCoins;
         h.StartLevel(AtStage(quest, quest.TotalLevels));
         ASSERT_TRUE(h.PlayTurn(75));
@@ -98,6 +104,10 @@ TEST_F(QuestOutcome, TheLastStagePaysOnceAndTheDailyQuestRaisesTheStreak) {
         EXPECT_EQ(general->DailyQuestStreak, daily ? 3 : 2);
         EXPECT_EQ(general->LastDailyId, daily ? quest.Id : 0);
         EXPECT_EQ(h.Gm()->NextQuestBtn->interactable, !daily);
+        SaveSystem::ReportGeneral = nullptr;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), (std::pair<std::string, std::vector<int32_t>>{"quest", {quest.Id}}));
+        EXPECT_EQ(reports.size(), daily ? 2u : 1u);
         EXPECT_FALSE(SaveSystem::Load<PlayerSave>().has_value());
         // Nothing reloads: the panel waits for the player.
         h.RunFor(2.5f);
