@@ -144,7 +144,9 @@ TEST_P(GameSceneArtInspect, EveryCellShowsTheMarksOfItsState) {
         }
     }
     EXPECT_GT(rims, 0) << "the case must light a reachable cell as threatened";
-    if (!c.lava.empty()) EXPECT_GT(lavaThreats, 0) << "the case must threaten a lava cell";
+    if (!c.lava.empty()) {
+        EXPECT_GT(lavaThreats, 0) << "the case must threaten a lava cell";
+    }
     // Pressing the monster again ends the inspection and every mark goes.
     h.PressCell(c.monsterCell);
     h.Step(2);

@@ -321,9 +321,10 @@ TEST_P(HudLayout, EveryElementIsOnTheScreenClearOfTheBoardAndOfEachOther) {
         engine::GameObject* obj = Named(row);
         const Rect outer = obj->GetComponent<engine::RectTransform>()->ScreenRect();
         for (engine::Transform* child : obj->transform().children())
-            if (child->gameObject()->activeSelf())
+            if (child->gameObject()->activeSelf()) {
                 EXPECT_TRUE(Inside(child->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect(), outer))
                     << child->gameObject()->name << " leaves " << row;
+            }
     }
 }
 

@@ -71,9 +71,10 @@ TEST(LevelProperty, EveryLevelFromOneToSixtyKeepsThePlacementRules) {
                 }
             }
             for (game::BaseEnemy* e : h.LivingMonsters())
-                if (e->EnemyType == EnemyType::Minotaur)
+                if (e->EnemyType == EnemyType::Minotaur) {
                     EXPECT_TRUE(static_cast<game::Minotaur*>(e)->GrassPathToPlayer())
                         << at << ": Minotaur on " << e->CurrentHex->HexId << " cut off from the hero";
+                }
         }
     }
     EXPECT_EQ(builds, 60 * SEEDS);

@@ -75,7 +75,9 @@ TEST_P(HopStrike, KillsExactlyTheMonstersInReach) {
     h.TapCell(At(0, 8));
     h.Step(2);
     ASSERT_EQ(h.Gm()->State, GameState::PlayerExecute);
-    if (c.heroClip) EXPECT_EQ(h.Hero()->Animator->CurrentClipName(), c.heroClip);
+    if (c.heroClip) {
+        EXPECT_EQ(h.Hero()->Animator->CurrentClipName(), c.heroClip);
+    }
     ASSERT_TRUE(h.RunUntilEntered(GameState::AfterPlayer));
     int expectedKills = 0;
     for (size_t i = 0; i < c.monsters.size(); ++i) {

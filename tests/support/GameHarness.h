@@ -26,9 +26,9 @@ namespace valkyn::test {
 
 struct GameSetup {
     int heroCell = 5;
-    std::vector<std::pair<game::EnemyType, int>> monsters;
-    std::vector<int> lava;
-    std::vector<game::SkillType> skills;
+    std::vector<std::pair<game::EnemyType, int>> monsters{};
+    std::vector<int> lava{};
+    std::vector<game::SkillType> skills{};
     int hearts = 2;
     int totalHearts = 2;
     int mana = 2;
