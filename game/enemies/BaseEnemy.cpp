@@ -10,8 +10,10 @@
 #include "engine/Transform.h"
 #include "engine/Tweens.h"
 #include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Physics2D.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
+#include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
@@ -149,6 +151,16 @@ void BaseEnemy::PlanShotOrStep() {
     SelectRandomWalkableHex();
     SetNewPosition(Path[0]);
     GatherAttackHexes();
+}
+
+bool BaseEnemy::LineIsClear(Hex* playerHex) const {
+    const Vec2 from = CurrentHex->Pos(), to = playerHex->Pos();
+    const float length = Vec2::Distance(from, to);
+    for (const auto& hit : engine::Physics2D::RaycastAll(from, (to - from).Normalized(), length, Constants::ENEMY_LAYERMASK)) {
+        auto* enemy = hit.collider->gameObject()->GetComponent<BaseEnemy>();
+        if (enemy && enemy != this && !enemy->Dead) return false;
+    }
+    return true;
 }
 
 void BaseEnemy::ReportFinished() {

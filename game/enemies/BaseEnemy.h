@@ -65,8 +65,11 @@ protected:
     // The plan of the monsters that shoot: from a hittable cell with a clear line, stay and shoot;
     // otherwise take the first step of the path to a firing cell.
     void PlanShotOrStep();
-    // Whether nothing blocks the shot at the hero; each shooting kind says what blocks it.
-    virtual bool LineIsClear(Hex* playerHex) const { return true; }
+    // Whether a ray from this monster's cell to the hero's meets no living monster but this one.
+    // The Skeleton's rule drops hits on its own cell and the Demon's drops itself and the dead:
+    // only this monster stands on its cell, and a dead monster's collider is off, so the two are
+    // one test. The ray meets figures where they stand now, not where they have planned to go.
+    bool LineIsClear(Hex* playerHex) const;
 
 private:
     engine::Routine SpawnDeathEffect();

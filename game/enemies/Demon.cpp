@@ -45,16 +45,6 @@ void Demon::Start() {
 
 void Demon::GatherAttackHexes() { HittableHexes = DemonAttackHexes(); }
 
-bool Demon::LineIsClear(Hex* playerHex) const {
-    const Vec2 from = CurrentHex->Pos(), to = playerHex->Pos();
-    const float length = Vec2::Distance(from, to);
-    for (const auto& hit : engine::Physics2D::RaycastAll(from, (to - from).Normalized(), length, Constants::ENEMY_LAYERMASK)) {
-        auto* enemy = hit.collider->gameObject()->GetComponent<BaseEnemy>();
-        if (enemy && enemy != this && !enemy->Dead) return false;
-    }
-    return true;
-}
-
 void Demon::CalculatePaths() { PlanShotOrStep(); }
 
 void Demon::FindPath() {

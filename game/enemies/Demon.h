@@ -43,7 +43,6 @@ protected:
     void DoMakeMove() override;
 
 private:
-    bool LineIsClear(Hex* playerHex) const override;
     engine::Routine VanishRoutine();
     void ArrowArrived(engine::GameObject* arrow);
 };

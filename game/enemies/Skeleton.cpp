@@ -38,16 +38,6 @@ void Skeleton::Start() {
 
 void Skeleton::GatherAttackHexes() { HittableHexes = SkeletonAttackHexes(); }
 
-bool Skeleton::LineIsClear(Hex* playerHex) const {
-    const Vec2 from = CurrentHex->Pos(), to = playerHex->Pos();
-    const float length = Vec2::Distance(from, to);
-    for (const auto& hit : engine::Physics2D::RaycastAll(from, (to - from).Normalized(), length, Constants::ENEMY_LAYERMASK)) {
-        auto* enemy = hit.collider->gameObject()->GetComponent<BaseEnemy>();
-        if (enemy && enemy->CurrentHex != CurrentHex) return false;
-    }
-    return true;
-}
-
 void Skeleton::CalculatePaths() { PlanShotOrStep(); }
 
 void Skeleton::FindPath() {

@@ -28,8 +28,6 @@ protected:
     void DoMakeMove() override;
 
 private:
-    // No living monster stands between this Skeleton and the hero.
-    bool LineIsClear(Hex* playerHex) const override;
     void MissileArrived(engine::GameObject* missile);
 };
 
