@@ -1,7 +1,7 @@
 #include "game/board/Hex.h"
 
-#include <cfenv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/ui/Text.h"
+#include "game/board/Board.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Constants.h"
 #include "game/misc/PoolTags.h"
@@ -25,26 +26,18 @@ using engine::Vec2;
 const std::vector<Vec2> Hex::AcceptableDirections{{0.0f, 1.0f}, {0.0f, -1.0f}, {0.9f, 0.5f},
                                                   {0.9f, -0.5f}, {-0.9f, 0.5f}, {-0.9f, -0.5f}};
 
-namespace {
-// One decimal, halves to even, as a whole number of tenths.
-int Tenths(float v) {
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(static_cast<double>(v) * 10.0);
-    std::fesetround(old);
-    return static_cast<int>(r);
-}
-} // namespace
-
 Vec2 Hex::Pos() const { return transform().position(); }
 
 FieldItem* Hex::Occupant() const { return OccupiedUnit.Get(); }
 
 void Hex::Awake() {
     const Vec2 centre = Pos();
+    BoardIndex = Board::Standard().IndexAtPosition(centre);
     for (engine::Collider2D* c : engine::Physics2D::OverlapCircleAll(centre, 1.0f, Constants::HEX_LAYERMASK)) {
         Hex* h = c->gameObject()->GetComponent<Hex>();
-        if (h && !h->BorderHex) Neighbors.push_back(h);
+        if (!h) continue;
+        if (h != this) _adjacent.push_back(h);
+        if (!h->BorderHex) Neighbors.push_back(h);
     }
     if (!BorderHex) {
         auto* label = DebugText ? DebugText->GetComponent<engine::Text>() : nullptr;
@@ -83,16 +76,16 @@ void Hex::OnDestroy() {
 }
 
 Hex* Hex::GetHexInDirection(Vec2 direction) const {
-    const Vec2 d = direction.Normalized();
-    const int rx = Tenths(d.x), ry = Tenths(d.y);
-    bool acceptable = false;
-    for (const Vec2& a : AcceptableDirections)
-        acceptable = acceptable || (rx == Tenths(a.x) && ry == Tenths(a.y));
-    if (!acceptable) return nullptr;
-    for (const auto& hit : engine::Physics2D::RaycastAll(Pos(), d, 1.0f, Constants::HEX_LAYERMASK)) {
-        Hex* h = hit.collider->gameObject()->GetComponent<Hex>();
-        if (h && h != this) return h;
-    }
+    const std::optional<int> d = Board::DirectionOf(direction);
+    return d ? Step(*d) : nullptr;
+}
+
+Hex* Hex::Step(int direction) const {
+    if (BoardIndex == Board::NONE || direction < 0 || direction >= Board::DIRECTIONS) return nullptr;
+    const int target = Board::Standard().Step(BoardIndex, direction);
+    if (target == Board::NONE) return nullptr;
+    for (Hex* h : _adjacent)
+        if (h->BoardIndex == target) return h;
     return nullptr;
 }
 

@@ -35,6 +35,8 @@ public:
     bool HasSpear = false;
     // Found once when the cell is created; contains the cell itself.
     std::vector<Hex*> Neighbors;
+    // The cell's place on the board (Board::Standard()), found from its position when created.
+    int BoardIndex = -1;
     // Geometry worked out once per cell (the board never moves): the straight lines from the
     // cell, and the rings around it by count.
     std::vector<Hex*> LineHexesCache;
@@ -67,6 +69,8 @@ public:
 
     // The cell one step away in one of the six directions, or none. May be a border cell.
     Hex* GetHexInDirection(engine::Vec2 direction) const;
+    // The cell one step away in direction 0..5 of Board::STEPS, or none. May be a border cell.
+    Hex* Step(int direction) const;
     void PlayLavaSizzle();
 
     void HighlightViable(bool highlight);
@@ -91,6 +95,8 @@ private:
     void OnPrepareHex(int hexId);
     void OnPlayerTurn();
 
+    // Every cell next to this one, border cells too: the steps are looked up here.
+    std::vector<Hex*> _adjacent;
     bool _isViableHex = false;
     bool _isAttackHex = false;
     bool _selectedEnemyHex = false;

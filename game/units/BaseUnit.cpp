@@ -8,8 +8,7 @@
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "game/board/Board.h"
 #include "game/board/Hex.h"
 #include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
@@ -18,6 +17,12 @@
 namespace game {
 
 using engine::Vec2;
+
+namespace {
+// A monster's straight lines run from its neighbours as far as a 4-unit ray reaches: the fifth
+// cell out.
+constexpr int LINE_LENGTH = 5;
+} // namespace
 
 const char* PlayerAnimTypeName(PlayerAnimType type) {
     switch (type) {
@@ -79,16 +84,19 @@ std::vector<Hex*> BaseUnit::MinotaurAttackHexs() const {
 std::vector<Hex*> BaseUnit::LineHexes() const {
     std::vector<Hex*> out;
     if (!CurrentHex) return out;
-    // The cells never move, so each cell's lines are cast once; monsters ask at every plan.
+    // The cells never move, so each cell's lines are worked out once; monsters ask at every plan.
     if (CurrentHex->LineHexesCached) return CurrentHex->LineHexesCache;
-    const Vec2 centre = CurrentHex->Pos();
+    // Along each neighbour's direction, the second to the fifth cell out (border cells too), in
+    // the order of the neighbours.
     std::unordered_set<Hex*> seen;
     for (Hex* n : CurrentHex->Neighbors) {
         if (n == CurrentHex) continue;
-        const Vec2 dir = (n->Pos() - centre).Normalized();
-        for (const auto& hit : engine::Physics2D::RaycastAll(n->Pos(), dir, 4.0f, Constants::HEX_LAYERMASK)) {
-            Hex* h = hit.collider->gameObject()->GetComponent<Hex>();
-            if (h && Vec2::Distance(h->Pos(), centre) > 1.5f && seen.insert(h).second) out.push_back(h);
+        int direction = 0;
+        while (direction < Board::DIRECTIONS && CurrentHex->Step(direction) != n) ++direction;
+        Hex* at = n;
+        for (int step = 2; step <= LINE_LENGTH && at; ++step) {
+            at = at->Step(direction);
+            if (at && seen.insert(at).second) out.push_back(at);
         }
     }
     CurrentHex->LineHexesCache = out;

@@ -39,7 +39,7 @@ protected:
     int _hitSoundIndex = 0;
 
 private:
-    // The cells the six straight rays from the adjacent ring cross, beyond 1.5 from the centre.
+    // The six straight lines from the adjacent ring outwards: the second to fifth cells out.
     std::vector<Hex*> LineHexes() const;
 };
 

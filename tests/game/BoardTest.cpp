@@ -8,10 +8,15 @@
 #include <set>
 
 #include "engine/GameObject.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "game/board/Board.h"
 #include "game/board/BoardLayout.h"
 #include "game/board/Hex.h"
+#include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/turn/GameManager.h"
+#include "game/units/Player.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -117,6 +122,79 @@ TEST(Board, RingsOfCells) {
     // A corner cell has fewer than six other neighbours.
     EXPECT_EQ(h.Cell(1)->Neighbors.size(), 4u);
     EXPECT_FLOAT_EQ(Helpers::GetProjectileSpeed(h.Cell(1), h.Cell(5)), 0.15f);
+}
+
+// The answers the colliders give, as the cells worked them out before the board knew its
+// coordinates: the grid must give exactly these.
+Hex* StepByRay(const Hex* from, engine::Vec2 direction) {
+    if (!game::Board::DirectionOf(direction)) return nullptr;
+    for (const auto& hit : engine::Physics2D::RaycastAll(from->Pos(), direction.Normalized(), 1.0f, game::Constants::HEX_LAYERMASK)) {
+        Hex* h = hit.collider->gameObject()->GetComponent<Hex>();
+        if (h && h != from) return h;
+    }
+    return nullptr;
+}
+
+std::vector<Hex*> LinesByRay(const Hex* cell) {
+    std::vector<Hex*> out;
+    std::set<Hex*> seen;
+    for (Hex* n : cell->Neighbors) {
+        if (n == cell) continue;
+        const engine::Vec2 dir = (n->Pos() - cell->Pos()).Normalized();
+        for (const auto& hit : engine::Physics2D::RaycastAll(n->Pos(), dir, 4.0f, game::Constants::HEX_LAYERMASK)) {
+            Hex* h = hit.collider->gameObject()->GetComponent<Hex>();
+            if (h && engine::Vec2::Distance(h->Pos(), cell->Pos()) > 1.5f && seen.insert(h).second) out.push_back(h);
+        }
+    }
+    return out;
+}
+
+TEST(Board, GridFactsEqualWhatTheCollidersSayForEveryCellAndDirection) {
+    GameHarness h;
+    h.Build({});
+    const game::Board& board = game::Board::Standard();
+    const float s = std::sqrt(3.0f) / 2.0f;
+    // The six steps, each a little off its axis both ways, scaled, and vectors that are no step.
+    std::vector<engine::Vec2> directions;
+    for (engine::Vec2 d : {engine::Vec2{0, 1}, {0, -1}, {s, 0.5f}, {s, -0.5f}, {-s, 0.5f}, {-s, -0.5f}}) {
+        directions.push_back(d);
+        directions.push_back({d.x * 3.0f, d.y * 3.0f});
+        directions.push_back({d.x + 0.04f, d.y - 0.03f});
+        directions.push_back({d.x - 0.05f, d.y + 0.05f});
+    }
+    for (engine::Vec2 d : {engine::Vec2{1, 0}, {-1, 0}, {1, 1}, {0.7f, 0.7f}, {0, 0}, {0.3f, -0.95f}}) directions.push_back(d);
+
+    const std::vector<Hex*> cells = AllHexes();
+    ASSERT_EQ(static_cast<int>(cells.size()), board.PlaceCount());
+    std::set<int> places;
+    for (Hex* cell : cells) {
+        SCOPED_TRACE(testing::Message() << "place " << cell->BoardIndex << " (cell " << cell->HexId << ")");
+        ASSERT_NE(cell->BoardIndex, game::Board::NONE);
+        places.insert(cell->BoardIndex);
+        EXPECT_EQ(board.Place(cell->BoardIndex).id, cell->HexId);
+        EXPECT_EQ(board.IsBorder(cell->BoardIndex), cell->BorderHex);
+        std::vector<int> neighbours;
+        for (Hex* n : cell->Neighbors) neighbours.push_back(n->BoardIndex);
+        EXPECT_EQ(neighbours, board.Neighbours(cell->BoardIndex));
+        for (engine::Vec2 d : directions)
+            EXPECT_EQ(cell->GetHexInDirection(d), StepByRay(cell, d)) << d.x << "," << d.y;
+    }
+    EXPECT_EQ(static_cast<int>(places.size()), board.PlaceCount());
+
+    game::Player* hero = h.Hero();
+    Hex* home = hero->CurrentHex;
+    for (Hex* cell : cells) {
+        if (cell->BorderHex) continue;
+        hero->CurrentHex = cell;
+        cell->LineHexesCached = false;
+        // The Demon's pattern is the lines without the border and the adjacent ring.
+        std::vector<Hex*> demon = LinesByRay(cell);
+        std::erase_if(demon, [cell](Hex* x) {
+            return x->BorderHex || std::find(cell->Neighbors.begin(), cell->Neighbors.end(), x) != cell->Neighbors.end();
+        });
+        EXPECT_EQ(hero->DemonAttackHexes(), demon) << "cell " << cell->HexId;
+    }
+    hero->CurrentHex = home;
 }
 
 } // namespace
