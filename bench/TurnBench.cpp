@@ -81,7 +81,7 @@ public:
                 Cell(id)->Walkable = false;
             }
         auto* gm = game::GameManager::Instance.Get();
-        auto* hero = engine::Instantiate(game::GameScene::HeroTemplate(), Cell(At(0, 4))->Pos(), gm->UnitHolder)
+        auto* hero = engine::Instantiate(game::GameScene::HeroTemplate(), Cell(At(0, 4))->Pos(), &gm->UnitHolder->transform())
                          ->GetComponent<game::Player>();
         hero->SetNewPosition(Cell(At(0, 4)));
         // Enough hearts for a few turns of blows; the cycle benchmark builds a new level before they run out.
@@ -89,7 +89,7 @@ public:
         const auto cells = MonsterCells();
         for (size_t i = 0; i < cells.size(); ++i) {
             const auto& prefab = i % 2 ? game::GameScene::SkeletonTemplate() : game::GameScene::MinotaurTemplate();
-            auto* e = engine::Instantiate(prefab, Cell(cells[i])->Pos(), gm->UnitHolder)->GetComponent<game::BaseEnemy>();
+            auto* e = engine::Instantiate(prefab, Cell(cells[i])->Pos(), &gm->UnitHolder->transform())->GetComponent<game::BaseEnemy>();
             e->SetNewPosition(Cell(cells[i]));
         }
         hero->GatherEnemyAttackHexes();

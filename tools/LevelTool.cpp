@@ -125,9 +125,9 @@ nlohmann::ordered_json BuildLevelJson(int level, uint64_t seed) {
         units.push_back({{"hex", item.CurrentHex->HexId}, {"kind", Kind(item)}});
     };
     // Children keep their creation order, which is the order of placement.
-    for (game::FieldItem* item : gm->UnitHolder->gameObject()->GetComponentsInChildren<game::FieldItem>())
+    for (game::FieldItem* item : gm->UnitHolder->GetComponentsInChildren<game::FieldItem>())
         add(*item);
-    for (game::Bomb* bomb : gm->PooledObjectHolder->gameObject()->GetComponentsInChildren<game::Bomb>()) add(*bomb);
+    for (game::Bomb* bomb : gm->PooledObjectHolder->GetComponentsInChildren<game::Bomb>()) add(*bomb);
 
     nlohmann::ordered_json result{{"level", level},
                                   {"lava", lava},

@@ -364,7 +364,7 @@ nlohmann::ordered_json BoardSnapshot() {
     }
     nlohmann::ordered_json bombs = nlohmann::ordered_json::array();
     if (gm && gm->PooledObjectHolder)
-        for (const game::Bomb* bomb : gm->PooledObjectHolder->gameObject()->GetComponentsInChildren<game::Bomb>())
+        for (const game::Bomb* bomb : gm->PooledObjectHolder->GetComponentsInChildren<game::Bomb>())
             if (bomb->CurrentHex && !bomb->Dead) bombs.push_back(bomb->CurrentHex->HexId);
     std::sort(bombs.begin(), bombs.end());
     nlohmann::ordered_json snapshot{{"level", map ? map->Level : 0}, {"cells", cells}, {"bombs", bombs}};

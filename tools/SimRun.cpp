@@ -614,7 +614,7 @@ int ChooseGreedyCell(const std::vector<int>& recent) {
     // The goal: the portal where there is one, the exit once it is open, else the nearest monster.
     const game::Hex* target = nullptr;
     if (const game::Portal* portal = gm->LevelPortal.Get(); portal && portal->CurrentHex) target = portal->CurrentHex;
-    if (!target && !map->GoalLocked) target = gm->GoalHex ? gm->GoalHex : CellById(MapManager::GOAL_HEX_ID);
+    if (!target && !map->GoalLocked) target = gm->GoalHex ? gm->GoalHex.Get() : CellById(MapManager::GOAL_HEX_ID);
     const engine::Vec2 from = hero->CurrentHex->transform().position();
     if (!target) {
         double nearest = std::numeric_limits<double>::max();

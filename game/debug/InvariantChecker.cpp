@@ -133,9 +133,9 @@ std::vector<std::string> InvariantChecker::Check() {
     // Every field item: units and items under the unit holder, bombs and the like in the pool.
     std::vector<FieldItem*> items;
     if (gm->UnitHolder)
-        for (FieldItem* f : gm->UnitHolder->gameObject()->GetComponentsInChildren<FieldItem>(true)) items.push_back(f);
+        for (FieldItem* f : gm->UnitHolder->GetComponentsInChildren<FieldItem>(true)) items.push_back(f);
     if (gm->PooledObjectHolder)
-        for (FieldItem* f : gm->PooledObjectHolder->gameObject()->GetComponentsInChildren<FieldItem>(true))
+        for (FieldItem* f : gm->PooledObjectHolder->GetComponentsInChildren<FieldItem>(true))
             items.push_back(f);
 
     std::map<const Hex*, const FieldItem*> unitOnCell;

@@ -37,7 +37,7 @@ std::vector<AchievementType> EndGame::EarnedAchievements(const RunTally& t) {
 }
 
 void EndGame::ExecuteEndGameCalculations() {
-    game::GameManager* gm = GameManager ? GameManager : game::GameManager::Instance.Get();
+    game::GameManager* gm = game::GameManager::Instance.Get();
     const MapManager* map = MapManager::Instance.Get();
     Player* player = gm ? gm->GetPlayer() : nullptr;
 
@@ -71,7 +71,6 @@ void EndGame::ExecuteEndGameCalculations() {
     AchievementsToUnlock = EarnedAchievements(tally);
 
     SaveSystem::Delete<PlayerSave>();
-    if (gm) gm->StartRoutine(gm->PlayFireworks());
 }
 
 } // namespace game

@@ -14,8 +14,6 @@ class Text;
 
 namespace game {
 
-class GameManager;
-
 // What the final account reads of a finished run.
 struct RunTally {
     int32_t TotalTurns = 0;
@@ -38,14 +36,12 @@ public:
     static constexpr int32_t PORTAL_LEVEL = 15;
     static constexpr int32_t FLEETING_JUSTICE_TURNS = 150;
 
-    game::GameManager* GameManager = nullptr;
     engine::Text* TotalTurns = nullptr;
     engine::Text* EnemiesKilled = nullptr;
     engine::Text* TotalStars = nullptr;
     engine::Text* Stage = nullptr;
     engine::Text* ObtainedTome = nullptr;
     engine::Text* StagesWithoutTome = nullptr;
-    std::vector<engine::GameObject*> Fireworks;
 
     // The run's achievements of the last account, in unlock order.
     std::vector<AchievementType> AchievementsToUnlock;

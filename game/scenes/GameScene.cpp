@@ -46,6 +46,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/CellMarks.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/TurnHud.h"
 #include "game/ui/PlaySoundOnShow.h"
 #include "game/ui/ThreatEmblems.h"
 #include "game/units/Bomb.h"
@@ -456,7 +457,7 @@ struct OverlayParts {
     engine::Text* RequiredKillsText = nullptr;
 };
 
-OverlayParts BuildOverlay(GameManager* gm) {
+OverlayParts BuildOverlay() {
     GameObject* canvasObj = GameObject::Create("GameCanvas");
     canvasObj->AddComponent<engine::Canvas>();
     canvasObj->AddComponent<engine::RectTransform>();
@@ -466,6 +467,7 @@ OverlayParts BuildOverlay(GameManager* gm) {
     // Row one: hearts on the left, the free-walk feather in the middle, flasks and the mana
     // gauge on the right.
     auto* menu = canvasObj->AddComponent<GameMenu>();
+    auto* hud = canvasObj->AddComponent<TurnHud>();
     menu->HeartContainer = &UiElement("HeartContainer", canvas, topLeft, {hud::MARGIN, hud::ROW1_TOP},
                                       {hud::ICON_STEP * hud::MAX_HEARTS, hud::ROW1_HEIGHT})->transform();
     if (HasArt()) menu->HeartContainer->gameObject()->AddComponent<RowLayout>()->Spacing = hud::ICON_STEP;
@@ -486,7 +488,7 @@ OverlayParts BuildOverlay(GameManager* gm) {
     featherCaption->wrap = true;
     featherCaption->color = hud::LIGHT_TEXT;
     feather->gameObject()->SetActive(false);
-    gm->Feather = feather->gameObject();
+    hud->Feather = feather->gameObject();
 
     const float gaugeLeft = -hud::MARGIN - hud::GAUGE;
     const float flasksWidth = hud::ICON_STEP * hud::MAX_FLASKS;
@@ -502,14 +504,16 @@ OverlayParts BuildOverlay(GameManager* gm) {
 
     // The gauge of turns to the next flask: its group dims while the flasks are full.
     auto* flaskGroup = UiElement("FlaskGroup", canvas, topRight, {-hud::MARGIN, hud::ROW1_TOP}, {hud::GAUGE, hud::GAUGE});
-    gm->FlaskGroupCanvas = flaskGroup->gameObject()->AddComponent<engine::CanvasGroup>();
+    hud->FlaskGroupCanvas = flaskGroup->gameObject()->AddComponent<engine::CanvasGroup>();
     if (ArtPicture("ui/mana-gauge")) HudImage("ManaGaugeFrame", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE}, Color::White(), "ui/mana-gauge");
-    gm->ManaRegenImage = HudImage("ManaRegenImage", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE},
+    auto* regenImage = HudImage("ManaRegenImage", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE},
                                   Color::Rgb8(90, 160, 255), "ui/mana-gauge-fill");
-    gm->ManaRegenImage->type = engine::ImageType::Filled;
-    gm->ManaRegenImage->fillMethod = engine::FillMethod::Vertical;
-    gm->ManaRegenText = HudText("ManaRegenText", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE}, 28.0f);
-    gm->ManaRegenText->color = hud::LIGHT_TEXT;
+    regenImage->type = engine::ImageType::Filled;
+    regenImage->fillMethod = engine::FillMethod::Vertical;
+    hud->ManaRegenImage = regenImage;
+    auto* regenText = HudText("ManaRegenText", &flaskGroup->transform(), middle, {0.0f, 0.0f}, {hud::GAUGE, hud::GAUGE}, 28.0f);
+    regenText->color = hud::LIGHT_TEXT;
+    hud->ManaRegenText = regenText;
 
     // Row two: the kill-streak skulls and the tome on the left, the level caption in the
     // middle, the kills the exit still asks for on the right.
@@ -557,11 +561,11 @@ OverlayParts BuildOverlay(GameManager* gm) {
 
     // The bottom band: the ability buttons.
     auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM}, {900.0f, hud::ABILITIES_HEIGHT});
-    gm->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
+    hud->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
 
     auto* skillMenu = UiElement("SkillMenu", canvas, middle, {0.0f, 0.0f}, {900.0f, 1200.0f});
     skillMenu->gameObject()->SetActive(false);
-    gm->SkillMenu = skillMenu->gameObject();
+    hud->SkillMenu = skillMenu->gameObject();
     return parts;
 }
 
@@ -809,15 +813,15 @@ void GameScene::Build() {
 
     GameObject* unitHolder = GameObject::Create("UnitHolder");
     GameObject* pooledHolder = GameObject::Create("PooledObjectHolder");
-    gm->UnitHolder = &unitHolder->transform();
-    gm->PooledObjectHolder = &pooledHolder->transform();
+    gm->UnitHolder = unitHolder;
+    gm->PooledObjectHolder = pooledHolder;
 
     GameObject* poolObj = GameObject::Create("ObjectPooler");
     auto* pool = poolObj->AddComponent<ObjectPooler>();
     pool->PooledItemParent = &pooledHolder->transform();
     pool->ItemsToPool = PoolEntries();
 
-    const OverlayParts overlay = BuildOverlay(gm);
+    const OverlayParts overlay = BuildOverlay();
     GameObject* overlayCanvas = GameObject::Find("GameCanvas");
     OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr,
                          [](const std::string& name) { return ArtPicture(name); });
@@ -836,7 +840,7 @@ void GameScene::Build() {
     map->TomeTemplate = TomeTemplate();
     map->PortalTemplate = PortalTemplate();
     map->HexHolder = &hexHolder->transform();
-    map->UnitHolder = gm->UnitHolder;
+    map->UnitHolder = &unitHolder->transform();
     map->GameManager = gm;
     map->MapRenderer = exitRenderer;
     map->RequiredKillsObject = overlay.RequiredKills;

@@ -19,6 +19,7 @@
 #include "game/content/audio/SoundBank.h"
 #include "game/content/audio/SoundNames.h"
 #include "game/progression/EndGame.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/LevelChanger.h"
@@ -159,7 +160,7 @@ GoldDisplay Gold(const std::string& prefix, engine::Transform* parent, float y) 
 
 engine::AudioClipPtr Clip(std::string_view name) { return SoundBank::Instance().Find(name); }
 
-void BuildVictory(GameManager* gm, GameMenu* menu, engine::Transform* canvas) {
+void BuildVictory(GameManager* gm, OutcomePresenter* show, GameMenu* menu, engine::Transform* canvas) {
     GameObject* panel = Panel("VictoryMenu", canvas, "Victory");
     engine::Transform* t = &panel->transform();
     // Three slots always show; the stars the level earned light over them.
@@ -190,9 +191,9 @@ void BuildVictory(GameManager* gm, GameMenu* menu, engine::Transform* canvas) {
     const GoldDisplay gold = Gold("Victory", t, -270.0f);
     AddButton("NextLevelBtn", t, {0.0f, -470.0f}, "Next level", gm, &GameManager::NextLevel);
 
-    gm->VictoryMenu = panel;
-    gm->GoldBagImage = gold.Bag;
-    gm->GoldText = gold.Text;
+    show->VictoryMenu = panel;
+    show->GoldBagImage = gold.Bag;
+    show->GoldText = gold.Text;
     if (menu) {
         menu->Stars = &stars->transform();
         menu->TurnBonusStar = turnStar;
@@ -203,42 +204,41 @@ void BuildVictory(GameManager* gm, GameMenu* menu, engine::Transform* canvas) {
     }
 }
 
-void BuildDefeat(GameManager* gm, engine::Transform* canvas) {
+void BuildDefeat(GameManager* gm, OutcomePresenter* show, engine::Transform* canvas) {
     GameObject* panel = Panel("DefeatMenu", canvas, "Defeat");
     engine::Transform* t = &panel->transform();
-    gm->DefeatStageText = Stat("DefeatStageText", t, 300.0f, "Stage");
-    gm->DefeatEnemiesKilledText = Stat("DefeatEnemiesKilledText", t, 200.0f, "Monsters slain");
-    gm->DefeatTotalStars = Stat("DefeatTotalStars", t, 100.0f, "Stars");
-    gm->DefeatedTotalTurns = Stat("DefeatedTotalTurns", t, 0.0f, "Turns");
+    show->DefeatStageText = Stat("DefeatStageText", t, 300.0f, "Stage");
+    show->DefeatEnemiesKilledText = Stat("DefeatEnemiesKilledText", t, 200.0f, "Monsters slain");
+    show->DefeatTotalStars = Stat("DefeatTotalStars", t, 100.0f, "Stars");
+    show->DefeatedTotalTurns = Stat("DefeatedTotalTurns", t, 0.0f, "Turns");
     AddButton("TryAgainBtn", t, {0.0f, -300.0f}, "Try again", gm, &GameManager::TryAgain);
     AddButton("DefeatMainMenuBtn", t, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
-    gm->DefeatMenu = panel;
+    show->DefeatMenu = panel;
 }
 
-void BuildQuestPanels(GameManager* gm, engine::Transform* canvas) {
+void BuildQuestPanels(GameManager* gm, OutcomePresenter* show, engine::Transform* canvas) {
     GameObject* defeat = Panel("QuestDefeatMenu", canvas, "Quest failed");
     engine::Transform* d = &defeat->transform();
-    gm->QuestDefeatedName = Label("QuestDefeatedName", d, {0.0f, 300.0f}, "", 56.0f);
+    show->QuestDefeatedName = Label("QuestDefeatedName", d, {0.0f, 300.0f}, "", 56.0f);
     AddButton("RestartQuestBtn", d, {0.0f, -300.0f}, "Try again", gm, &GameManager::RestartQuest);
     AddButton("QuestDefeatMainMenuBtn", d, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
-    gm->QuestDefeatMenu = defeat;
+    show->QuestDefeatMenu = defeat;
 
     GameObject* victory = Panel("VictoryQuestMenu", canvas, "Quest complete");
     engine::Transform* v = &victory->transform();
-    gm->VictoryQuestName = Label("VictoryQuestName", v, {0.0f, 300.0f}, "", 56.0f);
+    show->VictoryQuestName = Label("VictoryQuestName", v, {0.0f, 300.0f}, "", 56.0f);
     const GoldDisplay gold = Gold("Quest", v, 0.0f);
-    gm->QuestGoldBagImage = gold.Bag;
-    gm->QuestGoldText = gold.Text;
-    gm->NextQuestBtn = AddButton("NextQuestBtn", v, {0.0f, -300.0f}, "Next quest", gm, &GameManager::NextQuest);
+    show->QuestGoldBagImage = gold.Bag;
+    show->QuestGoldText = gold.Text;
+    show->NextQuestBtn = AddButton("NextQuestBtn", v, {0.0f, -300.0f}, "Next quest", gm, &GameManager::NextQuest);
     AddButton("QuestVictoryMainMenuBtn", v, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
-    gm->VictoryQuestMenu = victory;
+    show->VictoryQuestMenu = victory;
 }
 
-void BuildEndGame(GameManager* gm, engine::Transform* canvas) {
+void BuildEndGame(GameManager* gm, OutcomePresenter* show, engine::Transform* canvas) {
     GameObject* panel = Panel("EndGame", canvas, "The run is won");
     engine::Transform* t = &panel->transform();
     auto* account = panel->AddComponent<EndGame>();
-    account->GameManager = gm;
     account->Stage = Stat("Stage", t, 380.0f, "Stage");
     account->TotalTurns = Stat("TotalTurns", t, 300.0f, "Turns");
     account->EnemiesKilled = Stat("EnemiesKilled", t, 220.0f, "Monsters slain");
@@ -246,14 +246,15 @@ void BuildEndGame(GameManager* gm, engine::Transform* canvas) {
     account->ObtainedTome = Stat("ObtainedTome", t, 60.0f, "Tome returned");
     account->StagesWithoutTome = Stat("StagesWithoutTome", t, -20.0f, "Stages without the tome");
     const GoldDisplay gold = Gold("EndGame", t, -140.0f);
-    gm->EndGameGoldBagImage = gold.Bag;
-    gm->EndgameGoldText = gold.Text;
+    show->EndGameGoldBagImage = gold.Bag;
+    show->EndgameGoldText = gold.Text;
     AddButton("EndGameTryAgainBtn", t, {0.0f, -320.0f}, "New run", gm, &GameManager::TryAgain);
     AddButton("EndGameMainMenuBtn", t, {0.0f, -480.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
-    gm->EndGame = panel;
+    show->EndGame = panel;
+    gm->EndGameAccount = account;
 }
 
-void BuildFireworks(GameManager* gm, engine::Transform* canvas) {
+void BuildFireworks(OutcomePresenter* show, engine::Transform* canvas) {
     constexpr int FIREWORKS = 5;
     for (int i = 0; i < FIREWORKS; ++i) {
         const float x = -400.0f + 200.0f * static_cast<float>(i);
@@ -265,10 +266,8 @@ void BuildFireworks(GameManager* gm, engine::Transform* canvas) {
         Dress(burst, "ui/firework");
         burst->color = tint;
         burst->gameObject()->SetActive(false);
-        gm->Fireworks.push_back(burst->gameObject());
+        show->Fireworks.emplace_back(burst->gameObject());
     }
-    if (gm->EndGame)
-        if (auto* account = gm->EndGame->GetComponent<EndGame>()) account->Fireworks = gm->Fireworks;
 }
 
 void BuildCurtain(engine::GameObject* gameCanvas, engine::GameObject* panelCanvas) {
@@ -332,14 +331,15 @@ void OutcomePanels::Build(GameManager* gm, GameMenu* menu, const PictureSource& 
     canvasObj->AddComponent<engine::Canvas>()->sortingOrder = PANEL_SORTING_ORDER;
     canvasObj->AddComponent<engine::RectTransform>();
     engine::Transform* canvas = &canvasObj->transform();
-    BuildVictory(gm, menu, canvas);
-    BuildDefeat(gm, canvas);
-    BuildQuestPanels(gm, canvas);
-    BuildEndGame(gm, canvas);
-    BuildFireworks(gm, canvas);
-    gm->GoldChinkSound = Clip(sounds::GOLD_CHINK);
-    gm->VictoryJingle = Clip(sounds::VICTORY_JINGLE);
-    gm->LesserVictoryJingle = Clip(sounds::LESSER_VICTORY_JINGLE);
+    auto* show = canvasObj->AddComponent<OutcomePresenter>();
+    BuildVictory(gm, show, menu, canvas);
+    BuildDefeat(gm, show, canvas);
+    BuildQuestPanels(gm, show, canvas);
+    BuildEndGame(gm, show, canvas);
+    BuildFireworks(show, canvas);
+    show->GoldChinkSound = Clip(sounds::GOLD_CHINK);
+    show->VictoryJingle = Clip(sounds::VICTORY_JINGLE);
+    show->LesserVictoryJingle = Clip(sounds::LESSER_VICTORY_JINGLE);
     BuildCurtain(menu ? menu->gameObject() : nullptr, canvasObj);
     // The art source belongs to the window; nothing keeps it past the build.
     Pictures() = nullptr;

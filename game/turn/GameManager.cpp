@@ -5,16 +5,11 @@
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
-#include "engine/Tweens.h"
 #include "engine/physics/BoxCollider2D.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Settings.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -35,7 +30,8 @@ void GameManager::OnDestroy() {
 }
 
 Player* GameManager::GetPlayer() {
-    if (!_player && UnitHolder) _player = UnitHolder->gameObject()->GetComponentInChildren<Player>();
+    if (!_player)
+        if (engine::GameObject* holder = UnitHolder.Get()) _player = holder->GetComponentInChildren<Player>();
     return _player.Get();
 }
 
@@ -60,7 +56,6 @@ void GameManager::UpdateState(GameState state) {
 void GameManager::HandlePlayerTurn() {
     Player* player = GetPlayer();
     HandleZealotry(false);
-    if (player && player->Mode == PlayerMode::FreeWalk && Feather) Feather->SetActive(true);
     KillThisTurn = false;
     ToggleFieldItemColliders(false);
     PlayerTurnEvent.Invoke();
@@ -100,8 +95,8 @@ engine::Routine GameManager::HandleAfterPlayer() {
     }
     // Bombs that landed in the monsters' turn go off now, one after another.
     std::vector<engine::Ref<Bomb>> bombs;
-    if (PooledObjectHolder)
-        for (Bomb* bomb : PooledObjectHolder->gameObject()->GetComponentsInChildren<Bomb>(false)) bombs.emplace_back(bomb);
+    if (engine::GameObject* pool = PooledObjectHolder.Get())
+        for (Bomb* bomb : pool->GetComponentsInChildren<Bomb>(false)) bombs.emplace_back(bomb);
     for (auto& ref : bombs) {
         Bomb* bomb = ref.Get();
         if (!bomb || !bomb->gameObject()->activeInHierarchy()) continue;
@@ -120,7 +115,7 @@ engine::Routine GameManager::HandleAfterPlayer() {
     } else {
         KillStreak = 0;
         TurnsWithKills = 0;
-        if (GameMenu* menu = GameMenu::Instance.Get()) menu->ResetKillStreakSkulls();
+        KillStreakBrokenEvent.Invoke();
     }
     if (player) player->GatherEnemyAttackHexes();
     UpdateState(GameState::ChoosingSkill);
@@ -149,7 +144,7 @@ void GameManager::HandleEnemyTurn() {
         UpdateState(GameState::PlayerTurn);
         return;
     }
-    if (SkillMenu) SkillMenu->SetActive(false);
+    EnemyTurnEvent.Invoke();
     _currentEnemies.clear();
     for (BaseEnemy* e : GetAllEnemies()) _currentEnemies.emplace_back(e);
     MapManager* map = MapManager::Instance.Get();
@@ -203,7 +198,7 @@ void GameManager::AddToKillStreak() {
     KillThisTurn = true;
     Player* player = GetPlayer();
     if (player && player->ExecutedKillStreakAbilityThisLevel) return;
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->AddKillStreakSkull(KillStreak);
+    KillStreakGrewEvent.Invoke(KillStreak);
     KillStreak += 1;
     if (KillStreak == 3 && player) player->HandleKillStreakSkills();
 }
@@ -211,8 +206,9 @@ void GameManager::AddToKillStreak() {
 void GameManager::HandleZealotry(bool iterate) {
     Player* player = GetPlayer();
     if (iterate) TurnsSinceManaUse += 1;
-    if (ManaRegenImage) ManaRegenImage->gameObject()->SetActive(true);
-    if (ManaRegenText) ManaRegenText->text = std::to_string(TurnsRequiredForRegen - TurnsSinceManaUse);
+    // The gauge's count is the one before this turn's regeneration.
+    ManaRegenView view;
+    view.TurnsLeft = TurnsRequiredForRegen - TurnsSinceManaUse;
     if (TurnsThisGame == 0) {
         TurnsRequiredForRegen = 5;
         if (player && player->HasSkill(SkillType::Zealotry)) TurnsRequiredForRegen -= 1;
@@ -224,31 +220,23 @@ void GameManager::HandleZealotry(bool iterate) {
         TurnsSinceManaUse = 0;
     }
     if (mana && mana->CurrentMana < mana->TotalMana) {
-        if (ManaRegenImage)
-            ManaRegenImage->fillAmount =
-                1.0f - static_cast<float>(TurnsRequiredForRegen - TurnsSinceManaUse) / static_cast<float>(TurnsRequiredForRegen);
-        if (FlaskGroupCanvas) FlaskGroupCanvas->alpha = 1.0f;
+        view.Fill = 1.0f - static_cast<float>(TurnsRequiredForRegen - TurnsSinceManaUse) / static_cast<float>(TurnsRequiredForRegen);
     } else {
         TurnsSinceManaUse = 0;
-        if (ManaRegenImage) ManaRegenImage->gameObject()->SetActive(false);
-        if (ManaRegenText) ManaRegenText->text = "FULL";
-        if (FlaskGroupCanvas) FlaskGroupCanvas->alpha = 0.2f;
+        view.Full = true;
     }
+    ManaRegenEvent.Invoke(view);
 }
 
 void GameManager::ToggleFieldItemColliders(bool on) {
-    for (engine::Transform* holder : {UnitHolder, PooledObjectHolder}) {
+    for (engine::GameObject* holder : {UnitHolder.Get(), PooledObjectHolder.Get()}) {
         if (!holder) continue;
-        for (FieldItem* item : holder->gameObject()->GetComponentsInChildren<FieldItem>(true))
+        for (FieldItem* item : holder->GetComponentsInChildren<FieldItem>(true))
             if (item && !item->Dead && item->Collider) item->Collider->SetEnabled(on);
     }
 }
 
-void GameManager::ToggleAbilitiesPanel(bool on) {
-    if (!AbilitiesPanel) return;
-    AbilitiesPanel->interactable = on;
-    engine::Tweens::DOFade(*AbilitiesPanel, on ? 1.0f : 0.2f, on ? 0.1f : 0.5f);
-}
+void GameManager::ToggleAbilitiesPanel(bool on) { AbilitiesPanelEvent.Invoke(on); }
 
 void GameManager::ToggleWalkableRune(bool walkable) {
     // The hero may step onto the level's items in his turn; monsters never path through them.
@@ -258,13 +246,14 @@ void GameManager::ToggleWalkableRune(bool walkable) {
     const MapManager* map = MapManager::Instance.Get();
     const bool locked = map && map->GoalLocked;
     // An occupied cell stays closed: opening it would let the hero hop onto its occupant.
-    if (GoalHex) GoalHex->Walkable = walkable && !locked && !GoalHex->Occupant();
+    if (Hex* goal = GoalHex.Get()) goal->Walkable = walkable && !locked && !goal->Occupant();
 }
 
 std::vector<BaseEnemy*> GameManager::GetAllEnemies() const {
     std::vector<BaseEnemy*> out;
-    if (!UnitHolder) return out;
-    for (BaseEnemy* e : UnitHolder->gameObject()->GetComponentsInChildren<BaseEnemy>(true))
+    engine::GameObject* holder = UnitHolder.Get();
+    if (!holder) return out;
+    for (BaseEnemy* e : holder->GetComponentsInChildren<BaseEnemy>(true))
         if (!e->Dead) out.push_back(e);
     return out;
 }

@@ -8,23 +8,19 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "engine/audio/AudioClip.h"
+#include "game/models/Quest.h"
 #include "game/models/SaveSkill.h"
 #include "game/turn/Common.h"
 #include "game/turn/GameState.h"
 
 namespace engine {
-class Button;
-class CanvasGroup;
 class GameObject;
-class Image;
-class Text;
-class Transform;
 }
 
 namespace game {
 
 class BaseEnemy;
+class EndGame;
 class Hex;
 class Player;
 class Portal;
@@ -36,6 +32,8 @@ public:
     static constexpr const char* ENEMY_TURN_FAILED = "Something failed while executing enemy turn. Error: ";
     // Seconds between two bombs going off.
     static constexpr float BOMB_INTERVAL = 0.2f;
+    // Seconds between entering the portal and the end of the run.
+    static constexpr float END_GAME_PANEL_DELAY = 1.2f;
 
     static inline engine::Ref<GameManager> Instance;
     static inline bool SkillSelected = false;
@@ -68,42 +66,56 @@ public:
     // The skill offer of the current level.
     std::vector<SaveSkill> SelectedSkillsForLevel;
 
-    // Scene references.
-    Hex* GoalHex = nullptr;
-    engine::Transform* UnitHolder = nullptr;
-    engine::Transform* PooledObjectHolder = nullptr;
-    engine::CanvasGroup* AbilitiesPanel = nullptr;
-    engine::GameObject* Feather = nullptr;
-    engine::GameObject* SkillMenu = nullptr;
-    engine::Image* ManaRegenImage = nullptr;
-    engine::Text* ManaRegenText = nullptr;
-    engine::CanvasGroup* FlaskGroupCanvas = nullptr;
+    // What the game scene hands the controller when it is built. Held as references: they live
+    // with the scene, and the controller may outlive a part of it by a frame.
+    engine::Ref<Hex> GoalHex;
+    engine::Ref<engine::GameObject> UnitHolder;
+    engine::Ref<engine::GameObject> PooledObjectHolder;
+    // The end-of-run account: its rules run when the run is won through the portal.
+    engine::Ref<game::EndGame> EndGameAccount;
 
-    // The level's outcomes: panels, their texts, the gold display, sounds and fireworks.
-    engine::GameObject* VictoryMenu = nullptr;
-    engine::GameObject* DefeatMenu = nullptr;
-    engine::GameObject* QuestDefeatMenu = nullptr;
-    engine::GameObject* VictoryQuestMenu = nullptr;
-    // The end-of-run panel, carrying an EndGame component.
-    engine::GameObject* EndGame = nullptr;
-    engine::GameObject* RateGameMenu = nullptr;
-    engine::Text* VictoryQuestName = nullptr;
-    engine::Text* QuestDefeatedName = nullptr;
-    engine::Text* DefeatStageText = nullptr;
-    engine::Text* DefeatEnemiesKilledText = nullptr;
-    engine::Text* DefeatTotalStars = nullptr;
-    engine::Text* DefeatedTotalTurns = nullptr;
-    engine::Button* NextQuestBtn = nullptr;
-    engine::Image* GoldBagImage = nullptr;
-    engine::Image* QuestGoldBagImage = nullptr;
-    engine::Image* EndGameGoldBagImage = nullptr;
-    engine::Text* GoldText = nullptr;
-    engine::Text* QuestGoldText = nullptr;
-    engine::Text* EndgameGoldText = nullptr;
-    engine::AudioClipPtr GoldChinkSound;
-    engine::AudioClipPtr VictoryJingle;
-    engine::AudioClipPtr LesserVictoryJingle;
-    std::vector<engine::GameObject*> Fireworks;
+    // The stars of a won level, one each: every monster dead, no heart lost, within the budget.
+    struct LevelStars {
+        bool KillBonus = false;
+        bool HitBonus = false;
+        bool TurnBonus = false;
+        int Count() const { return (KillBonus ? 1 : 0) + (HitBonus ? 1 : 0) + (TurnBonus ? 1 : 0); }
+    };
+    LevelStars LastLevelStars;
+
+    // What the presentation hears. Each is raised after the rules of its moment have run; the
+    // panels, sounds, fireworks and the interface listen (the controller holds no widget).
+    // An endless-run level is won.
+    static inline engine::Event<const LevelStars&> LevelWonEvent;
+    // A quest stage is won and the next one follows.
+    static inline engine::Event<> QuestStageWonEvent;
+    // The whole quest is won; the flag says it was the daily quest.
+    static inline engine::Event<const game::Quest&, bool> QuestWonEvent;
+    // The run or the quest (the flag) is lost; its save is gone.
+    static inline engine::Event<bool> RunLostEvent;
+    // The hero entered the portal, and after END_GAME_PANEL_DELAY the run is over.
+    static inline engine::Event<> PortalEnteredEvent;
+    static inline engine::Event<> RunEndedEvent;
+    // Gold was paid; the presentation counts it up.
+    static inline engine::Event<int> GoldAwardedEvent;
+    // The ability buttons open (true) or close for the turn.
+    static inline engine::Event<bool> AbilitiesPanelEvent;
+    // The monsters' turn begins: the skill screen closes.
+    static inline engine::Event<> EnemyTurnEvent;
+    // The kill streak grew from the given count, or was broken.
+    static inline engine::Event<int> KillStreakGrewEvent;
+    static inline engine::Event<> KillStreakBrokenEvent;
+    // The mana regeneration gauge: the turns left as the rules count them when the hero acts,
+    // and whether the flasks are full (the gauge then rests).
+    struct ManaRegenView {
+        int TurnsLeft = 0;
+        float Fill = 0.0f;
+        bool Full = false;
+    };
+    static inline engine::Event<const ManaRegenView&> ManaRegenEvent;
+    // A scene change the rules ask for; the curtain takes it up. Without a listener the scene
+    // is loaded at once.
+    static inline engine::Event<const std::string&> SceneChangeEvent;
 
     void UpdateState(GameState state);
     void EnemyFinishedMove();
@@ -124,16 +136,6 @@ public:
     void GoToMainMenu();
     void NextQuest();
     void RestartQuest();
-    engine::Routine GoldChink(int amount);
-    engine::Routine PlayFireworks();
-    // The stars of a won level, one each: every monster dead, no heart lost, within the budget.
-    struct LevelStars {
-        bool KillBonus = false;
-        bool HitBonus = false;
-        bool TurnBonus = false;
-        int Count() const { return (KillBonus ? 1 : 0) + (HitBonus ? 1 : 0) + (TurnBonus ? 1 : 0); }
-    };
-    LevelStars LastLevelStars;
 
     Player* GetPlayer();
     int EnemiesFinished() const { return _enemiesFinished; }
@@ -159,7 +161,8 @@ private:
     engine::Routine HandleEndGame();
     // Starts the fade to the game scene, or loads it at once when the scene has no curtain.
     void FadeToScene(const char* sceneName);
-    void PlayClip(const engine::AudioClipPtr& clip);
+    // Pays gold through the bookkeeper and tells the presentation.
+    void AwardGold(int amount);
     bool StartQuestWithId(int questId);
 
     engine::Ref<Player> _player;

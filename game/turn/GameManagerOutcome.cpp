@@ -6,28 +6,19 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
-#include "engine/Transform.h"
-#include "engine/Tweens.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/enemies/Ork.h"
-#include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
 #include "game/progression/EndGame.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
-#include "game/ui/LevelChanger.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -38,18 +29,8 @@ namespace {
 
 constexpr const char* GAME_SCENE = "GameScene";
 constexpr const char* MAIN_MENU = "MainMenu";
-constexpr float DEFEAT_PANEL_DELAY = 0.5f;
-constexpr float DEFEAT_PANEL_FADE = 3.0f;
-constexpr float END_GAME_PANEL_DELAY = 1.2f;
-constexpr float GOLD_CHINK_DELAY = 0.5f;
-constexpr float GOLD_CHINK_INTERVAL = 0.2f;
-constexpr float FIREWORK_INTERVAL = 0.25f;
 constexpr int END_GAME_GOLD = 5;
 constexpr int QUEST_GOLD_PER_STAGE = 3;
-
-void SetText(engine::Text* text, const std::string& value) {
-    if (text) text->text = value;
-}
 
 // The record of one cell, or none when the cell holds nothing worth keeping.
 std::optional<HexInfo> CellRecord(const Hex& hex) {
@@ -160,7 +141,10 @@ void GameManager::SavePlayer(bool newLevel) {
     if (!SaveSystem::Save(*SaveSystem::CurrentPlayerSave)) engine::Log::Error("The run could not be written to the run save.");
 }
 
-void GameManager::PlayClip(const engine::AudioClipPtr& clip) { Sounds::Play(clip); }
+void GameManager::AwardGold(int amount) {
+    BackendHelper::AddGold(amount);
+    GoldAwardedEvent.Invoke(amount);
+}
 
 void GameManager::HandleVictory() {
     MapManager* map = MapManager::Instance.Get();
@@ -171,7 +155,6 @@ void GameManager::HandleVictory() {
         return;
     }
     Player* player = GetPlayer();
-    PlayClip(LesserVictoryJingle);
     Vanish();
 
     // Monsters destroyed below are gone only at the end of the frame, so count them first.
@@ -181,18 +164,20 @@ void GameManager::HandleVictory() {
     stars.TurnBonus = TurnsThisGame <= TurnsRequiredForBonus;
     LastLevelStars = stars;
 
-    if (UnitHolder)
-        for (int i = 0; i < UnitHolder->childCount(); ++i) {
-            engine::GameObject* unit = UnitHolder->GetChild(i)->gameObject();
+    if (engine::GameObject* holder = UnitHolder.Get()) {
+        engine::Transform& units = holder->transform();
+        for (int i = 0; i < units.childCount(); ++i) {
+            engine::GameObject* unit = units.GetChild(i)->gameObject();
             if (!player || unit != player->gameObject()) engine::Destroy(unit);
         }
+    }
 
     map->Level += 1;
     TotalStars += stars.Count();
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->HandleVictoryStats(stars.KillBonus, stars.HitBonus, stars.TurnBonus);
-    StartRoutine(GoldChink(stars.Count() + 1));
+    AwardGold(stars.Count() + 1);
     ToggleAbilitiesPanel(false);
-    if (VictoryMenu) VictoryMenu->SetActive(true);
+    // Before the level's turn count is reset: the panel shows it.
+    LevelWonEvent.Invoke(stars);
     TurnsThisGame = 0;
     // The record now names the next level and holds no board: closing the app here resumes
     // with that level built fresh.
@@ -205,7 +190,7 @@ void GameManager::HandleQuestVictory() {
     Vanish();
     game::Quest& quest = map->Quest;
     if (quest.CurrentStage != quest.TotalLevels) {
-        PlayClip(LesserVictoryJingle);
+        QuestStageWonEvent.Invoke();
         quest.CurrentStage += 1;
         if (player && player->Mana) player->Mana->CurrentMana = player->Mana->TotalMana;
         TurnsThisGame = 0;
@@ -214,7 +199,6 @@ void GameManager::HandleQuestVictory() {
         return;
     }
 
-    PlayClip(VictoryJingle);
     SaveSystem::InitSaves();
     GeneralSave& general = *SaveSystem::CurrentGeneralSave;
     if (!general.CompletedQuests) general.CompletedQuests.emplace();
@@ -222,20 +206,17 @@ void GameManager::HandleQuestVictory() {
         general.CompletedQuests->push_back(quest.Id);
     // Through SaveGeneral so that the backend hears of the completed quest.
     SaveSystem::SaveGeneral("quest", {quest.Id}, false, 0);
-    StartRoutine(GoldChink(QUEST_GOLD_PER_STAGE * quest.TotalLevels));
+    AwardGold(QUEST_GOLD_PER_STAGE * quest.TotalLevels);
 
     const auto newest = std::max_element(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
                                          [](const game::Quest& a, const game::Quest& b) { return a.Id < b.Id; });
-    if (newest != QuestHelper::Quests.end() && newest->Id == quest.Id) {
+    const bool daily = newest != QuestHelper::Quests.end() && newest->Id == quest.Id;
+    if (daily) {
         general.DailyQuestStreak += 1;
         general.LastDailyId = quest.Id;
         SaveSystem::SaveGeneral("streak", {}, false, quest.Id);
-        // No newer quest exists yet.
-        if (NextQuestBtn) NextQuestBtn->interactable = false;
     }
-    SetText(VictoryQuestName, quest.Name.value_or(""));
-    if (VictoryQuestMenu) VictoryQuestMenu->SetActive(true);
-    StartRoutine(PlayFireworks());
+    QuestWonEvent.Invoke(quest, daily);
     _runLeft = true;
     SaveSystem::Delete<PlayerSave>();
 }
@@ -245,13 +226,7 @@ engine::Routine GameManager::HandleDefeat() {
     // A lesson ends in its own way.
     if (!map || map->IsTutorial()) co_return;
     const bool quest = map->IsQuest();
-    if (quest) {
-        SetText(QuestDefeatedName, map->Quest.Name.value_or(""));
-    } else {
-        SetText(DefeatStageText, std::to_string(map->Level));
-        SetText(DefeatEnemiesKilledText, std::to_string(Kills));
-        SetText(DefeatTotalStars, std::to_string(TotalStars));
-        SetText(DefeatedTotalTurns, std::to_string(TotalTurns));
+    if (!quest) {
         SaveSystem::InitSaves();
         SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
         settings.WinStreak = 0;
@@ -259,26 +234,18 @@ engine::Routine GameManager::HandleDefeat() {
     }
     _runLeft = true;
     SaveSystem::Delete<PlayerSave>();
-
-    engine::GameObject* panel = quest ? QuestDefeatMenu : DefeatMenu;
-    if (!panel) co_return;
-    engine::CanvasGroup* group = panel->GetComponent<engine::CanvasGroup>();
-    if (group) group->alpha = 0.0f;
     ToggleAbilitiesPanel(false);
-    panel->SetActive(true);
-    co_await engine::Wait{DEFEAT_PANEL_DELAY};
-    if (group) engine::Tweens::DOFade(*group, 1.0f, DEFEAT_PANEL_FADE);
+    RunLostEvent.Invoke(quest);
 }
 
 engine::Routine GameManager::HandleEndGame() {
     _runLeft = true;
     Vanish();
-    PlayClip(VictoryJingle);
+    PortalEnteredEvent.Invoke();
     co_await engine::Wait{END_GAME_PANEL_DELAY};
-    if (EndGame) EndGame->SetActive(true);
-    StartRoutine(GoldChink(END_GAME_GOLD));
-    game::EndGame* account = EndGame ? EndGame->GetComponent<game::EndGame>() : nullptr;
-    if (account) {
+    RunEndedEvent.Invoke();
+    AwardGold(END_GAME_GOLD);
+    if (game::EndGame* account = EndGameAccount.Get()) {
         account->ExecuteEndGameCalculations();
     } else {
         // Without the panel the run still ends.
@@ -286,38 +253,9 @@ engine::Routine GameManager::HandleEndGame() {
     }
 }
 
-engine::Routine GameManager::GoldChink(int amount) {
-    BackendHelper::AddGold(amount);
-    co_await engine::Wait{GOLD_CHINK_DELAY};
-    for (int i = 1; i <= amount; ++i) {
-        co_await engine::Wait{GOLD_CHINK_INTERVAL};
-        PlayClip(GoldChinkSound);
-        const std::string text = "+  " + std::to_string(i);
-        for (engine::Text* gold : {GoldText, QuestGoldText, EndgameGoldText}) SetText(gold, text);
-        for (engine::Image* bag : {GoldBagImage, QuestGoldBagImage, EndGameGoldBagImage})
-            if (auto* rect = bag ? bag->gameObject()->GetComponent<engine::RectTransform>() : nullptr) {
-                engine::Ref<engine::RectTransform> target = rect;
-                engine::Tweens::Shake([target] { return target ? target->anchoredPosition : engine::Vec2{}; },
-                                      [target](engine::Vec2 v) {
-                                          if (target) target->anchoredPosition = v;
-                                      },
-                                      0.1f, 5.0f, 10, 90.0f, true)
-                    .SetTarget(rect);
-            }
-    }
-}
-
-engine::Routine GameManager::PlayFireworks() {
-    std::vector<engine::Ref<engine::GameObject>> fireworks(Fireworks.begin(), Fireworks.end());
-    for (auto& ref : fireworks) {
-        if (engine::GameObject* firework = ref.Get()) firework->SetActive(true);
-        co_await engine::Wait{FIREWORK_INTERVAL};
-    }
-}
-
 void GameManager::FadeToScene(const char* sceneName) {
-    if (LevelChanger* changer = LevelChanger::Instance.Get()) {
-        changer->FadeToLevel(sceneName, true);
+    if (SceneChangeEvent.SubscriberCount() > 0) {
+        SceneChangeEvent.Invoke(sceneName);
         return;
     }
     engine::SceneManager::Load(sceneName);

@@ -17,10 +17,22 @@
 
 namespace game {
 
-void GameMenu::Awake() { Instance = this; }
+void GameMenu::Awake() {
+    Instance = this;
+    _heartsToken = Health::HeartsChangedEvent.Subscribe([this] { UpdateHearts(); });
+    _manaToken = Mana::ManaChangedEvent.Subscribe([this] { UpdateMana(); });
+    _streakToken = Player::KillStreakAchievedEvent.Subscribe([this] { StartRoutine(KillStreakAchievedAnimation()); });
+    _tomeToken = Player::TomeTakenEvent.Subscribe([this] {
+        if (TomeIndicator) TomeIndicator->SetActive(true);
+    });
+}
 
 void GameMenu::OnDestroy() {
     if (Instance.Get() == this) Instance = nullptr;
+    Health::HeartsChangedEvent.Unsubscribe(_heartsToken);
+    Mana::ManaChangedEvent.Unsubscribe(_manaToken);
+    Player::KillStreakAchievedEvent.Unsubscribe(_streakToken);
+    Player::TomeTakenEvent.Unsubscribe(_tomeToken);
 }
 
 Player* GameMenu::GetPlayer() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/Routine.h"
@@ -66,6 +67,7 @@ private:
                        int total);
 
     engine::Ref<Player> _player;
+    engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0;
 };
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
 
 namespace game {
@@ -14,6 +15,8 @@ constexpr const char* MAIN_MENU = "MainMenu";
 
 void LevelChanger::Awake() {
     Instance = this;
+    // The curtain takes up every scene change the rules ask for.
+    _sceneChangeToken = GameManager::SceneChangeEvent.Subscribe([this](const std::string& name) { FadeToLevel(name, true); });
     if (Animator) {
         Animator->RegisterEvent("Load", [this] { Load(); }, this);
         Animator->RegisterEvent("LoadGuard", [this] { LoadGuard(); }, this);
@@ -23,6 +26,7 @@ void LevelChanger::Awake() {
 
 void LevelChanger::OnDestroy() {
     if (Instance.Get() == this) Instance = nullptr;
+    GameManager::SceneChangeEvent.Unsubscribe(_sceneChangeToken);
 }
 
 void LevelChanger::Start() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
@@ -48,6 +49,7 @@ private:
     engine::Routine FadeToLevelRoutine(std::string sceneName, bool loadScene);
 
     std::string _sceneToLoad;
+    engine::EventToken _sceneChangeToken = 0;
 };
 
 } // namespace game

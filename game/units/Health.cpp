@@ -7,7 +7,6 @@
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Player.h"
 
 namespace game {
@@ -19,9 +18,7 @@ void Health::Awake() {
     if (ShieldObject) ShieldObject->SetActive(Shielding);
 }
 
-void Health::Start() {
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->UpdateHearts();
-}
+void Health::Start() { HeartsChangedEvent.Invoke(); }
 
 void Health::OnDestroy() {
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
@@ -59,7 +56,7 @@ void Health::TakeDamage(Hex* enemyHexForPushback, bool countAsHit) {
         BeenHitThisGame = true;
     }
     CurrentHealth = std::max(0, CurrentHealth - 1);
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->UpdateHearts();
+    HeartsChangedEvent.Invoke();
     if (CurrentHealth > 0) {
         if (player && player->CurrentHex && _currentWarnedHex)
             player->SetTrigger(BaseUnit::ChooseAnimDirection(player->CurrentHex->Pos(), _currentWarnedHex->Pos(),
@@ -73,7 +70,7 @@ void Health::TakeDamage(Hex* enemyHexForPushback, bool countAsHit) {
 
 void Health::Heal(int amount) {
     CurrentHealth = std::min(TotalHealth, CurrentHealth + amount);
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->UpdateHearts();
+    HeartsChangedEvent.Invoke();
     Player* player = GetPlayer();
     if (player && player->CurrentHex) player->SpawnTaggedObjectAtSelf(player->CurrentHex->Pos(), PoolTags::HEAL_EFFECT);
 }

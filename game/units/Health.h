@@ -24,6 +24,8 @@ public:
     // Raised for every blow TakeDamage receives, after its effect; true when the shield took it.
     // For the look only (the hero's flash): handlers must not change the hero or the board.
     engine::Event<bool> BlowTaken;
+    // The hero's hearts changed (or were first set): the interface redraws them.
+    static inline engine::Event<> HeartsChangedEvent;
 
     void ToggleShield(bool on, int totalDamageToBlock);
     // Remembers the attacker's cell and turns the hero to face it.

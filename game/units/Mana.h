@@ -1,6 +1,7 @@
 #pragma once
 // The resource that pays for the hero's abilities.
 #include "engine/Component.h"
+#include "engine/Event.h"
 
 namespace game {
 
@@ -8,6 +9,8 @@ class Mana : public engine::Component {
 public:
     int TotalMana = 2;
     int CurrentMana = 2;
+    // The hero's mana changed (or was first set): the interface redraws the flasks.
+    static inline engine::Event<> ManaChangedEvent;
 
     // Adds (or takes away) mana, kept within 0 and TotalMana.
     void AlterMana(int alterAmount);

@@ -16,7 +16,6 @@
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Health.h"
 #include "game/units/Lunge.h"
 #include "game/units/Mana.h"
@@ -38,7 +37,6 @@ void Player::Awake() {
 }
 
 void Player::Start() {
-    _gameMenu = GameMenu::Instance.Get();
     if (Animator) Animator->RegisterEvent("VanishExplosion", [this] { VanishExplosion(); }, this);
 }
 
@@ -119,7 +117,7 @@ void Player::HandleKillStreakSkills() {
     if (HasSkill(SkillType::BurningResolve)) FreeTurnActivated = true;
     if (HasSkill(SkillType::Efficiency)) Mana->AlterMana(2);
     if (HasSkill(SkillType::LetThereBeLight)) Health->Heal(1);
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->StartRoutine(menu->KillStreakAchievedAnimation());
+    KillStreakAchievedEvent.Invoke();
 }
 
 void Player::VanishExplosion() {

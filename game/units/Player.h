@@ -14,7 +14,6 @@
 namespace game {
 
 class BaseEnemy;
-class GameMenu;
 class Health;
 class Lunge;
 class Mana;
@@ -25,6 +24,10 @@ class Player : public BaseUnit {
 public:
     static inline engine::Ref<Player> Instance;
     static inline engine::Event<> ToggleAbilityEvent;
+    // The kill streak's reward was given this level: the skulls fade and go.
+    static inline engine::Event<> KillStreakAchievedEvent;
+    // The hero took up the tome.
+    static inline engine::Event<> TomeTakenEvent;
 
     PlayerMode Mode = PlayerMode::Normal;
     std::vector<Hex*> ViableHexes;
@@ -57,7 +60,6 @@ protected:
 
 private:
     int _playerMovement = 1;
-    GameMenu* _gameMenu = nullptr;
 };
 
 } // namespace game

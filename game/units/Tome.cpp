@@ -6,7 +6,6 @@
 #include "game/board/Hex.h"
 #include "game/misc/PoolTags.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Player.h"
 
 namespace game {
@@ -39,8 +38,8 @@ void Tome::OnPlayerAfterTurn() {
     if (!_player) _player = Player::Instance.Get();
     if (!_player || !CurrentHex || CurrentHex != _player->CurrentHex) return;
     SpawnTaggedObjectAtSelf(CurrentHex->Pos(), PoolTags::TOME_ACTIVATOR_EFFECT);
-    if (GameMenu* menu = GameMenu::Instance.Get(); menu && menu->TomeIndicator) menu->TomeIndicator->SetActive(true);
     _player->HoldingTome = true;
+    Player::TomeTakenEvent.Invoke();
     // The hero stands on the cell now: it stays his.
     CurrentHex = nullptr;
     if (game::GameManager* gm = game::GameManager::Instance.Get(); gm && gm->LevelTome.Get() == this) gm->LevelTome = nullptr;

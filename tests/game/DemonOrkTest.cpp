@@ -36,7 +36,7 @@ game::Bomb* DropBomb(GameHarness& h, int cellId) {
 }
 
 std::vector<game::Bomb*> LyingBombs(GameHarness& h) {
-    return h.Gm()->PooledObjectHolder->gameObject()->GetComponentsInChildren<game::Bomb>(false);
+    return h.Gm()->PooledObjectHolder->GetComponentsInChildren<game::Bomb>(false);
 }
 
 // Next to the hero the Demon cannot shoot: it steps onto one of his lines, about three away

@@ -30,6 +30,8 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/ui/TurnHud.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "tests/support/GameHarness.h"
 
 namespace valkyn::test {
@@ -83,23 +85,22 @@ TEST(Hud, HeartsAndFlasksFollowTheHerosHealthAndMana) {
 TEST(Hud, TheManaGaugeCountsTheTurnsToTheNextFlaskAndReadsFullWhenThereIsNone) {
     GameHarness h;
     h.Start({.heroCell = At(0, 6), .monsters = {{EnemyType::Minotaur, At(0, 18)}}, .mana = 1, .totalMana = 2});
-    game::GameManager* gm = h.Gm();
     ASSERT_TRUE(h.PlayTurn(At(0, 8)));
     ASSERT_LT(h.Hero()->Mana->CurrentMana, h.Hero()->Mana->TotalMana);
-    const std::string count = gm->ManaRegenText->text;
+    const std::string count = h.Hud()->ManaRegenText->text;
     ASSERT_FALSE(count.empty());
     EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) << count;
     EXPECT_GT(std::stoi(count), 0);
-    EXPECT_TRUE(gm->ManaRegenImage->gameObject()->activeSelf());
-    EXPECT_GT(gm->ManaRegenImage->fillAmount, 0.0f);
-    EXPECT_FLOAT_EQ(gm->FlaskGroupCanvas->alpha, 1.0f);
+    EXPECT_TRUE(h.Hud()->ManaRegenImage->gameObject()->activeSelf());
+    EXPECT_GT(h.Hud()->ManaRegenImage->fillAmount, 0.0f);
+    EXPECT_FLOAT_EQ(h.Hud()->FlaskGroupCanvas->alpha, 1.0f);
 
     // Full flasks: the gauge has nothing to count.
     h.Hero()->Mana->AlterMana(1);
     ASSERT_TRUE(h.PlayTurn(At(0, 6)));
-    EXPECT_EQ(gm->ManaRegenText->text, "FULL");
-    EXPECT_FALSE(gm->ManaRegenImage->gameObject()->activeSelf());
-    EXPECT_FLOAT_EQ(gm->FlaskGroupCanvas->alpha, 0.2f);
+    EXPECT_EQ(h.Hud()->ManaRegenText->text, "FULL");
+    EXPECT_FALSE(h.Hud()->ManaRegenImage->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(h.Hud()->FlaskGroupCanvas->alpha, 0.2f);
 }
 
 TEST(Hud, ASkullLightsForEachKillOfTheStreakWhenTheHeroHoldsAStreakSkill) {
@@ -143,7 +144,7 @@ TEST(Hud, ACompletedStreakFadesTheSkullsOutBeforeTheyGo) {
 TEST(Hud, TheFeatherOfFreeWalkComesWithItsCaptionBesideIt) {
     GameHarness h;
     h.Start({.heroCell = At(0, 8), .monsters = {{EnemyType::Minotaur, At(0, 10)}}});
-    engine::GameObject* feather = h.Gm()->Feather;
+    engine::GameObject* feather = h.Hud()->Feather.Get();
     ASSERT_NE(feather, nullptr);
     engine::GameObject* caption = nullptr;
     for (engine::Transform* child : feather->transform().children())
@@ -293,7 +294,7 @@ TEST_P(HudLayout, EveryElementIsOnTheScreenClearOfTheBoardAndOfEachOther) {
     game::GameMenu* menu = game::GameMenu::Instance.Get();
     menu->UpdateHearts();
     menu->UpdateMana();
-    h.Gm()->Feather->SetActive(true);
+    h.Hud()->Feather->SetActive(true);
     menu->TomeIndicator->SetActive(true);
     h.Step(2);
 
@@ -332,8 +333,8 @@ TEST_P(HudLayout, EachOutcomePanelKeepsItsContentOnItsCardAndItsCardOnTheScreen)
     h.StartLevel(GameHarness::FreshRun(3));
     ASSERT_TRUE(h.RunUntilState(game::GameState::PlayerTurn));
     const Rect screen{0.0f, 0.0f, static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
-    game::GameManager* gm = h.Gm();
-    for (engine::GameObject* panel : {gm->VictoryMenu, gm->DefeatMenu, gm->QuestDefeatMenu, gm->VictoryQuestMenu, gm->EndGame}) {
+    const game::OutcomePresenter* show = h.Outcome();
+    for (engine::GameObject* panel : {show->VictoryMenu.Get(), show->DefeatMenu.Get(), show->QuestDefeatMenu.Get(), show->VictoryQuestMenu.Get(), show->EndGame.Get()}) {
         ASSERT_NE(panel, nullptr);
         const std::string name = panel->name;
         SCOPED_TRACE(name);

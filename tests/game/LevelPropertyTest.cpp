@@ -55,7 +55,7 @@ TEST(LevelProperty, EveryLevelFromOneToSixtyKeepsThePlacementRules) {
             EXPECT_EQ(h.Cell(75)->HexType, game::HexType::Grass) << at;
             EXPECT_EQ(h.LivingMonsters().size(), ExpectedMonsters(level, above23Index)) << at;
             std::set<int> taken;
-            for (game::FieldItem* item : h.Gm()->UnitHolder->gameObject()->GetComponentsInChildren<game::FieldItem>()) {
+            for (game::FieldItem* item : h.Gm()->UnitHolder->GetComponentsInChildren<game::FieldItem>()) {
                 ASSERT_NE(item->CurrentHex, nullptr) << at;
                 const int id = item->CurrentHex->HexId;
                 EXPECT_TRUE(taken.insert(id).second) << at << ": two units on " << id;

@@ -40,7 +40,7 @@ using valkyn::test::GameHarness;
 
 std::map<game::FieldItemType, int> ItemsByType(GameHarness& h) {
     std::map<game::FieldItemType, int> out;
-    for (game::FieldItem* item : h.Gm()->UnitHolder->gameObject()->GetComponentsInChildren<game::FieldItem>())
+    for (game::FieldItem* item : h.Gm()->UnitHolder->GetComponentsInChildren<game::FieldItem>())
         if (!item->Dead) out[item->FieldItemType] += 1;
     return out;
 }

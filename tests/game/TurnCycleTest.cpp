@@ -15,6 +15,7 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/ui/TurnHud.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(TurnCycle, KillingTheLastMonsterStartsFreeWalk) {
     EXPECT_TRUE(h.LivingMonsters().empty());
     EXPECT_EQ(h.Gm()->Kills, 1);
     EXPECT_EQ(h.Hero()->Mode, game::PlayerMode::FreeWalk);
-    EXPECT_TRUE(h.Gm()->Feather->activeSelf());
+    EXPECT_TRUE(h.Hud()->Feather->activeSelf());
     const std::vector<GameState> cycle{GameState::PlayerTurn,   GameState::PlayerExecute, GameState::AfterPlayer,
                                        GameState::ChoosingSkill, GameState::EnemyTurn,    GameState::PlayerTurn};
     EXPECT_EQ(StatesOnly(h), cycle);

@@ -21,6 +21,7 @@
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
 #include "game/units/Throw.h"
+#include "game/ui/TurnHud.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -178,8 +179,8 @@ TEST_P(ManaRegen, OnePointEveryRequiredActions) {
     h.BeginFirstTurn();
     game::GameManager* gm = h.Gm();
     EXPECT_EQ(gm->TurnsRequiredForRegen, c.required);
-    EXPECT_EQ(gm->ManaRegenText->text, "0");
-    EXPECT_FLOAT_EQ(gm->ManaRegenImage->fillAmount, 0.0f);
+    EXPECT_EQ(h.Hud()->ManaRegenText->text, "0");
+    EXPECT_FLOAT_EQ(h.Hud()->ManaRegenImage->fillAmount, 0.0f);
     int cell = At(0, 8);
     for (int action = 1; action <= c.required; ++action) {
         ASSERT_TRUE(h.PlayTurn(cell));
@@ -187,10 +188,10 @@ TEST_P(ManaRegen, OnePointEveryRequiredActions) {
         const int expectedMana = action == c.required ? 1 : 0;
         EXPECT_EQ(h.Hero()->Mana->CurrentMana, expectedMana) << "action " << action;
         const int left = action == c.required ? c.required : c.required - action;
-        EXPECT_EQ(gm->ManaRegenText->text, std::to_string(left)) << "action " << action;
-        EXPECT_FLOAT_EQ(gm->ManaRegenImage->fillAmount, 1.0f - static_cast<float>(left) / c.required) << "action " << action;
-        EXPECT_FLOAT_EQ(gm->FlaskGroupCanvas->alpha, 1.0f);
-        EXPECT_TRUE(gm->ManaRegenImage->gameObject()->activeSelf());
+        EXPECT_EQ(h.Hud()->ManaRegenText->text, std::to_string(left)) << "action " << action;
+        EXPECT_FLOAT_EQ(h.Hud()->ManaRegenImage->fillAmount, 1.0f - static_cast<float>(left) / c.required) << "action " << action;
+        EXPECT_FLOAT_EQ(h.Hud()->FlaskGroupCanvas->alpha, 1.0f);
+        EXPECT_TRUE(h.Hud()->ManaRegenImage->gameObject()->activeSelf());
     }
 }
 
@@ -209,9 +210,9 @@ TEST(TurnEngine, FullManaKeepsTheGaugeAtFull) {
     for (int cell : {At(0, 8), At(0, 6), At(0, 8)}) {
         ASSERT_TRUE(h.PlayTurn(cell));
         EXPECT_EQ(h.Gm()->TurnsSinceManaUse, 0);
-        EXPECT_EQ(h.Gm()->ManaRegenText->text, "FULL");
-        EXPECT_FLOAT_EQ(h.Gm()->FlaskGroupCanvas->alpha, 0.2f);
-        EXPECT_FALSE(h.Gm()->ManaRegenImage->gameObject()->activeSelf());
+        EXPECT_EQ(h.Hud()->ManaRegenText->text, "FULL");
+        EXPECT_FLOAT_EQ(h.Hud()->FlaskGroupCanvas->alpha, 0.2f);
+        EXPECT_FALSE(h.Hud()->ManaRegenImage->gameObject()->activeSelf());
     }
 }
 
@@ -358,15 +359,15 @@ TEST(TurnEngine, TheFirstHeroTurnTogglesCollidersPanelAndGoal) {
     GameHarness h;
     h.Start({.heroCell = At(0, 6), .monsters = {{EnemyType::Minotaur, At(0, 14)}}});
     EXPECT_FALSE(h.LivingMonsters()[0]->Collider->enabled());
-    EXPECT_TRUE(h.Gm()->AbilitiesPanel->interactable);
+    EXPECT_TRUE(h.Hud()->AbilitiesPanel->interactable);
     EXPECT_TRUE(h.Gm()->GoalHex->Walkable);
     h.TapCell(At(0, 8));
     h.Step(2);
     EXPECT_TRUE(h.LivingMonsters()[0]->Collider->enabled());
-    EXPECT_FALSE(h.Gm()->AbilitiesPanel->interactable);
+    EXPECT_FALSE(h.Hud()->AbilitiesPanel->interactable);
     EXPECT_FALSE(h.Gm()->GoalHex->Walkable);
     h.RunFor(0.6f);
-    EXPECT_FLOAT_EQ(h.Gm()->AbilitiesPanel->alpha, 0.2f);
+    EXPECT_FLOAT_EQ(h.Hud()->AbilitiesPanel->alpha, 0.2f);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
 #include "game/units/Player.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "tests/support/GameHarness.h"
 
 namespace valkyn::test {
@@ -56,7 +57,7 @@ TEST_P(VictoryStars, EachStarNamesItsConditionLitOrDim) {
     gm->TurnsThisGame = c.overTurns ? 6 : 5;
     gm->UpdateState(game::GameState::Victory);
     h.Step(2);
-    ASSERT_TRUE(gm->VictoryMenu->activeInHierarchy());
+    ASSERT_TRUE(h.Outcome()->VictoryMenu->activeInHierarchy());
 
     const game::GameManager::LevelStars& stars = gm->LastLevelStars;
     const bool earned[] = {stars.TurnBonus, stars.KillBonus, stars.HitBonus};
@@ -71,7 +72,7 @@ TEST_P(VictoryStars, EachStarNamesItsConditionLitOrDim) {
         engine::GameObject* star = lit->transform().GetChild(i)->gameObject();
         SCOPED_TRACE(star->name);
         EXPECT_EQ(star->activeSelf(), earned[i]);
-        const auto captions = CaptionsUnder(gm->VictoryMenu, star->GetComponent<engine::RectTransform>()->ScreenRect());
+        const auto captions = CaptionsUnder(h.Outcome()->VictoryMenu.Get(), star->GetComponent<engine::RectTransform>()->ScreenRect());
         // A dim caption always, and the lit one over it with the star.
         ASSERT_EQ(captions.size(), 2u);
         EXPECT_EQ(captions[0]->text, captions[1]->text);

@@ -158,7 +158,7 @@ TEST_F(BrokenBoard, OccupiedCellWalkableAndEmptyCellClosed) {
 }
 
 TEST_F(BrokenBoard, ExitFollowsTheLockDuringTheHeroTurn) {
-    game::Hex* goal = h.Gm()->GoalHex;
+    game::Hex* goal = h.Gm()->GoalHex.Get();
     ASSERT_NE(goal, nullptr);
     goal->Walkable = h.Map()->GoalLocked;
     EXPECT_TRUE(Mentions(checker.Check(), "exit cell 75"));

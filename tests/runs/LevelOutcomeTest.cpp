@@ -23,6 +23,7 @@
 #include "game/units/Health.h"
 #include "game/units/Player.h"
 #include "game/units/PowerRune.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(LevelVictory, PaysStarsAndGoldByTheRewardTable) {
         EXPECT_EQ(Gold(), goldBefore + c.stars + 1);
         EXPECT_EQ(h.Map()->Level, 4);
         EXPECT_EQ(gm->TurnsThisGame, 0);
-        EXPECT_TRUE(gm->VictoryMenu->activeSelf());
+        EXPECT_TRUE(h.Outcome()->VictoryMenu->activeSelf());
         EXPECT_EQ(engine::GameObject::Find("Star 2") != nullptr, !c.monsterLeft);
         // The gold is counted up one coin at a time.
         h.RunFor(0.5f + 0.2f * static_cast<float>(c.stars + 1) + 0.05f);
@@ -231,7 +232,7 @@ TEST(Defeat, EndsTheRunAndTheWinStreakOutsideQuests) {
         EXPECT_EQ(SaveSystem::Load<game::SettingsSave>()->WinStreak, c.streakAfter);
         EXPECT_FALSE(RunSaveOnDisk().has_value());
         EXPECT_FALSE(SaveSystem::CurrentPlayerSave.has_value());
-        engine::GameObject* panel = c.quest ? h.Gm()->QuestDefeatMenu : h.Gm()->DefeatMenu;
+        engine::GameObject* panel = (c.quest ? h.Outcome()->QuestDefeatMenu : h.Outcome()->DefeatMenu).Get();
         ASSERT_TRUE(panel->activeSelf());
         auto* group = panel->GetComponent<engine::CanvasGroup>();
         EXPECT_FLOAT_EQ(group->alpha, 0.0f);
@@ -305,9 +306,9 @@ TEST(EndOfRun, ThePortalEndsTheRunWithItsAccount) {
     const int goldBefore = Gold();
     ASSERT_TRUE(h.PlayTurn(At(0, 14)));
     ASSERT_EQ(h.Gm()->State, GameState::EndGame);
-    EXPECT_FALSE(h.Gm()->EndGame->activeSelf());
+    EXPECT_FALSE(h.Outcome()->EndGame->activeSelf());
     h.RunFor(1.3f);
-    ASSERT_TRUE(h.Gm()->EndGame->activeSelf());
+    ASSERT_TRUE(h.Outcome()->EndGame->activeSelf());
     EXPECT_EQ(Gold(), goldBefore + 5);
     EXPECT_EQ(TextOf("Stage"), "18");
     EXPECT_EQ(TextOf("TotalTurns"), "150");
@@ -317,16 +318,16 @@ TEST(EndOfRun, ThePortalEndsTheRunWithItsAccount) {
     EXPECT_EQ(TextOf("StagesWithoutTome"), "3");
     EXPECT_EQ(SaveSystem::Load<game::SettingsSave>()->WinStreak, 3);
     EXPECT_FALSE(RunSaveOnDisk().has_value());
-    auto* account = h.Gm()->EndGame->GetComponent<game::EndGame>();
+    auto* account = h.Outcome()->EndGame->GetComponent<game::EndGame>();
     const std::vector<game::AchievementType> expected{game::AchievementType::Zealot, game::AchievementType::FlawlessJudgment,
                                                       game::AchievementType::FleetingJustice};
     EXPECT_EQ(account->AchievementsToUnlock, expected);
     // The fireworks go off one after another.
     h.RunFor(0.1f);
-    EXPECT_TRUE(h.Gm()->Fireworks.front()->activeSelf());
-    EXPECT_FALSE(h.Gm()->Fireworks.back()->activeSelf());
-    h.RunFor(0.25f * static_cast<float>(h.Gm()->Fireworks.size()));
-    EXPECT_TRUE(h.Gm()->Fireworks.back()->activeSelf());
+    EXPECT_TRUE(h.Outcome()->Fireworks.front()->activeSelf());
+    EXPECT_FALSE(h.Outcome()->Fireworks.back()->activeSelf());
+    h.RunFor(0.25f * static_cast<float>(h.Outcome()->Fireworks.size()));
+    EXPECT_TRUE(h.Outcome()->Fireworks.back()->activeSelf());
     h.RunFor(2.0f);
     EXPECT_EQ(TextOf("EndGameGoldText"), "+  5");
 }

@@ -16,6 +16,7 @@
 #include "game/turn/GameManager.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -96,14 +97,14 @@ TEST_F(QuestOutcome, TheLastStagePaysOnceAndTheDailyQuestRaisesTheStreak) {
         h.StartLevel(AtStage(quest, quest.TotalLevels));
         ASSERT_TRUE(h.PlayTurn(75));
         ASSERT_EQ(h.Gm()->State, GameState::Victory);
-        EXPECT_TRUE(h.Gm()->VictoryQuestMenu->activeSelf());
+        EXPECT_TRUE(h.Outcome()->VictoryQuestMenu->activeSelf());
         EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold + 3 * quest.TotalLevels);
         const auto general = SaveSystem::Load<game::GeneralSave>();
         ASSERT_TRUE(general && general->CompletedQuests);
         EXPECT_EQ(std::count(general->CompletedQuests->begin(), general->CompletedQuests->end(), quest.Id), 1);
         EXPECT_EQ(general->DailyQuestStreak, daily ? 3 : 2);
         EXPECT_EQ(general->LastDailyId, daily ? quest.Id : 0);
-        EXPECT_EQ(h.Gm()->NextQuestBtn->interactable, !daily);
+        EXPECT_EQ(h.Outcome()->NextQuestBtn->interactable, !daily);
         SaveSystem::ReportGeneral = nullptr;
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.front(), (std::pair<std::string, std::vector<int32_t>>{"quest", {quest.Id}}));

@@ -19,7 +19,9 @@
 #include "game/misc/Helpers.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/TurnHud.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -66,7 +68,7 @@ void GameHarness::Build(const GameSetup& setup) {
     if (game::MapManager* map = Map()) map->SetEnabled(false);
     for (int id : setup.lava) MakeLava(id);
     GameManager* gm = Gm();
-    engine::GameObject* heroObj = engine::Instantiate(game::GameScene::HeroTemplate(), Cell(setup.heroCell)->Pos(), gm->UnitHolder);
+    engine::GameObject* heroObj = engine::Instantiate(game::GameScene::HeroTemplate(), Cell(setup.heroCell)->Pos(), &gm->UnitHolder->transform());
     auto* hero = heroObj->GetComponent<game::Player>();
     hero->SetNewPosition(Cell(setup.heroCell));
     hero->AccruedSkills = setup.skills;
@@ -121,6 +123,8 @@ void GameHarness::Start(const GameSetup& setup) {
 }
 
 GameManager* GameHarness::Gm() const { return GameManager::Instance.Get(); }
+game::TurnHud* GameHarness::Hud() const { return game::TurnHud::Instance.Get(); }
+game::OutcomePresenter* GameHarness::Outcome() const { return game::OutcomePresenter::Instance.Get(); }
 game::Player* GameHarness::Hero() const { return game::Player::Instance.Get(); }
 
 Hex* GameHarness::Cell(int id) const {
@@ -150,7 +154,7 @@ std::vector<game::BaseEnemy*> GameHarness::LivingMonsters() const { return Gm()-
 
 game::BaseEnemy* GameHarness::AddMonster(const engine::Prefab& prefab, int cellId) {
     Hex* cell = Cell(cellId);
-    engine::GameObject* obj = engine::Instantiate(prefab, cell->Pos(), Gm()->UnitHolder);
+    engine::GameObject* obj = engine::Instantiate(prefab, cell->Pos(), &Gm()->UnitHolder->transform());
     auto* enemy = obj->GetComponent<game::BaseEnemy>();
     enemy->SetNewPosition(cell);
     return enemy;

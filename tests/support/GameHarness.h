@@ -19,7 +19,9 @@ class BaseEnemy;
 class GameManager;
 class MapManager;
 class Hex;
+class OutcomePresenter;
 class Player;
+class TurnHud;
 }
 
 namespace valkyn::test {
@@ -56,6 +58,9 @@ public:
     static game::HexInfo Record(game::HexInfoType type, int hex, game::EnemyType enemy = game::EnemyType::Minotaur);
 
     game::GameManager* Gm() const;
+    // The interface parts that show the turn and the level's end.
+    game::TurnHud* Hud() const;
+    game::OutcomePresenter* Outcome() const;
     game::Player* Hero() const;
     game::MapManager* Map() const;
     game::Hex* Cell(int id) const;
