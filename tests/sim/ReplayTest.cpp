@@ -133,7 +133,7 @@ TEST(Replay, TruncatedAndGarbledFilesAreRefusedCleanly) {
     whole << tools::ReplayHeader(file);
     for (const auto& input : file.inputs) whole << tools::ReplayInputLine(input);
     for (const auto& turn : file.turns) whole << tools::ReplayTurnLine(turn);
-    whole << tools::ReplayEndLine(file.end, file.frames);
+    whole << tools::ReplayEndLine(file.end, file.frames, file.inputs.size(), file.turns.size());
     const std::string text = whole.str();
     int refused = 0;
     uint64_t state = 12345;
