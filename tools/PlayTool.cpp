@@ -461,7 +461,7 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     // The game's log would mix with the JSON on the way out.
     engine::Log::SetSink([&err](engine::LogLevel level, std::string_view line) {
-        if (level == engine::LogLevel::Error) err << line << "\n";
+        if (level == engine::LogLevel::Error) err << Escaped(line) << "\n";
     });
     struct SinkReset {
         ~SinkReset() { engine::Log::SetSink(nullptr); }

@@ -142,6 +142,8 @@ bool ReplayFile::ByActions() const {
     return settings.policy == SimPolicy::Greedy;
 }
 
+bool IsReplaySaveName(const std::string& name) { return IsPlainName(name); }
+
 std::string ReplayHeader(const ReplayFile& file) {
     const SimSettings& s = file.settings;
     std::ostringstream out;
@@ -229,7 +231,7 @@ ReplayFile ReadReplay(std::istream& in) {
             file.settings.maxSeconds = w.Real("maxSeconds", 1.0, MAX_SECONDS);
         } else if (tag == "save") {
             const std::string name = w.Word("save name");
-            if (!IsPlainName(name)) w.Fail("a save name is a plain file name");
+            if (!IsReplaySaveName(name)) w.Fail("a save name is a plain file name");
             if (!seen.insert("save " + name).second) w.Fail("the save " + name + " is given twice");
             std::string hex = w.Rest();
             if (hex.size() / 2 > game::SaveFormat::MAX_FILE_BYTES) w.Fail("the save " + name + " is larger than a save can be");
@@ -286,6 +288,8 @@ ReplayFile ReadReplay(std::istream& in) {
                 w.Fail("truncated: the end line counts " + std::to_string(inputs) + " inputs and " + std::to_string(turns) +
                        " hero turns, the file holds " + std::to_string(file.inputs.size()) + " and " +
                        std::to_string(file.turns.size()));
+            // A cut that takes only the last line break is still a cut.
+            if (in.eof()) w.Fail("truncated: the end line has no line break");
             ended = true;
         } else {
             w.Fail("unknown record '" + tag + "'");
@@ -440,7 +444,7 @@ int RunReplayTool(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     engine::Log::SetSink([&err](engine::LogLevel level, std::string_view line) {
-        if (level == engine::LogLevel::Error) err << line << "\n";
+        if (level == engine::LogLevel::Error) err << Escaped(line) << "\n";
     });
     struct SinkReset {
         ~SinkReset() { engine::Log::SetSink(nullptr); }

@@ -57,6 +57,8 @@ void WriteReplay(const ReplayFile& file, const std::filesystem::path& path);
 // Throws ReplayError with a one-line reason naming the line.
 ReplayFile ReadReplay(std::istream& in);
 ReplayFile ReadReplay(const std::filesystem::path& path);
+// A save's file name a replay can carry: a plain word of letters, digits, '.', '-' and '_'.
+bool IsReplaySaveName(const std::string& name);
 // Ends a file whose writer died before its end line: a cut last line goes, and the end line
 // says "crash" and counts what is left. A file that has its end line is left alone.
 void EndCutReplay(const std::filesystem::path& path);

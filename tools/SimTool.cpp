@@ -172,7 +172,7 @@ std::string Describe(const SimResult& r, int index, SimPolicy policy) {
     if (r.deathCause >= 0) s << ", killed by " << SourceName(r.deathCause);
     s << ", " << std::fixed << std::setprecision(2) << r.wallSeconds << " s";
     if (!r.detail.empty()) s << " [" << r.detail << "]";
-    if (!r.replayFile.empty()) s << " replay " << r.replayFile;
+    if (!r.replayFile.empty()) s << " replay " << Escaped(r.replayFile);
     return s.str();
 }
 
@@ -497,7 +497,7 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         line("deaths:", summary["deaths"]);
         out << "violations " << summary["violations"] << ", stalls " << summary["stalls"] << ", crashes " << summary["crashes"]
             << "\n";
-        if (broken > 0) out << "replays of the broken runs: " << batch.failureFolder << "\n";
+        if (broken > 0) out << "replays of the broken runs: " << Escaped(batch.failureFolder) << "\n";
         out << "throughput: " << summary["turnCyclesPerSecond"].get<double>() << " hero turn cycles/s, "
             << summary["simSecondsPerSecond"].get<double>() << " game s/s (" << summary["playSeconds"].get<double>()
             << " s of play over " << options.jobs << " job(s), " << batch.wallSeconds << " s wall)\n";

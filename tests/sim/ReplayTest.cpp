@@ -143,17 +143,24 @@ TEST(Replay, TruncatedAndGarbledFilesAreRefusedCleanly) {
     };
     for (int i = 0; i < 300; ++i) {
         std::string damaged = text;
-        if (i % 2 == 0) {
+        const bool cut = i % 2 == 0;
+        if (cut) {
             damaged.resize(next() % text.size());
         } else {
             for (int k = 0; k < 3; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() % 256);
         }
         std::istringstream in(damaged);
+        bool refusedThis = false;
         try {
             tools::ReadReplay(in);
         } catch (const tools::ReplayError& e) {
             ++refused;
+            refusedThis = true;
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+        // The end line and its counts make every cut show, wherever it falls.
+        if (cut) {
+            EXPECT_TRUE(refusedThis) << "cut to " << damaged.size() << " of " << text.size() << " bytes";
         }
     }
     EXPECT_GT(refused, 100);
