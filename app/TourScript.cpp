@@ -150,7 +150,7 @@ TourScript TourScript::Load(const std::filesystem::path& file) {
     try {
         in.str(tools::ReadInputFile(file, MAX_TOUR_BYTES));
     } catch (const tools::ToolFileError& e) {
-        throw TourError(e.what());
+        throw TourError(std::string("cannot read the tour file: ") + e.what());
     }
     return Parse(in, file.parent_path());
 }

@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     if (artGiven && !std::filesystem::is_directory(options.artFolder, ec))
         return Fail("--art " + options.artFolder.string() + ": " +
                     (std::filesystem::exists(options.artFolder, ec) ? "is not a folder" : "no such folder"));
-    if (options.dataFolder) {
+    // A tour checks its data folder once its script has been read: a broken tour leaves nothing.
+    if (options.dataFolder && !options.tour) {
         try {
             tools::PrepareFolder(*options.dataFolder);
         } catch (const tools::ToolFileError& e) {

@@ -59,8 +59,16 @@ void NoteReplayProblem(SimResult& result, const std::string& problem) {
 // all of it was written.
 SimResult RecordStreaming(const SimSettings& settings, const std::string& path) {
     ScratchFolder folder("valkyn-sim");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::string problem = file ? std::string() : path + ": " + std::strerror(errno);
+    std::string problem;
+    std::FILE* file = nullptr;
+    try {
+        // A FIFO in its place would hold the run until someone read it.
+        CheckOutputFile(path);
+        file = std::fopen(path.c_str(), "wb");
+        if (!file) problem = path + ": " + std::strerror(errno);
+    } catch (const ToolFileError& e) {
+        problem = path + ": " + e.what();
+    }
     size_t inputs = 0, turns = 0;
     const auto put = [&file, &problem, &path](const std::string& text) {
         if (!file || !problem.empty()) return;
@@ -198,7 +206,8 @@ void Usage(std::ostream& out) {
            "  --max-turns T   end a run after T hero turns (default 600)\n"
            "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
            "the turn cap (or after an hour of game time).\n"
-           "Exit status 0 when no run broke an invariant, stalled or crashed.\n";
+           "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
+           "written.\n";
 }
 
 } // namespace

@@ -13,7 +13,9 @@ namespace tools {
 
 namespace {
 
-std::string Reason(int error) { return std::system_category().message(error); }
+std::string Reason(int error) {
+    return std::system_category().message(error);
+}
 
 const char* Kind(mode_t mode) {
     if (S_ISDIR(mode)) return "is a directory";
@@ -46,7 +48,9 @@ std::string ReadInputFile(const std::filesystem::path& path, size_t maxBytes) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) throw ToolFileError(Reason(errno));
     if (!S_ISREG(st.st_mode)) throw ToolFileError(Kind(st.st_mode));
-    const auto tooLarge = [maxBytes] { return ToolFileError("is larger than " + std::to_string(maxBytes) + " bytes"); };
+    const auto tooLarge = [maxBytes] {
+        return ToolFileError("is larger than " + std::to_string(maxBytes) + " bytes");
+    };
     if (static_cast<uintmax_t>(st.st_size) > maxBytes) throw tooLarge();
     std::string data;
     data.resize(static_cast<size_t>(st.st_size));
@@ -71,7 +75,8 @@ std::string ReadInputFile(const std::filesystem::path& path, size_t maxBytes) {
 void PrepareFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(folder, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) throw ToolFileError("is not a folder");
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        throw ToolFileError("is not a folder");
     std::filesystem::create_directories(folder, ec);
     if (ec) throw ToolFileError(ec.message());
     if (!std::filesystem::is_directory(folder, ec)) throw ToolFileError("is not a folder");

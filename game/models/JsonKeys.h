@@ -15,7 +15,8 @@ namespace game {
 // twice.
 template <class Json> Json ParseJsonUniqueKeys(std::string_view text) {
     std::vector<std::set<std::string>> objects;
-    const typename Json::parser_callback_t check = [&objects](int, typename Json::parse_event_t event, Json& parsed) {
+    const typename Json::parser_callback_t check = [&objects](int, typename Json::parse_event_t event,
+                                                              Json& parsed) {
         using Event = typename Json::parse_event_t;
         if (event == Event::object_start) {
             objects.emplace_back();
@@ -23,7 +24,8 @@ template <class Json> Json ParseJsonUniqueKeys(std::string_view text) {
             objects.pop_back();
         } else if (event == Event::key && !objects.empty()) {
             const std::string& key = parsed.template get_ref<const std::string&>();
-            if (!objects.back().insert(key).second) throw std::invalid_argument("the member \"" + key + "\" is given twice");
+            if (!objects.back().insert(key).second)
+                throw std::invalid_argument("the member \"" + key + "\" is given twice");
         }
         return true;
     };

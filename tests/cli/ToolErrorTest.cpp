@@ -42,7 +42,8 @@ std::string Slurp(const fs::path& p) {
 }
 
 // Runs the program with NAME=value settings added to the environment, stdin empty.
-Outcome RunApp(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir) {
+Outcome RunApp(const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const fs::path& dir) {
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -53,9 +54,11 @@ Outcome RunApp(const std::vector<std::string>& args, const std::vector<std::stri
     }
     envStore.insert(envStore.end(), env.begin(), env.end());
     std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (std::string& e : envStore) envp.push_back(e.data());
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     const fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -90,7 +93,8 @@ Outcome RunApp(const std::vector<std::string>& args, const std::vector<std::stri
 
 // "{dir}" in a row stands for the fixture folder.
 std::string Expand(std::string s, const std::string& dir) {
-    for (size_t at; (at = s.find("{dir}")) != std::string::npos;) s.replace(at, 5, dir);
+    for (size_t at; (at = s.find("{dir}")) != std::string::npos;)
+        s.replace(at, 5, dir);
     return s;
 }
 
@@ -104,7 +108,9 @@ struct BadInput {
     std::vector<std::string> env = {};
 };
 
-void PrintTo(const BadInput& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BadInput& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // Files every row may point at, made once: a script, a folder, a FIFO, a symlink loop, save JSON
 // and replays, each bad in one way.
@@ -117,21 +123,25 @@ public:
         fs::create_directories(dir / "run");
         Write("script.txt", "auto 1\n");
         Write("afile", "x\n");
+        Write("empty.tour", "# nothing to see\n");
         Write("evil.txt", "\x1b]0;owned\x07 1\n");
         ::mkfifo((dir / "fifo").c_str(), 0600);
         fs::create_symlink("loop", dir / "loop");
         Write("general.json", R"({"$type":"Assets.Scripts.Models.GeneralSave"})");
         Write("dup.json", R"({"$type":"Assets.Scripts.Models.PlayerSave","Level":1,"Level":2})");
         std::string big = R"({"$type":"Assets.Scripts.Models.GeneralSave","Characters":[)";
-        for (int i = 0; i < 150000; ++i) big += (i ? ",\"" : "\"") + std::string("character") + "\"";
+        for (int i = 0; i < 150000; ++i)
+            big += (i ? ",\"" : "\"") + std::string("character") + "\"";
         Write("big.json", big + "]}");
-        const std::string header = "valkyn-replay 2\nseed 7\npolicy greedy\ntwoTap 0\nstep 0x1.1111111111111p-6\n"
-                                   "maxTurns 5\nmaxSeconds 0x1.c2p+11\n";
+        const std::string header =
+            "valkyn-replay 2\nseed 7\npolicy greedy\ntwoTap 0\nstep 0x1.1111111111111p-6\n"
+            "maxTurns 5\nmaxSeconds 0x1.c2p+11\n";
         Write("good.replay", header + "end cap 0 0 0\n");
         Write("cut.replay", header);
         Write("miscount.replay", header + "end cap 10 1 0\n");
         Write("nobreak.replay", header + "end cap 0 0 0");
-        Write("seconds.replay", "valkyn-replay 2\nseed 7\npolicy greedy\nstep 0x1p-6\nmaxSeconds -1\nend cap 0 0 0\n");
+        Write("seconds.replay",
+              "valkyn-replay 2\nseed 7\npolicy greedy\nstep 0x1p-6\nmaxSeconds -1\nend cap 0 0 0\n");
         Write("far.replay", header + "I 0 0 down 0x1p40 0\nend cap 0 1 0\n");
         Write("old.replay", "valkyn-replay 1\nseed 7\npolicy greedy\nstep 0x1p-6\nend cap 0\n");
     }
@@ -161,9 +171,11 @@ TEST_P(ToolErrors, GiveOneLineAndStatusTwo) {
     const BadInput& row = GetParam();
     const std::string dir = fixture->dir.string();
     std::vector<std::string> args{VALKYN_APP};
-    for (const std::string& a : row.args) args.push_back(Expand(a, dir));
+    for (const std::string& a : row.args)
+        args.push_back(Expand(a, dir));
     std::vector<std::string> env;
-    for (const std::string& e : row.env) env.push_back(Expand(e, dir));
+    for (const std::string& e : row.env)
+        env.push_back(Expand(e, dir));
     const Outcome outcome = RunApp(args, env, fixture->dir / "run");
     ASSERT_FALSE(outcome.timedOut) << "the tool hung";
     EXPECT_EQ(outcome.status, 2) << outcome.err;
@@ -194,18 +206,23 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 const BadInput ROWS[] = {
-    {"PlayMissingScript", Words(PLAY + " {dir}/missing"), "valkyn play: {dir}/missing: No such file or directory"},
+    {"PlayMissingScript", Words(PLAY + " {dir}/missing"),
+     "valkyn play: {dir}/missing: No such file or directory"},
     {"PlayDirectoryScript", Words(PLAY + " {dir}/adir"), "valkyn play: {dir}/adir: is a directory"},
     {"PlayFifoScript", Words(PLAY + " {dir}/fifo"), "valkyn play: {dir}/fifo: is a FIFO, not a regular file"},
-    {"PlayUnreadableScript", Words(PLAY + " {dir}/loop"), "valkyn play: {dir}/loop: Too many levels of symbolic links"},
+    {"PlayUnreadableScript", Words(PLAY + " {dir}/loop"),
+     "valkyn play: {dir}/loop: Too many levels of symbolic links"},
     {"PlayScriptQuotingControlBytes", Words(PLAY + " {dir}/evil.txt"),
      "valkyn play: {dir}/evil.txt: line 1: unknown command '\\x1b]0;owned\\x07'"},
     {"PlayDataOnAFile", Words(PLAY + " {dir}/script.txt --data {dir}/afile"),
      "valkyn play: the data folder {dir}/afile: is not a folder"},
     {"PlayDataUnderAFile", Words(PLAY + " {dir}/script.txt --data {dir}/afile/saves"),
      "valkyn play: the data folder {dir}/afile/saves: Not a directory"},
-    {"PlayUnusableTmpdir", Words(PLAY + " {dir}/script.txt"),
-     "valkyn play: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/afile): Not a directory", false,
+    {"PlayUnusableTmpdir",
+     Words(PLAY + " {dir}/script.txt"),
+     "valkyn play: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/afile): Not a "
+     "directory",
+     false,
      {"TMPDIR={dir}/afile"}},
     {"ScreenshotDataOnAFile", Words("--screenshot {dir}/shot.png --data {dir}/afile"),
      "valkyn: --data {dir}/afile: is not a folder"},
@@ -213,10 +230,17 @@ const BadInput ROWS[] = {
      "valkyn: --data {dir}/afile/saves: Not a directory"},
     {"ScreenshotIntoAFifo", Words("--screenshot {dir}/fifo --frames 1"),
      "valkyn: cannot write screenshot {dir}/fifo: it is not a regular file"},
-    {"ArtMissingFolder", Words("--art {dir}/nowhere --screenshot {dir}/shot.png"), "valkyn: --art {dir}/nowhere: no such folder"},
-    {"TourDirectory", Words("--tour {dir}/adir --data {dir}/tour-data"), "valkyn: {dir}/adir: is a directory"},
-    {"TourFifo", Words("--tour {dir}/fifo --data {dir}/tour-data"), "valkyn: {dir}/fifo: is a FIFO, not a regular file"},
-    {"UnknownOptionWithALineBreak", {"--bogus\nsecond line"}, "valkyn: unknown option '--bogus\\nsecond line' (try --help)"},
+    {"ArtMissingFolder", Words("--art {dir}/nowhere --screenshot {dir}/shot.png"),
+     "valkyn: --art {dir}/nowhere: no such folder"},
+    {"TourDirectory", Words("--tour {dir}/adir --data {dir}/tour-data"),
+     "valkyn: {dir}/adir: cannot read the tour file: is a directory"},
+    {"TourFifo", Words("--tour {dir}/fifo --data {dir}/tour-data"),
+     "valkyn: {dir}/fifo: cannot read the tour file: is a FIFO, not a regular file"},
+    {"TourDataOnAFile", Words("--tour {dir}/empty.tour --data {dir}/afile"),
+     "valkyn: {dir}/empty.tour: the data folder {dir}/afile: is not a folder"},
+    {"UnknownOptionWithALineBreak",
+     {"--bogus\nsecond line"},
+     "valkyn: unknown option '--bogus\\nsecond line' (try --help)"},
     {"SoundsOutOnAFile", Words("sounds --out {dir}/afile"), "valkyn sounds: {dir}/afile: is not a folder"},
     {"SaveDumpFifo", Words("save dump {dir}/fifo"), "valkyn save: {dir}/fifo: is a FIFO, not a regular file"},
     {"SaveDumpDirectory", Words("save dump {dir}/adir"), "valkyn save: {dir}/adir: is a directory"},
@@ -230,28 +254,37 @@ const BadInput ROWS[] = {
      "valkyn sim: the folder {dir}/afile: is not a folder"},
     {"SimRecordUnwritable", Words("sim --runs 1 --seed 1 --policy greedy --record /proc/sys"),
      "valkyn sim: the folder /proc/sys: cannot write in it: ", true},
-    {"SimUnusableTmpdir", Words("sim --runs 1 --seed 1 --policy greedy --max-turns 2"),
-     "valkyn sim: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/afile): Not a directory", false,
+    {"SimUnusableTmpdir",
+     Words("sim --runs 1 --seed 1 --policy greedy --max-turns 2"),
+     "valkyn sim: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/afile): Not a directory",
+     false,
      {"TMPDIR={dir}/afile"}},
-    {"ReplayUnusableTmpdir", Words("replay {dir}/good.replay"),
-     "valkyn replay: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/nowhere): No such file or directory",
-     false, {"TMPDIR={dir}/nowhere"}},
+    {"ReplayUnusableTmpdir",
+     Words("replay {dir}/good.replay"),
+     "valkyn replay: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/nowhere): No such "
+     "file or directory",
+     false,
+     {"TMPDIR={dir}/nowhere"}},
     {"ReplayDirectory", Words("replay {dir}/adir"), "valkyn replay: {dir}/adir: is a directory"},
     {"ReplayFifo", Words("replay {dir}/fifo"), "valkyn replay: {dir}/fifo: is a FIFO, not a regular file"},
-    {"ReplayWithoutEndLine", Words("replay {dir}/cut.replay"), "valkyn replay: {dir}/cut.replay: truncated: no end line after line 7"},
+    {"ReplayWithoutEndLine", Words("replay {dir}/cut.replay"),
+     "valkyn replay: {dir}/cut.replay: truncated: no end line after line 7"},
     {"ReplayMiscounted", Words("replay {dir}/miscount.replay"),
-     "valkyn replay: {dir}/miscount.replay: line 8: truncated: the end line counts 1 inputs and 0 hero turns, the file holds 0 "
+     "valkyn replay: {dir}/miscount.replay: line 8: truncated: the end line counts 1 inputs and 0 hero "
+     "turns, the file holds 0 "
      "and 0"},
     {"ReplayEndWithoutLineBreak", Words("replay {dir}/nobreak.replay"),
      "valkyn replay: {dir}/nobreak.replay: line 8: truncated: the end line has no line break"},
     {"ReplaySecondsOutOfRange", Words("replay {dir}/seconds.replay"),
      "valkyn replay: {dir}/seconds.replay: line 5: bad maxSeconds '-1'"},
-    {"ReplayPointerOutOfRange", Words("replay {dir}/far.replay"), "valkyn replay: {dir}/far.replay: line 8: bad x '0x1p40'"},
+    {"ReplayPointerOutOfRange", Words("replay {dir}/far.replay"),
+     "valkyn replay: {dir}/far.replay: line 8: bad x '0x1p40'"},
     {"ReplayOfTheFirstFormat", Words("replay {dir}/old.replay"),
      "valkyn replay: {dir}/old.replay: not a replay file (no 'valkyn-replay 2' line)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ToolErrors, ::testing::ValuesIn(ROWS), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ToolErrors, ::testing::ValuesIn(ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Root reads any file whatever its mode; everyone else is told why not.
 TEST(ToolErrorsUnprivileged, AnUnreadableScriptGivesTheReason) {
@@ -260,7 +293,9 @@ TEST(ToolErrorsUnprivileged, AnUnreadableScriptGivesTheReason) {
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << "auto 1\n";
     fs::permissions(dir / "script.txt", fs::perms::none);
-    const Outcome outcome = RunApp({VALKYN_APP, "play", "--headless", "--seed", "1", "--script", (dir / "script.txt").string()}, {}, dir);
+    const Outcome outcome =
+        RunApp({VALKYN_APP, "play", "--headless", "--seed", "1", "--script", (dir / "script.txt").string()},
+               {}, dir);
     fs::remove_all(dir);
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.status, 2);

@@ -26,15 +26,19 @@ TEST_P(Escaping, KeepsAMessageOnOneLineAndTheTerminalInert) {
     EXPECT_EQ(tools::Escaped(GetParam().text), GetParam().escaped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, Escaping,
-                         ::testing::Values(EscapeCase{"plain words, 'quoted' / 100%", "plain words, 'quoted' / 100%"},
-                                           EscapeCase{"two\nlines\r\tend", "two\\nlines\\r\\tend"},
-                                           EscapeCase{std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
-                                           EscapeCase{"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
-                                           // U+0085 and U+009B are C1 controls; é and 漢 are text.
-                                           EscapeCase{"a\xc2\x85" "b\xc2\x9b" "c", "a\\xc2\\x85b\\xc2\\x9bc"},
-                                           EscapeCase{"caf\xc3\xa9 \xe6\xbc\xa2 \xc2\xa0", "caf\xc3\xa9 \xe6\xbc\xa2 \xc2\xa0"},
-                                           EscapeCase{"cut \xc2", "cut \xc2"}));
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Escaping,
+    ::testing::Values(EscapeCase{"plain words, 'quoted' / 100%", "plain words, 'quoted' / 100%"},
+                      EscapeCase{"two\nlines\r\tend", "two\\nlines\\r\\tend"},
+                      EscapeCase{std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
+                      EscapeCase{"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+                      // U+0085 and U+009B are C1 controls; é and 漢 are text.
+                      EscapeCase{"a\xc2\x85"
+                                 "b\xc2\x9b"
+                                 "c",
+                                 "a\\xc2\\x85b\\xc2\\x9bc"},
+                      EscapeCase{"caf\xc3\xa9 \xe6\xbc\xa2 \xc2\xa0", "caf\xc3\xa9 \xe6\xbc\xa2 \xc2\xa0"},
+                      EscapeCase{"cut \xc2", "cut \xc2"}));
 
 TEST(ErrorLine, IsOnePrefixedLine) {
     EXPECT_EQ(tools::ErrorLine("valkyn play", "a\nb"), "valkyn play: a\\nb\n");
