@@ -149,7 +149,9 @@ int TourPlayer::Run() {
         _window.reset();
         return e.status;
     } catch (const std::exception& e) {
-        std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " + (current ? At(*current) : std::string()) + e.what()).c_str(),
+        std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " +
+                                                  (current ? At(*current) : std::string()) + e.what())
+                       .c_str(),
                    stderr);
         _window.reset();
         return 1;

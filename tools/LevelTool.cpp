@@ -151,11 +151,14 @@ int RunLevelTool(const std::vector<std::string>& args, std::ostream& out, std::o
         return 2;
     }
     if (!ParseInt(args[0], 0, MAX_LEVEL, level)) {
-        err << ErrorLine("valkyn level", "LEVEL must be a whole number from 0 to 999999, not '" + args[0] + "'");
+        err << ErrorLine("valkyn level",
+                         "LEVEL must be a whole number from 0 to 999999, not '" + args[0] + "'");
         return 2;
     }
     if (!ParseSeed(args[2], seed)) {
-        err << ErrorLine("valkyn level", "the seed must be a whole number from 0 to 18446744073709551615, not '" + args[2] + "'");
+        err << ErrorLine("valkyn level",
+                         "the seed must be a whole number from 0 to 18446744073709551615, not '" + args[2] +
+                             "'");
         return 2;
     }
     try {

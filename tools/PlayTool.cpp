@@ -417,7 +417,8 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
             uint64_t v = 0;
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
             if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-                err << ErrorLine(TOOL, "the seed must be a whole number from 0 to 18446744073709551615, not '" + s + "'");
+                err << ErrorLine(
+                    TOOL, "the seed must be a whole number from 0 to 18446744073709551615, not '" + s + "'");
                 return 2;
             }
             seed = v;

@@ -40,7 +40,8 @@ constexpr size_t MAX_NAME = 64;
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name.size() > MAX_NAME || name == "." || name == "..") return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.'))
             return false;
     return true;
 }
@@ -142,7 +143,9 @@ bool ReplayFile::ByActions() const {
     return settings.policy == SimPolicy::Greedy;
 }
 
-bool IsReplaySaveName(const std::string& name) { return IsPlainName(name); }
+bool IsReplaySaveName(const std::string& name) {
+    return IsPlainName(name);
+}
 
 std::string ReplayHeader(const ReplayFile& file) {
     const SimSettings& s = file.settings;
@@ -173,8 +176,8 @@ std::string ReplayTurnLine(const TurnRecord& turn) {
 }
 
 std::string ReplayEndLine(const std::string& end, int64_t frames, size_t inputs, size_t turns) {
-    return "end " + (end.empty() ? std::string(PLAYING) : end) + " " + std::to_string(frames) + " " + std::to_string(inputs) +
-           " " + std::to_string(turns) + "\n";
+    return "end " + (end.empty() ? std::string(PLAYING) : end) + " " + std::to_string(frames) + " " +
+           std::to_string(inputs) + " " + std::to_string(turns) + "\n";
 }
 
 void WriteReplay(const ReplayFile& file, const std::filesystem::path& path) {
@@ -212,8 +215,8 @@ ReplayFile ReadReplay(std::istream& in) {
         if (ended) Words(line, number).Fail("text after the end line");
         Words w(line, number);
         const std::string tag = w.Word("record");
-        const bool setting =
-            tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" || tag == "maxTurns" || tag == "maxSeconds";
+        const bool setting = tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" ||
+                             tag == "maxTurns" || tag == "maxSeconds";
         if (setting && !seen.insert(tag).second) w.Fail("'" + tag + "' given twice");
         if (tag == "seed") {
             file.settings.seed = w.Whole<uint64_t>("seed", 0, UINT64_MAX);
@@ -234,7 +237,8 @@ ReplayFile ReadReplay(std::istream& in) {
             if (!IsReplaySaveName(name)) w.Fail("a save name is a plain file name");
             if (!seen.insert("save " + name).second) w.Fail("the save " + name + " is given twice");
             std::string hex = w.Rest();
-            if (hex.size() / 2 > game::SaveFormat::MAX_FILE_BYTES) w.Fail("the save " + name + " is larger than a save can be");
+            if (hex.size() / 2 > game::SaveFormat::MAX_FILE_BYTES)
+                w.Fail("the save " + name + " is larger than a save can be");
             file.saves.emplace_back(name, Unhex(hex, w));
         } else if (tag == "I" || tag == "A") {
             SimInput input;
@@ -268,7 +272,8 @@ ReplayFile ReadReplay(std::istream& in) {
             turn.turn = w.Whole<int>("turn", 0, INT32_MAX);
             turn.frame = w.Whole<int64_t>("frame", 0, INT64_MAX);
             if (turn.turn != static_cast<int>(file.turns.size())) w.Fail("hero turns out of order");
-            if (!file.turns.empty() && turn.frame < file.turns.back().frame) w.Fail("hero turns out of frame order");
+            if (!file.turns.empty() && turn.frame < file.turns.back().frame)
+                w.Fail("hero turns out of frame order");
             try {
                 turn.snapshot = game::ParseJsonUniqueKeys<nlohmann::ordered_json>(w.Rest());
             } catch (const std::exception& e) {
@@ -285,9 +290,9 @@ ReplayFile ReadReplay(std::istream& in) {
             const auto inputs = w.Whole<size_t>("input count", 0, SIZE_MAX);
             const auto turns = w.Whole<size_t>("hero turn count", 0, SIZE_MAX);
             if (inputs != file.inputs.size() || turns != file.turns.size())
-                w.Fail("truncated: the end line counts " + std::to_string(inputs) + " inputs and " + std::to_string(turns) +
-                       " hero turns, the file holds " + std::to_string(file.inputs.size()) + " and " +
-                       std::to_string(file.turns.size()));
+                w.Fail("truncated: the end line counts " + std::to_string(inputs) + " inputs and " +
+                       std::to_string(turns) + " hero turns, the file holds " +
+                       std::to_string(file.inputs.size()) + " and " + std::to_string(file.turns.size()));
             // A cut that takes only the last line break is still a cut.
             if (in.eof()) w.Fail("truncated: the end line has no line break");
             ended = true;
@@ -299,9 +304,11 @@ ReplayFile ReadReplay(std::istream& in) {
     if (!seen.count("seed") || !seen.count("policy") || !seen.count("step"))
         throw ReplayError("truncated: the settings are incomplete");
     if (!ended) throw ReplayError("truncated: no end line after line " + std::to_string(number));
-    const int64_t lastFrame = std::max(file.inputs.empty() ? 0 : file.inputs.back().frame, file.turns.empty() ? 0 : file.turns.back().frame);
+    const int64_t lastFrame = std::max(file.inputs.empty() ? 0 : file.inputs.back().frame,
+                                       file.turns.empty() ? 0 : file.turns.back().frame);
     if (file.frames > 0 && lastFrame > file.frames)
-        throw ReplayError("frame " + std::to_string(lastFrame) + " is after the run's end at frame " + std::to_string(file.frames));
+        throw ReplayError("frame " + std::to_string(lastFrame) + " is after the run's end at frame " +
+                          std::to_string(file.frames));
     for (const SimInput& input : file.inputs)
         if (input.turn > static_cast<int>(file.turns.size()))
             throw ReplayError("an input at hero turn " + std::to_string(input.turn) + " of a file with " +
@@ -460,7 +467,8 @@ int RunReplayTool(const std::vector<std::string>& args, std::ostream& out, std::
         out << ErrorLine(TOOL, path + ": diverged at " + outcome.diff);
         return 1;
     }
-    out << ErrorLine(TOOL, path + ": matched " + std::to_string(outcome.turnsCompared) + " hero turns (" + outcome.result.end + ")");
+    out << ErrorLine(TOOL, path + ": matched " + std::to_string(outcome.turnsCompared) + " hero turns (" +
+                               outcome.result.end + ")");
     return 0;
 }
 

@@ -99,8 +99,8 @@ void RunRecorder::StartFile() {
     for (const auto& entry : std::filesystem::directory_iterator(_dataFolder, ec)) {
         if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
-        if (name.rfind(FILE_NAME, 0) == 0 || name.find(".tmp") != std::string::npos || !IsReplaySaveName(name) ||
-            entry.file_size() > game::SaveFormat::MAX_FILE_BYTES)
+        if (name.rfind(FILE_NAME, 0) == 0 || name.find(".tmp") != std::string::npos ||
+            !IsReplaySaveName(name) || entry.file_size() > game::SaveFormat::MAX_FILE_BYTES)
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
         _file.saves.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));

@@ -53,8 +53,9 @@ int RunSaveTool(const std::vector<std::string>& args, std::ostream& out, std::os
             const std::string bytes = game::SaveFormat::Encode(record);
             // The game would refuse to load it.
             if (bytes.size() > game::SaveFormat::MAX_FILE_BYTES)
-                throw ToolFileError("the save would be " + std::to_string(bytes.size()) + " bytes, more than the " +
-                                    std::to_string(game::SaveFormat::MAX_FILE_BYTES) + " a save file can hold");
+                throw ToolFileError(
+                    "the save would be " + std::to_string(bytes.size()) + " bytes, more than the " +
+                    std::to_string(game::SaveFormat::MAX_FILE_BYTES) + " a save file can hold");
             engine::WriteFileAtomic(file, bytes);
             return 0;
         } catch (const std::exception& e) {

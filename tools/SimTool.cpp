@@ -48,7 +48,9 @@ std::string ReplayPath(const std::string& folder, int run, uint64_t seed) {
 
 const char* const REPLAY_NOT_WRITTEN = "replay not written: ";
 
-bool Broken(const SimResult& r) { return r.end == "violation" || r.end == "stall" || r.end == "crash"; }
+bool Broken(const SimResult& r) {
+    return r.end == "violation" || r.end == "stall" || r.end == "crash";
+}
 
 void NoteReplayProblem(SimResult& result, const std::string& problem) {
     result.detail += (result.detail.empty() ? "" : "; ") + std::string(REPLAY_NOT_WRITTEN) + problem;
@@ -106,7 +108,8 @@ SimResult RecordStreaming(const SimSettings& settings, const std::string& path) 
 
 SimResult PlayOne(const SimOptions& options, int index, const std::string& failureFolder) {
     const SimSettings settings = SimRunSettings(options, index);
-    if (!options.recordFolder.empty()) return RecordStreaming(settings, ReplayPath(options.recordFolder, index, settings.seed));
+    if (!options.recordFolder.empty())
+        return RecordStreaming(settings, ReplayPath(options.recordFolder, index, settings.seed));
     SimResult result;
     {
         ScratchFolder folder("valkyn-sim");
@@ -416,14 +419,16 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             options.check = true;
         } else if (a == "--runs" && hasValue) {
             if (!ParseWhole(args[++i], 1000000, v) || v < 1) {
-                err << ErrorLine(TOOL, "--runs needs a whole number from 1 to 1000000, not '" + args[i] + "'");
+                err << ErrorLine(TOOL,
+                                 "--runs needs a whole number from 1 to 1000000, not '" + args[i] + "'");
                 return 2;
             }
             options.runs = static_cast<int>(v);
             haveRuns = true;
         } else if (a == "--seed" && hasValue) {
             if (!ParseWhole(args[++i], UINT64_MAX, v)) {
-                err << ErrorLine(TOOL, "--seed needs a whole number from 0 to 18446744073709551615, not '" + args[i] + "'");
+                err << ErrorLine(TOOL, "--seed needs a whole number from 0 to 18446744073709551615, not '" +
+                                           args[i] + "'");
                 return 2;
             }
             options.seed = v;
@@ -444,7 +449,8 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             options.jobs = static_cast<int>(v);
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
-                err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" + args[i] + "'");
+                err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +
+                                           args[i] + "'");
                 return 2;
             }
             options.maxTurns = static_cast<int>(v);
@@ -518,7 +524,8 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         if ((options.recordFolder.empty() && !Broken(r)) || !r.replayFile.empty()) continue;
         if (unwritten++ == 0) {
             const size_t at = r.detail.find(REPLAY_NOT_WRITTEN);
-            problem = at == std::string::npos ? r.detail : r.detail.substr(at + std::strlen(REPLAY_NOT_WRITTEN));
+            problem =
+                at == std::string::npos ? r.detail : r.detail.substr(at + std::strlen(REPLAY_NOT_WRITTEN));
         }
     }
     if (unwritten > 0) {

@@ -15,9 +15,9 @@ namespace {
 
 using tools::ReplayFile;
 using tools::ReplayOptions;
+using tools::SimInput;
 using tools::SimPolicy;
 using tools::SimRun;
-using tools::SimInput;
 using tools::SimSettings;
 using tools::TurnRecord;
 
@@ -190,7 +190,8 @@ TEST(Replay, ACutRecordingIsEndedAsACrashWithWhatItHolds) {
     tap.kind = SimInput::Kind::Cell;
     tap.cell = 40;
     const TurnRecord turn{0, 0, nlohmann::ordered_json{{"level", 1}}};
-    const std::string written = tools::ReplayHeader(file) + tools::ReplayTurnLine(turn) + tools::ReplayInputLine(tap);
+    const std::string written =
+        tools::ReplayHeader(file) + tools::ReplayTurnLine(turn) + tools::ReplayInputLine(tap);
     tools::ScratchFolder folder("valkyn-replay-test");
     const auto path = folder.path() / "cut.replay";
     std::ofstream(path, std::ios::binary) << written << "A 0 1 ce";
