@@ -106,6 +106,8 @@ struct BadInput {
     // The line need only start with the message (the rest names a size or an OS reason).
     bool prefix = false;
     std::vector<std::string> env = {};
+    // The tool played runs and printed their lines before it failed; none may name a replay.
+    bool playsRuns = false;
 };
 
 void PrintTo(const BadInput& row, std::ostream* os) {
@@ -126,6 +128,9 @@ public:
         Write("empty.tour", "# nothing to see\n");
         Write("evil.txt", "\x1b]0;owned\x07 1\n");
         ::mkfifo((dir / "fifo").c_str(), 0600);
+        // Where the replay of run 0 of "sim --seed 3" goes.
+        fs::create_directories(dir / "record");
+        ::mkfifo((dir / "record" / "run-0-239508239919120299.replay").c_str(), 0600);
         fs::create_symlink("loop", dir / "loop");
         Write("general.json", R"({"$type":"Assets.Scripts.Models.GeneralSave"})");
         Write("dup.json", R"({"$type":"Assets.Scripts.Models.PlayerSave","Level":1,"Level":2})");
@@ -189,7 +194,11 @@ TEST_P(ToolErrors, GiveOneLineAndStatusTwo) {
     } else {
         EXPECT_EQ(line, expected);
     }
-    EXPECT_EQ(outcome.out, "");
+    if (row.playsRuns) {
+        EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr(" replay "))) << "a replay that is not there";
+    } else {
+        EXPECT_EQ(outcome.out, "");
+    }
 }
 
 const std::string PLAY = "play --headless --seed 1 --script";
@@ -254,6 +263,10 @@ const BadInput ROWS[] = {
      "valkyn sim: the folder {dir}/afile: is not a folder"},
     {"SimRecordUnwritable", Words("sim --runs 1 --seed 1 --policy greedy --record /proc/sys"),
      "valkyn sim: the folder /proc/sys: cannot write in it: ", true},
+    {"SimRecordOverAFifo", Words("sim --runs 1 --seed 3 --policy greedy --max-turns 1 --record {dir}/record"),
+     "valkyn sim: 1 replay could not be written ({dir}/record/run-0-239508239919120299.replay: is a FIFO, not a "
+     "regular file)",
+     false, {}, true},
     {"SimUnusableTmpdir",
      Words("sim --runs 1 --seed 1 --policy greedy --max-turns 2"),
      "valkyn sim: cannot make a scratch folder in the temporary folder (TMPDIR {dir}/afile): Not a directory",
