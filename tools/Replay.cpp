@@ -464,11 +464,11 @@ int RunReplayTool(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     if (!outcome.matched) {
-        out << ErrorLine(TOOL, path + ": diverged at " + outcome.diff);
+        out << TOOL << ": " << Escaped(path + ": diverged at " + outcome.diff) << "\n";
         return 1;
     }
-    out << ErrorLine(TOOL, path + ": matched " + std::to_string(outcome.turnsCompared) + " hero turns (" +
-                               outcome.result.end + ")");
+    out << TOOL << ": " << Escaped(path) << ": matched " << outcome.turnsCompared << " hero turns (" << outcome.result.end
+        << ")\n";
     return 0;
 }
 
