@@ -15,6 +15,9 @@
 //                           run goes on, "crash" with 0 frames when its process died), and how
 //                           many input and hero turn lines the file holds
 // Numbers of the settings and pointer positions are written as hexadecimal floats, exactly.
+// Every number is checked on reading: step 0.0001 to 1 s, maxTurns 1 to 100000000, maxSeconds 1
+// to 1e12, positions within 1e6 of the origin, cells 1 to 79, saves no larger than a save file;
+// frames never go back, nor past the end line's; an input's hero turn is at most the count.
 // A file without its end line, or whose end line counts other lines than it holds, was cut
 // short and is refused. Version 1 files had no counts and an end line only once a run ended;
 // they are no longer read.
