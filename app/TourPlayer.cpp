@@ -34,6 +34,7 @@
 #include "game/models/SaveJson.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
+#include "tools/ToolFiles.h"
 
 namespace valkyn {
 
@@ -107,9 +108,11 @@ int TourPlayer::Run() {
     const TourStep* current = nullptr;
     try {
         if (!_options.dataFolder) throw StepFailure("a tour needs --data DIR, a folder of its own for the saves", 2);
-        std::error_code ec;
-        std::filesystem::create_directories(*_options.dataFolder, ec);
-        if (ec) throw StepFailure("cannot use the data folder " + _options.dataFolder->string() + ": " + ec.message(), 2);
+        try {
+            tools::PrepareFolder(*_options.dataFolder);
+        } catch (const tools::ToolFileError& e) {
+            throw StepFailure("the data folder " + _options.dataFolder->string() + ": " + e.what(), 2);
+        }
         if (!std::filesystem::is_directory(_options.shotsFolder))
             throw StepFailure("the pictures folder " + _options.shotsFolder.string() + " does not exist", 2);
         engine::Device::SetDataFolder(*_options.dataFolder);
@@ -142,11 +145,14 @@ int TourPlayer::Run() {
         _window.reset();
         return 0;
     } catch (const StepFailure& e) {
-        std::fprintf(stderr, "valkyn: %s: %s\n", _options.tour->string().c_str(), e.what());
+        std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " + e.what()).c_str(), stderr);
         _window.reset();
         return e.status;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "valkyn: %s: %s%s\n", _options.tour->string().c_str(), current ? At(*current).c_str() : "", e.what());
+        std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " +
+                                                  (current ? At(*current) : std::string()) + e.what())
+                       .c_str(),
+                   stderr);
         _window.reset();
         return 1;
     }
@@ -156,14 +162,11 @@ void TourPlayer::WriteSaves() {
     for (const TourStep& step : _script.steps()) {
         if (step.kind != TourStep::Kind::Save) continue;
         try {
-            game::SaveRecord record = game::SaveJson::FromJson(engine::ReadFile(step.file, 1u << 20));
+            game::SaveRecord record = game::SaveJson::FromJson(tools::ReadInputFile(step.file, 1u << 20));
             const std::string name = std::visit([](const auto& r) { return std::string(std::decay_t<decltype(r)>::FILE_NAME); }, record);
             engine::WriteFileAtomic(engine::Device::DataFolder() / name, game::SaveFormat::Encode(record), false);
         } catch (const std::exception& e) {
-            std::string message = e.what();
-            for (char& c : message)
-                if (c == '\n' || c == '\r') c = ' ';
-            throw StepFailure(At(step) + step.file.string() + ": " + message, 2);
+            throw StepFailure(At(step) + step.file.string() + ": " + e.what(), 2);
         }
     }
 }
@@ -310,7 +313,7 @@ int RunTour(const AppOptions& options) {
         TourScript script = TourScript::Load(*options.tour);
         rc = TourPlayer(options, std::move(script)).Run();
     } catch (const TourError& e) {
-        std::fprintf(stderr, "valkyn: %s: %s\n", options.tour->string().c_str(), e.what());
+        std::fputs(tools::ErrorLine("valkyn", options.tour->string() + ": " + e.what()).c_str(), stderr);
         rc = 2;
     }
     SDL_Quit();

@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "tools/ToolFiles.h"
 
 namespace valkyn {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int MAX_CELL = 79;
 constexpr size_t MAX_NAME = 64;
+constexpr size_t MAX_TOUR_BYTES = 1u << 20;
 
 bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
     long long v = 0;
@@ -144,8 +146,12 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
 }
 
 TourScript TourScript::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw TourError("cannot read the tour file");
+    std::istringstream in;
+    try {
+        in.str(tools::ReadInputFile(file, MAX_TOUR_BYTES));
+    } catch (const tools::ToolFileError& e) {
+        throw TourError(std::string("cannot read the tour file: ") + e.what());
+    }
     return Parse(in, file.parent_path());
 }
 

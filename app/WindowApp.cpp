@@ -26,6 +26,7 @@
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
 #include "tools/RunRecorder.h"
+#include "tools/ToolFiles.h"
 
 namespace valkyn {
 
@@ -45,7 +46,7 @@ struct SceneArtGuard {
 // Every scene name that can be asked for, for the error about an unknown one.
 bool CheckScene(const std::string& name) {
     if (engine::SceneManager::Has(name)) return true;
-    std::fprintf(stderr, "valkyn: unknown scene '%s'\n", name.c_str());
+    std::fputs(tools::ErrorLine("valkyn", "unknown scene '" + name + "'").c_str(), stderr);
     return false;
 }
 
@@ -166,7 +167,7 @@ int WindowLoop(const AppOptions& o) {
         engine::Log::Info("window closed after " + std::to_string(frames) + " frames");
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        std::fputs(tools::ErrorLine("valkyn", e.what()).c_str(), stderr);
         return 1;
     }
 }
@@ -176,7 +177,7 @@ int ScreenshotFrames(const AppOptions& o) {
     try {
         engine::Screenshot::CheckWritable(file);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        std::fputs(tools::ErrorLine("valkyn", e.what()).c_str(), stderr);
         return 2;
     }
     try {
@@ -234,7 +235,7 @@ int ScreenshotFrames(const AppOptions& o) {
                 try {
                     engine::Screenshot::SavePng(shot.get(), file);
                 } catch (const std::exception& e) {
-                    std::fprintf(stderr, "valkyn: %s\n", e.what());
+                    std::fputs(tools::ErrorLine("valkyn", e.what()).c_str(), stderr);
                     rc = 2;
                 }
                 if (rc == 0)
@@ -245,7 +246,7 @@ int ScreenshotFrames(const AppOptions& o) {
         if (target) SDL_DestroyTexture(target);
         return rc;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "valkyn: %s\n", e.what());
+        std::fputs(tools::ErrorLine("valkyn", e.what()).c_str(), stderr);
         return 1;
     }
 }

@@ -13,6 +13,7 @@
 #include "tools/SaveTool.h"
 #include "tools/SimTool.h"
 #include "tools/SoundTool.h"
+#include "tools/ToolFiles.h"
 
 #ifndef VALKYN_VERSION
 #define VALKYN_VERSION "0.0.0"
@@ -51,6 +52,11 @@ void PrintHelp() {
         "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
 }
 
+int Fail(const std::string& message) {
+    std::fputs(tools::ErrorLine("valkyn", message).c_str(), stderr);
+    return 2;
+}
+
 bool ParseCount(const std::string& s, int min, int max, int& out) {
     if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
     int v = std::stoi(s);
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
 #ifdef VALKYN_SHOTS_DIR
     options.shotsFolder = VALKYN_SHOTS_DIR;
 #endif
+    bool artGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -107,10 +114,7 @@ int main(int argc, char** argv) {
         }
         if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
             arg == "--tour" || arg == "--data" || arg == "--shots") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "valkyn: %s needs a value (try --help)\n", arg.c_str());
-                return 2;
-            }
+            if (i + 1 >= argc) return Fail(arg + " needs a value (try --help)");
             std::string value = argv[++i];
             if (arg == "--scene") {
                 options.scene = value;
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
                 options.screenshot = value;
             } else if (arg == "--art") {
                 options.artFolder = value;
+                artGiven = true;
             } else if (arg == "--tour") {
                 options.tour = value;
             } else if (arg == "--data") {
@@ -125,26 +130,31 @@ int main(int argc, char** argv) {
             } else if (arg == "--shots") {
                 options.shotsFolder = value;
             } else if (arg == "--frames") {
-                if (!ParseCount(value, 1, 1000000, options.frames)) {
-                    std::fprintf(stderr, "valkyn: --frames needs a whole number from 1 to 1000000, not '%s'\n", value.c_str());
-                    return 2;
-                }
+                if (!ParseCount(value, 1, 1000000, options.frames))
+                    return Fail("--frames needs a whole number from 1 to 1000000, not '" + value + "'");
             } else if (!ParseSize(value, options.width, options.height)) {
-                std::fprintf(stderr, "valkyn: --size needs WIDTHxHEIGHT from 16 to 8192, not '%s'\n", value.c_str());
-                return 2;
+                return Fail("--size needs WIDTHxHEIGHT from 16 to 8192, not '" + value + "'");
             }
             continue;
         }
-        std::fprintf(stderr, "valkyn: unknown option '%s' (try --help)\n", arg.c_str());
-        return 2;
+        return Fail("unknown option '" + arg + "' (try --help)");
     }
-    if (options.tour) {
-        if (options.screenshot) {
-            std::fprintf(stderr, "valkyn: --tour and --screenshot cannot be used together\n");
-            return 2;
+    if (options.tour && options.screenshot) return Fail("--tour and --screenshot cannot be used together");
+    // The built-in art folder may be missing from an install, and the game runs without it; a
+    // folder asked for by name must be there.
+    std::error_code ec;
+    if (artGiven && !std::filesystem::is_directory(options.artFolder, ec))
+        return Fail("--art " + options.artFolder.string() + ": " +
+                    (std::filesystem::exists(options.artFolder, ec) ? "is not a folder" : "no such folder"));
+    // A tour checks its data folder once its script has been read: a broken tour leaves nothing.
+    if (options.dataFolder && !options.tour) {
+        try {
+            tools::PrepareFolder(*options.dataFolder);
+        } catch (const tools::ToolFileError& e) {
+            return Fail("--data " + options.dataFolder->string() + ": " + e.what());
         }
-        return valkyn::RunTour(options);
     }
+    if (options.tour) return valkyn::RunTour(options);
     if (options.dataFolder) engine::Device::SetDataFolder(*options.dataFolder);
     if (options.screenshot) return valkyn::RunScreenshot(options);
     return valkyn::RunWindow(options);

@@ -22,6 +22,7 @@
 #include "game/units/Bomb.h"
 #include "game/units/FieldItem.h"
 #include "tools/ScratchFolder.h"
+#include "tools/ToolFiles.h"
 
 namespace tools {
 
@@ -150,19 +151,25 @@ int RunLevelTool(const std::vector<std::string>& args, std::ostream& out, std::o
         return 2;
     }
     if (!ParseInt(args[0], 0, MAX_LEVEL, level)) {
-        err << "valkyn level: LEVEL must be a whole number from 0 to 999999, not '" << args[0] << "'\n";
+        err << ErrorLine("valkyn level",
+                         "LEVEL must be a whole number from 0 to 999999, not '" + args[0] + "'");
         return 2;
     }
     if (!ParseSeed(args[2], seed)) {
-        err << "valkyn level: the seed must be a whole number from 0 to 18446744073709551615, not '" << args[2] << "'\n";
+        err << ErrorLine("valkyn level",
+                         "the seed must be a whole number from 0 to 18446744073709551615, not '" + args[2] +
+                             "'");
         return 2;
     }
     try {
         nlohmann::ordered_json json = BuildLevelJson(static_cast<int>(level), seed);
         out << json.dump() << "\n";
         return 0;
+    } catch (const std::filesystem::filesystem_error& e) {
+        err << ErrorLine("valkyn level", ScratchFolderProblem(e));
+        return 2;
     } catch (const std::exception& e) {
-        err << "valkyn level: " << e.what() << "\n";
+        err << ErrorLine("valkyn level", e.what());
         return 1;
     }
 }

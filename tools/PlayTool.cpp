@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -37,6 +36,7 @@
 #include "game/units/Throw.h"
 #include "tools/ScratchFolder.h"
 #include "tools/SimRun.h"
+#include "tools/ToolFiles.h"
 
 namespace tools {
 
@@ -49,6 +49,9 @@ using game::MapManager;
 constexpr int EXIT_CELL = 75;
 // Frames the hero's turn is given to take up a tap before the tap counts as refused.
 constexpr int TAP_ACCEPT_FRAMES = 30;
+// Far beyond any script written by hand or by a tool.
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+constexpr const char* TOOL = "valkyn play";
 
 const char* Kind(const game::FieldItem& item) {
     switch (item.FieldItemType) {
@@ -414,7 +417,8 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
             uint64_t v = 0;
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
             if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-                err << "valkyn play: the seed must be a whole number from 0 to 18446744073709551615, not '" << s << "'\n";
+                err << ErrorLine(
+                    TOOL, "the seed must be a whole number from 0 to 18446744073709551615, not '" + s + "'");
                 return 2;
             }
             seed = v;
@@ -423,41 +427,42 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
         } else if (a == "--data" && hasValue) {
             dataFolder = args[++i];
         } else {
-            err << "valkyn play: unexpected '" << a << "' (try valkyn play --help)\n";
+            err << ErrorLine(TOOL, "unexpected '" + a + "' (try valkyn play --help)");
             return 2;
         }
     }
     if (!headless || !seed || scriptPath.empty()) {
-        err << "valkyn play: expected --headless --seed S --script FILE (try valkyn play --help)\n";
+        err << ErrorLine(TOOL, "expected --headless --seed S --script FILE (try valkyn play --help)");
         return 2;
-    }
-    std::ifstream file(scriptPath);
-    if (!file) {
-        err << "valkyn play: cannot read the script " << scriptPath << "\n";
-        return 1;
     }
     std::vector<PlayCommand> script;
     try {
-        script = ParsePlayScript(file);
-    } catch (const std::invalid_argument& e) {
-        err << "valkyn play: " << scriptPath << ": " << e.what() << "\n";
+        std::istringstream text(ReadInputFile(scriptPath, MAX_SCRIPT_BYTES));
+        script = ParsePlayScript(text);
+    } catch (const std::exception& e) {
+        err << ErrorLine(TOOL, scriptPath + ": " + e.what());
         return 2;
     }
     std::optional<ScratchFolder> scratch;
     if (dataFolder.empty()) {
-        scratch.emplace("valkyn-play");
+        try {
+            scratch.emplace("valkyn-play");
+        } catch (const std::filesystem::filesystem_error& e) {
+            err << ErrorLine(TOOL, ScratchFolderProblem(e));
+            return 2;
+        }
         dataFolder = scratch->path().string();
     } else {
-        std::error_code ec;
-        std::filesystem::create_directories(dataFolder, ec);
-        if (ec) {
-            err << "valkyn play: cannot use the data folder " << dataFolder << ": " << ec.message() << "\n";
-            return 1;
+        try {
+            PrepareFolder(dataFolder);
+        } catch (const ToolFileError& e) {
+            err << ErrorLine(TOOL, "the data folder " + dataFolder + ": " + e.what());
+            return 2;
         }
     }
     // The game's log would mix with the JSON on the way out.
     engine::Log::SetSink([&err](engine::LogLevel level, std::string_view line) {
-        if (level == engine::LogLevel::Error) err << line << "\n";
+        if (level == engine::LogLevel::Error) err << Escaped(line) << "\n";
     });
     struct SinkReset {
         ~SinkReset() { engine::Log::SetSink(nullptr); }
@@ -470,7 +475,7 @@ int RunPlayTool(const std::vector<std::string>& args, std::ostream& out, std::os
             session.Begin();
             session.Run(script);
         } catch (const std::exception& e) {
-            err << "valkyn play: " << e.what() << "\n";
+            err << ErrorLine(TOOL, e.what());
             status = 1;
         }
         outcome = session.Outcome();

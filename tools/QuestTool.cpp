@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "game/progression/QuestHelper.h"
+#include "tools/ToolFiles.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int RunQuestTool(const std::vector<std::string>& args, std::ostream& out, std::o
     try {
         options = Parse(args);
     } catch (const BadArguments& bad) {
-        err << "valkyn quests: " << bad.message << "; " << USAGE << "\n";
+        err << tools::ErrorLine("valkyn quests", bad.message + "; " + USAGE);
         return 2;
     }
     if (options.help) {

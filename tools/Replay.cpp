@@ -1,5 +1,6 @@
 #include "tools/Replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -7,19 +8,43 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <system_error>
 
 #include <unistd.h>
 
 #include "engine/Log.h"
+#include "game/models/JsonKeys.h"
+#include "game/models/SaveFormat.h"
 #include "tools/ScratchFolder.h"
+#include "tools/ToolFiles.h"
 
 namespace tools {
 
 namespace {
 
-constexpr const char* MAGIC = "valkyn-replay 1";
+constexpr const char* TOOL = "valkyn replay";
+constexpr const char* MAGIC = "valkyn-replay 2";
+// The end kind of a run still being played.
+constexpr const char* PLAYING = "playing";
+// A long window game's run fits many times over.
+constexpr size_t MAX_REPLAY_BYTES = 256u << 20;
+// Pointer positions are on or near the screen; game time is capped far below this.
+constexpr double MAX_POSITION = 1e6;
+constexpr double MAX_SECONDS = 1e12;
+constexpr size_t MAX_NAME = 64;
+
+// Save and button names are plain words: no folders, nothing a terminal would act on.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > MAX_NAME || name == "." || name == "..") return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.'))
+            return false;
+    return true;
+}
 
 std::string HexFloat(double v) {
     char buffer[64];
@@ -55,12 +80,13 @@ public:
         if (ec != std::errc() || end != w.data() + w.size() || v < min || v > max) Fail(std::string("bad ") + what + " '" + w + "'");
         return v;
     }
-    double Real(const char* what) {
+    double Real(const char* what, double min, double max) {
         const std::string w = Word(what);
         char* end = nullptr;
         errno = 0;
         const double v = std::strtod(w.c_str(), &end);
-        if (errno != 0 || end != w.c_str() + w.size() || !std::isfinite(v)) Fail(std::string("bad ") + what + " '" + w + "'");
+        if (errno != 0 || end != w.c_str() + w.size() || !std::isfinite(v) || v < min || v > max)
+            Fail(std::string("bad ") + what + " '" + w + "'");
         return v;
     }
     std::string Rest() {
@@ -117,6 +143,10 @@ bool ReplayFile::ByActions() const {
     return settings.policy == SimPolicy::Greedy;
 }
 
+bool IsReplaySaveName(const std::string& name) {
+    return IsPlainName(name);
+}
+
 std::string ReplayHeader(const ReplayFile& file) {
     const SimSettings& s = file.settings;
     std::ostringstream out;
@@ -145,15 +175,16 @@ std::string ReplayTurnLine(const TurnRecord& turn) {
     return "T " + std::to_string(turn.turn) + " " + std::to_string(turn.frame) + " " + turn.snapshot.dump() + "\n";
 }
 
-std::string ReplayEndLine(const std::string& end, int64_t frames) {
-    return "end " + end + " " + std::to_string(frames) + "\n";
+std::string ReplayEndLine(const std::string& end, int64_t frames, size_t inputs, size_t turns) {
+    return "end " + (end.empty() ? std::string(PLAYING) : end) + " " + std::to_string(frames) + " " +
+           std::to_string(inputs) + " " + std::to_string(turns) + "\n";
 }
 
 void WriteReplay(const ReplayFile& file, const std::filesystem::path& path) {
     std::string text = ReplayHeader(file);
     for (const SimInput& input : file.inputs) text += ReplayInputLine(input);
     for (const TurnRecord& turn : file.turns) text += ReplayTurnLine(turn);
-    if (!file.end.empty()) text += ReplayEndLine(file.end, file.frames);
+    text += ReplayEndLine(file.end, file.frames, file.inputs.size(), file.turns.size());
     // Written beside and renamed over, so that a reader never sees half a file.
     const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
     {
@@ -176,37 +207,38 @@ ReplayFile ReadReplay(std::istream& in) {
     int number = 0;
     if (!std::getline(in, line) || line != MAGIC) throw ReplayError("not a replay file (no '" + std::string(MAGIC) + "' line)");
     ++number;
-    bool seenSeed = false, seenPolicy = false, seenStep = false;
+    std::set<std::string> seen;
+    bool ended = false;
     while (std::getline(in, line)) {
         ++number;
         if (line.empty()) continue;
-        if (!file.end.empty()) Words(line, number).Fail("text after the end line");
+        if (ended) Words(line, number).Fail("text after the end line");
         Words w(line, number);
         const std::string tag = w.Word("record");
+        const bool setting = tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" ||
+                             tag == "maxTurns" || tag == "maxSeconds";
+        if (setting && !seen.insert(tag).second) w.Fail("'" + tag + "' given twice");
         if (tag == "seed") {
             file.settings.seed = w.Whole<uint64_t>("seed", 0, UINT64_MAX);
-            seenSeed = true;
         } else if (tag == "policy") {
             const std::string p = w.Word("policy");
             if (p != "random" && p != "greedy") w.Fail("unknown policy '" + p + "'");
             file.settings.policy = p == "random" ? SimPolicy::Random : SimPolicy::Greedy;
-            seenPolicy = true;
         } else if (tag == "twoTap") {
             file.settings.twoTap = w.Whole<int>("twoTap", 0, 1) == 1;
         } else if (tag == "step") {
-            const double step = w.Real("step");
-            if (step < 1e-4 || step > 1.0) w.Fail("the step must be from 0.0001 to 1 s");
-            file.settings.step = static_cast<float>(step);
-            seenStep = true;
+            file.settings.step = static_cast<float>(w.Real("step", 1e-4, 1.0));
         } else if (tag == "maxTurns") {
             file.settings.maxTurns = w.Whole<int>("maxTurns", 1, 100000000);
         } else if (tag == "maxSeconds") {
-            file.settings.maxSeconds = w.Real("maxSeconds");
+            file.settings.maxSeconds = w.Real("maxSeconds", 1.0, MAX_SECONDS);
         } else if (tag == "save") {
             const std::string name = w.Word("save name");
-            if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
-                w.Fail("a save name is a plain file name");
+            if (!IsReplaySaveName(name)) w.Fail("a save name is a plain file name");
+            if (!seen.insert("save " + name).second) w.Fail("the save " + name + " is given twice");
             std::string hex = w.Rest();
+            if (hex.size() / 2 > game::SaveFormat::MAX_FILE_BYTES)
+                w.Fail("the save " + name + " is larger than a save can be");
             file.saves.emplace_back(name, Unhex(hex, w));
         } else if (tag == "I" || tag == "A") {
             SimInput input;
@@ -215,8 +247,8 @@ ReplayFile ReadReplay(std::istream& in) {
             const std::string kind = w.Word("input");
             if (tag == "I" && (kind == "down" || kind == "up")) {
                 input.kind = kind == "down" ? SimInput::Kind::Down : SimInput::Kind::Up;
-                input.x = static_cast<float>(w.Real("x"));
-                input.y = static_cast<float>(w.Real("y"));
+                input.x = static_cast<float>(w.Real("x", -MAX_POSITION, MAX_POSITION));
+                input.y = static_cast<float>(w.Real("y", -MAX_POSITION, MAX_POSITION));
             } else if (tag == "I" && kind == "key") {
                 input.kind = SimInput::Kind::Key;
                 input.name = w.Word("key");
@@ -227,6 +259,7 @@ ReplayFile ReadReplay(std::istream& in) {
             } else if (tag == "A" && kind == "button") {
                 input.kind = SimInput::Kind::Button;
                 input.name = w.Word("button");
+                if (!IsPlainName(input.name)) w.Fail("a button name is a plain word");
             } else {
                 w.Fail("unknown input '" + kind + "'");
             }
@@ -239,30 +272,82 @@ ReplayFile ReadReplay(std::istream& in) {
             turn.turn = w.Whole<int>("turn", 0, INT32_MAX);
             turn.frame = w.Whole<int64_t>("frame", 0, INT64_MAX);
             if (turn.turn != static_cast<int>(file.turns.size())) w.Fail("hero turns out of order");
+            if (!file.turns.empty() && turn.frame < file.turns.back().frame)
+                w.Fail("hero turns out of frame order");
             try {
-                turn.snapshot = nlohmann::ordered_json::parse(w.Rest());
-            } catch (const nlohmann::json::exception&) {
-                w.Fail("the snapshot is not JSON");
+                turn.snapshot = game::ParseJsonUniqueKeys<nlohmann::ordered_json>(w.Rest());
+            } catch (const std::exception& e) {
+                w.Fail(std::string("the snapshot is not JSON: ") + e.what());
             }
             if (!turn.snapshot.is_object()) w.Fail("the snapshot is not an object");
             file.turns.push_back(std::move(turn));
             continue;
         } else if (tag == "end") {
             file.end = w.Word("end");
+            if (!IsPlainName(file.end)) w.Fail("bad end '" + file.end + "'");
+            if (file.end == PLAYING) file.end.clear();
             file.frames = w.Whole<int64_t>("frames", 0, INT64_MAX);
+            const auto inputs = w.Whole<size_t>("input count", 0, SIZE_MAX);
+            const auto turns = w.Whole<size_t>("hero turn count", 0, SIZE_MAX);
+            if (inputs != file.inputs.size() || turns != file.turns.size())
+                w.Fail("truncated: the end line counts " + std::to_string(inputs) + " inputs and " +
+                       std::to_string(turns) + " hero turns, the file holds " +
+                       std::to_string(file.inputs.size()) + " and " + std::to_string(file.turns.size()));
+            // A cut that takes only the last line break is still a cut.
+            if (in.eof()) w.Fail("truncated: the end line has no line break");
+            ended = true;
         } else {
             w.Fail("unknown record '" + tag + "'");
         }
         w.Done();
     }
-    if (!seenSeed || !seenPolicy || !seenStep) throw ReplayError("truncated: the settings are incomplete");
+    if (!seen.count("seed") || !seen.count("policy") || !seen.count("step"))
+        throw ReplayError("truncated: the settings are incomplete");
+    if (!ended) throw ReplayError("truncated: no end line after line " + std::to_string(number));
+    const int64_t lastFrame = std::max(file.inputs.empty() ? 0 : file.inputs.back().frame,
+                                       file.turns.empty() ? 0 : file.turns.back().frame);
+    if (file.frames > 0 && lastFrame > file.frames)
+        throw ReplayError("frame " + std::to_string(lastFrame) + " is after the run's end at frame " +
+                          std::to_string(file.frames));
+    for (const SimInput& input : file.inputs)
+        if (input.turn > static_cast<int>(file.turns.size()))
+            throw ReplayError("an input at hero turn " + std::to_string(input.turn) + " of a file with " +
+                              std::to_string(file.turns.size()) + " hero turns");
     return file;
 }
 
 ReplayFile ReadReplay(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ReplayError("cannot read " + path.string());
+    std::istringstream in;
+    try {
+        in.str(ReadInputFile(path, MAX_REPLAY_BYTES));
+    } catch (const ToolFileError& e) {
+        throw ReplayError(e.what());
+    }
     return ReadReplay(in);
+}
+
+void EndCutReplay(const std::filesystem::path& path) {
+    std::string text;
+    try {
+        text = ReadInputFile(path, MAX_REPLAY_BYTES);
+    } catch (const ToolFileError& e) {
+        throw ReplayError(e.what());
+    }
+    // Only whole lines count; a line cut in the middle goes.
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    size_t inputs = 0, turns = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("end ", 0) == 0) return;
+        if (line.rfind("I ", 0) == 0 || line.rfind("A ", 0) == 0) ++inputs;
+        if (line.rfind("T ", 0) == 0) ++turns;
+    }
+    if (text.rfind(MAGIC, 0) != 0) throw ReplayError("not a replay file");
+    text += ReplayEndLine("crash", 0, inputs, turns);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) throw ReplayError("cannot write it");
 }
 
 std::string SnapshotDiff(const nlohmann::ordered_json& recorded, const nlohmann::ordered_json& now) {
@@ -343,40 +428,47 @@ int RunReplayTool(const std::vector<std::string>& args, std::ostream& out, std::
             char* end = nullptr;
             const double v = std::strtod(s.c_str(), &end);
             if (s.empty() || end != s.c_str() + s.size() || !(v >= 1e-4 && v <= 1.0)) {
-                err << "valkyn replay: --step needs seconds from 0.0001 to 1, not '" << s << "'\n";
+                err << ErrorLine(TOOL, "--step needs seconds from 0.0001 to 1, not '" + s + "'");
                 return 2;
             }
             options.step = static_cast<float>(v);
         } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
             path = args[i];
         } else {
-            err << "valkyn replay: unexpected '" << args[i] << "' (try valkyn replay --help)\n";
+            err << ErrorLine(TOOL, "unexpected '" + args[i] + "' (try valkyn replay --help)");
             return 2;
         }
     }
     if (path.empty()) {
-        err << "valkyn replay: expected a replay FILE (try valkyn replay --help)\n";
+        err << ErrorLine(TOOL, "expected a replay FILE (try valkyn replay --help)");
         return 2;
     }
     ReplayFile file;
     try {
         file = ReadReplay(std::filesystem::path(path));
     } catch (const ReplayError& e) {
-        err << "valkyn replay: " << path << ": " << e.what() << "\n";
+        err << ErrorLine(TOOL, path + ": " + e.what());
         return 2;
     }
     engine::Log::SetSink([&err](engine::LogLevel level, std::string_view line) {
-        if (level == engine::LogLevel::Error) err << line << "\n";
+        if (level == engine::LogLevel::Error) err << Escaped(line) << "\n";
     });
     struct SinkReset {
         ~SinkReset() { engine::Log::SetSink(nullptr); }
     } sinkReset;
-    const ReplayOutcome outcome = PlayReplay(file, options);
+    ReplayOutcome outcome;
+    try {
+        outcome = PlayReplay(file, options);
+    } catch (const std::filesystem::filesystem_error& e) {
+        err << ErrorLine(TOOL, ScratchFolderProblem(e));
+        return 2;
+    }
     if (!outcome.matched) {
-        out << "valkyn replay: " << path << ": diverged at " << outcome.diff << "\n";
+        out << TOOL << ": " << Escaped(path + ": diverged at " + outcome.diff) << "\n";
         return 1;
     }
-    out << "valkyn replay: " << path << ": matched " << outcome.turnsCompared << " hero turns (" << outcome.result.end << ")\n";
+    out << TOOL << ": " << Escaped(path) << ": matched " << outcome.turnsCompared << " hero turns (" << outcome.result.end
+        << ")\n";
     return 0;
 }
 

@@ -4,14 +4,23 @@
 // at the first hero turn that differs from the recording.
 //
 // The file is text, one record a line:
-//   valkyn-replay 1
+//   valkyn-replay 2
 //   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S
 //   save NAME HEX           a save file the run began from (the window game's runs)
 //   I FRAME TURN down|up X Y | I FRAME TURN key NAME      a pointer event or key at a frame
 //   A FRAME TURN cell ID | A FRAME TURN button NAME      an action at the next hero turn or panel
 //   T TURN FRAME JSON       the snapshot at the start of a hero turn
-//   end KIND FRAMES         how the run ended; absent while a run is being played
+//   end KIND FRAMES INPUTS TURNS
+//                           the last line: how the run ended ("playing" while the window game's
+//                           run goes on, "crash" with 0 frames when its process died), and how
+//                           many input and hero turn lines the file holds
 // Numbers of the settings and pointer positions are written as hexadecimal floats, exactly.
+// Every number is checked on reading: step 0.0001 to 1 s, maxTurns 1 to 100000000, maxSeconds 1
+// to 1e12, positions within 1e6 of the origin, cells 1 to 79, saves no larger than a save file;
+// frames never go back, nor past the end line's; an input's hero turn is at most the count.
+// A file without its end line, or whose end line counts other lines than it holds, was cut
+// short and is refused. Version 1 files had no counts and an end line only once a run ended;
+// they are no longer read.
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -45,11 +54,17 @@ public:
 std::string ReplayHeader(const ReplayFile& file);
 std::string ReplayInputLine(const SimInput& input);
 std::string ReplayTurnLine(const TurnRecord& turn);
-std::string ReplayEndLine(const std::string& end, int64_t frames);
+// end is empty for a run still being played.
+std::string ReplayEndLine(const std::string& end, int64_t frames, size_t inputs, size_t turns);
 void WriteReplay(const ReplayFile& file, const std::filesystem::path& path);
 // Throws ReplayError with a one-line reason naming the line.
 ReplayFile ReadReplay(std::istream& in);
 ReplayFile ReadReplay(const std::filesystem::path& path);
+// A save's file name a replay can carry: a plain word of letters, digits, '.', '-' and '_'.
+bool IsReplaySaveName(const std::string& name);
+// Ends a file whose writer died before its end line: a cut last line goes, and the end line
+// says "crash" and counts what is left. A file that has its end line is left alone.
+void EndCutReplay(const std::filesystem::path& path);
 
 // The first difference between a recorded and a replayed snapshot, as "field: recorded X, now Y";
 // empty when they are equal.

@@ -11,6 +11,7 @@
 #include "engine/Transform.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
+#include "game/models/SaveFormat.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/Common.h"
@@ -98,7 +99,9 @@ void RunRecorder::StartFile() {
     for (const auto& entry : std::filesystem::directory_iterator(_dataFolder, ec)) {
         if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
-        if (name.rfind(FILE_NAME, 0) == 0 || name.find(".tmp") != std::string::npos || entry.file_size() > (1u << 20)) continue;
+        if (name.rfind(FILE_NAME, 0) == 0 || name.find(".tmp") != std::string::npos ||
+            !IsReplaySaveName(name) || entry.file_size() > game::SaveFormat::MAX_FILE_BYTES)
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         _file.saves.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
     }

@@ -6,23 +6,18 @@
 #include "engine/device/FileIO.h"
 #include "game/models/SaveFormat.h"
 #include "game/models/SaveJson.h"
+#include "tools/ToolFiles.h"
 
 namespace tools {
 
 namespace {
 
 constexpr size_t MAX_JSON_BYTES = 16u << 20;
+constexpr const char* TOOL = "valkyn save";
 
 int Usage(std::ostream& err) {
     err << "usage: valkyn save dump FILE | valkyn save write JSON FILE\n";
     return 2;
-}
-
-// One line, whatever the message holds.
-std::string OneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\n' || c == '\r') c = ' ';
-    return s;
 }
 
 } // namespace
@@ -33,13 +28,13 @@ int RunSaveTool(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "dump" && args.size() == 2) {
         const std::string& file = args[1];
         try {
-            std::string bytes = engine::ReadFile(file, game::SaveFormat::MAX_FILE_BYTES);
+            std::string bytes = ReadInputFile(file, game::SaveFormat::MAX_FILE_BYTES);
             game::SaveRecord record = game::SaveFormat::DecodeAny(bytes);
             out << game::SaveJson::ToJson(record) << '\n';
             out.flush();
             return 0;
         } catch (const std::exception& e) {
-            err << "valkyn save: " << file << ": " << OneLine(e.what()) << '\n';
+            err << ErrorLine(TOOL, file + ": " + e.what());
             return 2;
         }
     }
@@ -48,16 +43,23 @@ int RunSaveTool(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string& file = args[2];
         game::SaveRecord record;
         try {
-            record = game::SaveJson::FromJson(engine::ReadFile(json, MAX_JSON_BYTES));
+            record = game::SaveJson::FromJson(ReadInputFile(json, MAX_JSON_BYTES));
         } catch (const std::exception& e) {
-            err << "valkyn save: " << json << ": " << OneLine(e.what()) << '\n';
+            err << ErrorLine(TOOL, json + ": " + e.what());
             return 2;
         }
         try {
-            engine::WriteFileAtomic(file, game::SaveFormat::Encode(record));
+            CheckOutputFile(file);
+            const std::string bytes = game::SaveFormat::Encode(record);
+            // The game would refuse to load it.
+            if (bytes.size() > game::SaveFormat::MAX_FILE_BYTES)
+                throw ToolFileError(
+                    "the save would be " + std::to_string(bytes.size()) + " bytes, more than the " +
+                    std::to_string(game::SaveFormat::MAX_FILE_BYTES) + " a save file can hold");
+            engine::WriteFileAtomic(file, bytes);
             return 0;
         } catch (const std::exception& e) {
-            err << "valkyn save: " << file << ": " << OneLine(e.what()) << '\n';
+            err << ErrorLine(TOOL, file + ": " + e.what());
             return 2;
         }
     }

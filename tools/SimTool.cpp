@@ -24,10 +24,13 @@
 #include "game/misc/RunSeeder.h"
 #include "tools/Replay.h"
 #include "tools/ScratchFolder.h"
+#include "tools/ToolFiles.h"
 
 namespace tools {
 
 namespace {
+
+constexpr const char* TOOL = "valkyn sim";
 
 void WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -43,61 +46,85 @@ std::string ReplayPath(const std::string& folder, int run, uint64_t seed) {
     return (std::filesystem::path(folder) / ("run-" + std::to_string(run) + "-" + std::to_string(seed) + ".replay")).string();
 }
 
+const char* const REPLAY_NOT_WRITTEN = "replay not written: ";
+
+bool Broken(const SimResult& r) {
+    return r.end == "violation" || r.end == "stall" || r.end == "crash";
+}
+
+void NoteReplayProblem(SimResult& result, const std::string& problem) {
+    result.detail += (result.detail.empty() ? "" : "; ") + std::string(REPLAY_NOT_WRITTEN) + problem;
+}
+
 // Plays the run again with every input and hero turn written to the file as it happens, so that
-// even a run that kills its process leaves what led there.
+// even a run that kills its process leaves what led there. The result names the file only when
+// all of it was written.
 SimResult RecordStreaming(const SimSettings& settings, const std::string& path) {
     ScratchFolder folder("valkyn-sim");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::string problem;
+    std::FILE* file = nullptr;
+    try {
+        // A FIFO in its place would hold the run until someone read it.
+        CheckOutputFile(path);
+        file = std::fopen(path.c_str(), "wb");
+        if (!file) problem = path + ": " + std::strerror(errno);
+    } catch (const ToolFileError& e) {
+        problem = path + ": " + e.what();
+    }
+    size_t inputs = 0, turns = 0;
+    const auto put = [&file, &problem, &path](const std::string& text) {
+        if (!file || !problem.empty()) return;
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+            problem = path + ": " + std::strerror(errno);
+    };
     SimRun run(settings, folder.path());
     if (file) {
         ReplayFile header;
         header.settings = settings;
-        const std::string text = ReplayHeader(header);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fflush(file);
-        run.SetInputSink([file](const SimInput& input) {
-            const std::string line = ReplayInputLine(input);
-            std::fwrite(line.data(), 1, line.size(), file);
-            std::fflush(file);
+        put(ReplayHeader(header));
+        run.SetInputSink([&put, &inputs](const SimInput& input) {
+            put(ReplayInputLine(input));
+            ++inputs;
         });
-        run.SetTurnCheck([file](const TurnRecord& turn) {
-            const std::string line = ReplayTurnLine(turn);
-            std::fwrite(line.data(), 1, line.size(), file);
-            std::fflush(file);
+        run.SetTurnCheck([&put, &turns](const TurnRecord& turn) {
+            put(ReplayTurnLine(turn));
+            ++turns;
             return true;
         });
     }
     SimResult result = run.Play();
     if (file) {
-        const std::string line = ReplayEndLine(result.end, result.frames);
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
+        put(ReplayEndLine(result.end, result.frames, inputs, turns));
+        if (std::fclose(file) != 0 && problem.empty()) problem = path + ": " + std::strerror(errno);
+        if (!problem.empty()) std::remove(path.c_str());
+    }
+    if (problem.empty()) {
+        result.replayFile = path;
+    } else {
+        NoteReplayProblem(result, problem);
     }
     return result;
 }
 
 SimResult PlayOne(const SimOptions& options, int index, const std::string& failureFolder) {
     const SimSettings settings = SimRunSettings(options, index);
+    if (!options.recordFolder.empty())
+        return RecordStreaming(settings, ReplayPath(options.recordFolder, index, settings.seed));
     SimResult result;
-    if (!options.recordFolder.empty()) {
-        const std::string path = ReplayPath(options.recordFolder, index, settings.seed);
-        result = RecordStreaming(settings, path);
-        result.replayFile = path;
-        return result;
-    }
     {
         ScratchFolder folder("valkyn-sim");
         SimRun run(settings, folder.path());
         result = run.Play();
     }
-    if (result.end == "violation" || result.end == "stall" || result.end == "crash") {
+    if (Broken(result)) {
         // Runs are reproducible: the broken one is played again, recorded.
         std::error_code ec;
         std::filesystem::create_directories(failureFolder, ec);
-        const std::string path = ReplayPath(failureFolder, index, settings.seed);
-        const SimResult again = RecordStreaming(settings, path);
-        result.replayFile = path;
+        const SimResult again = RecordStreaming(settings, ReplayPath(failureFolder, index, settings.seed));
+        result.replayFile = again.replayFile;
         if (again.end != result.end) result.detail += " (recorded run ended '" + again.end + "')";
+        if (const size_t at = again.detail.find(REPLAY_NOT_WRITTEN); at != std::string::npos)
+            NoteReplayProblem(result, again.detail.substr(at + std::strlen(REPLAY_NOT_WRITTEN)));
     }
     return result;
 }
@@ -156,7 +183,7 @@ std::string Describe(const SimResult& r, int index, SimPolicy policy) {
     if (r.deathCause >= 0) s << ", killed by " << SourceName(r.deathCause);
     s << ", " << std::fixed << std::setprecision(2) << r.wallSeconds << " s";
     if (!r.detail.empty()) s << " [" << r.detail << "]";
-    if (!r.replayFile.empty()) s << " replay " << r.replayFile;
+    if (!r.replayFile.empty()) s << " replay " << Escaped(r.replayFile);
     return s.str();
 }
 
@@ -182,7 +209,8 @@ void Usage(std::ostream& out) {
            "  --max-turns T   end a run after T hero turns (default 600)\n"
            "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
            "the turn cap (or after an hour of game time).\n"
-           "Exit status 0 when no run broke an invariant, stalled or crashed.\n";
+           "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
+           "written.\n";
 }
 
 } // namespace
@@ -306,7 +334,13 @@ SimBatch PlaySimBatch(const SimOptions& options, std::ostream* progress) {
                     ::_exit(0);
                 }
                 if (pid > 0) ::waitpid(pid, nullptr, 0);
-                r.replayFile = path;
+                // The recording most likely died as the run did, before its end line.
+                try {
+                    EndCutReplay(path);
+                    r.replayFile = path;
+                } catch (const ReplayError& e) {
+                    NoteReplayProblem(r, path + ": " + e.what());
+                }
                 if (!w.runs.empty() && w.runs.front() == index) w.runs.pop_front();
                 finish(index, std::move(r));
             }
@@ -385,14 +419,16 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             options.check = true;
         } else if (a == "--runs" && hasValue) {
             if (!ParseWhole(args[++i], 1000000, v) || v < 1) {
-                err << "valkyn sim: --runs needs a whole number from 1 to 1000000, not '" << args[i] << "'\n";
+                err << ErrorLine(TOOL,
+                                 "--runs needs a whole number from 1 to 1000000, not '" + args[i] + "'");
                 return 2;
             }
             options.runs = static_cast<int>(v);
             haveRuns = true;
         } else if (a == "--seed" && hasValue) {
             if (!ParseWhole(args[++i], UINT64_MAX, v)) {
-                err << "valkyn sim: --seed needs a whole number from 0 to 18446744073709551615, not '" << args[i] << "'\n";
+                err << ErrorLine(TOOL, "--seed needs a whole number from 0 to 18446744073709551615, not '" +
+                                           args[i] + "'");
                 return 2;
             }
             options.seed = v;
@@ -400,20 +436,21 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (a == "--policy" && hasValue) {
             const std::string& p = args[++i];
             if (p != "random" && p != "greedy") {
-                err << "valkyn sim: --policy is random or greedy, not '" << p << "'\n";
+                err << ErrorLine(TOOL, "--policy is random or greedy, not '" + p + "'");
                 return 2;
             }
             options.policy = p == "random" ? SimPolicy::Random : SimPolicy::Greedy;
             havePolicy = true;
         } else if (a == "--jobs" && hasValue) {
             if (!ParseWhole(args[++i], 256, v) || v < 1) {
-                err << "valkyn sim: --jobs needs a whole number from 1 to 256, not '" << args[i] << "'\n";
+                err << ErrorLine(TOOL, "--jobs needs a whole number from 1 to 256, not '" + args[i] + "'");
                 return 2;
             }
             options.jobs = static_cast<int>(v);
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
-                err << "valkyn sim: --max-turns needs a whole number from 1 to 100000000, not '" << args[i] << "'\n";
+                err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +
+                                           args[i] + "'");
                 return 2;
             }
             options.maxTurns = static_cast<int>(v);
@@ -422,28 +459,36 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             char* end = nullptr;
             const double step = std::strtod(s.c_str(), &end);
             if (s.empty() || end != s.c_str() + s.size() || !(step >= 1e-4 && step <= 1.0)) {
-                err << "valkyn sim: --step needs seconds from 0.0001 to 1, not '" << s << "'\n";
+                err << ErrorLine(TOOL, "--step needs seconds from 0.0001 to 1, not '" + s + "'");
                 return 2;
             }
             options.step = static_cast<float>(step);
         } else if (a == "--record" && hasValue) {
             options.recordFolder = args[++i];
         } else {
-            err << "valkyn sim: unexpected '" << a << "' (try valkyn sim --help)\n";
+            err << ErrorLine(TOOL, "unexpected '" + a + "' (try valkyn sim --help)");
             return 2;
         }
     }
     if (!haveRuns || !haveSeed || !havePolicy) {
-        err << "valkyn sim: expected --runs N --seed S --policy random|greedy (try valkyn sim --help)\n";
+        err << ErrorLine(TOOL, "expected --runs N --seed S --policy random|greedy (try valkyn sim --help)");
         return 2;
     }
     if (!options.recordFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.recordFolder, ec);
-        if (ec) {
-            err << "valkyn sim: cannot use the folder " << options.recordFolder << ": " << ec.message() << "\n";
+        try {
+            PrepareFolder(options.recordFolder);
+        } catch (const ToolFileError& e) {
+            err << ErrorLine(TOOL, "the folder " + options.recordFolder + ": " + e.what());
             return 2;
         }
+    }
+    // Every run is played in a scratch folder of its own: one that cannot be made fails here,
+    // not in each worker.
+    try {
+        ScratchFolder probe("valkyn-sim");
+    } catch (const std::filesystem::filesystem_error& e) {
+        err << ErrorLine(TOOL, ScratchFolderProblem(e));
+        return 2;
     }
     const SimBatch batch = PlaySimBatch(options, options.json ? nullptr : &out);
     const nlohmann::ordered_json summary = SimSummaryJson(options, batch);
@@ -467,10 +512,26 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         line("deaths:", summary["deaths"]);
         out << "violations " << summary["violations"] << ", stalls " << summary["stalls"] << ", crashes " << summary["crashes"]
             << "\n";
-        if (broken > 0) out << "replays of the broken runs: " << batch.failureFolder << "\n";
+        if (broken > 0) out << "replays of the broken runs: " << Escaped(batch.failureFolder) << "\n";
         out << "throughput: " << summary["turnCyclesPerSecond"].get<double>() << " hero turn cycles/s, "
             << summary["simSecondsPerSecond"].get<double>() << " game s/s (" << summary["playSeconds"].get<double>()
             << " s of play over " << options.jobs << " job(s), " << batch.wallSeconds << " s wall)\n";
+    }
+    // A run that was to leave a replay and did not fails the batch: its line names no file.
+    int unwritten = 0;
+    std::string problem;
+    for (const SimResult& r : batch.results) {
+        if ((options.recordFolder.empty() && !Broken(r)) || !r.replayFile.empty()) continue;
+        if (unwritten++ == 0) {
+            const size_t at = r.detail.find(REPLAY_NOT_WRITTEN);
+            problem =
+                at == std::string::npos ? r.detail : r.detail.substr(at + std::strlen(REPLAY_NOT_WRITTEN));
+        }
+    }
+    if (unwritten > 0) {
+        err << ErrorLine(TOOL, std::to_string(unwritten) + (unwritten == 1 ? " replay" : " replays") +
+                                   " could not be written (" + problem + ")");
+        return 2;
     }
     return broken > 0 ? 1 : 0;
 }

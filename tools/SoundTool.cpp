@@ -12,6 +12,7 @@
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/WavFile.h"
 #include "game/content/audio/SoundBank.h"
+#include "tools/ToolFiles.h"
 
 namespace game {
 
@@ -39,7 +40,7 @@ void Describe(std::ostream& out, const engine::AudioClip& clip) {
 int Play(const std::string& name, double seconds, std::ostream& out, std::ostream& err) {
     engine::AudioClipPtr clip = SoundBank::Instance().Find(name);
     if (!clip) {
-        err << "valkyn sounds: no sound named '" << name << "' (try --list)\n";
+        err << tools::ErrorLine("valkyn sounds", "no sound named '" + name + "' (try --list)");
         return 2;
     }
     engine::MixerAudio mixer;
@@ -68,7 +69,12 @@ int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         if (args[0] == "--out" && args.size() == 2) {
             const std::filesystem::path dir = args[1];
-            std::filesystem::create_directories(dir);
+            try {
+                tools::PrepareFolder(dir);
+            } catch (const tools::ToolFileError& e) {
+                err << tools::ErrorLine("valkyn sounds", args[1] + ": " + e.what());
+                return 2;
+            }
             for (const engine::AudioClipPtr& clip : SoundBank::Instance().Clips()) {
                 const std::filesystem::path file = dir / (clip->name + ".wav");
                 engine::WavFile::Write(file, *clip);
@@ -89,7 +95,7 @@ int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::o
             return Play(args[1], seconds, out, err);
         }
     } catch (const std::exception& e) {
-        err << "valkyn sounds: " << e.what() << "\n";
+        err << tools::ErrorLine("valkyn sounds", e.what());
         return 1;
     }
     Usage(err);

@@ -89,6 +89,9 @@ void Screenshot::CheckWritable(const std::filesystem::path& file) {
         throw std::runtime_error("cannot write screenshot " + file.string() + ": folder " + folder.string() + " does not exist");
     if (std::filesystem::is_directory(file, ec))
         throw std::runtime_error("cannot write screenshot " + file.string() + ": it is a folder");
+    // Writing into a FIFO would wait for a reader; into a device, nobody wants.
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        throw std::runtime_error("cannot write screenshot " + file.string() + ": it is not a regular file");
 }
 
 } // namespace engine

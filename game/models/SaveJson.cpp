@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/models/JsonKeys.h"
 #include "game/models/nrbf/TypeInfo.h"
 
 namespace game {
@@ -222,9 +223,11 @@ std::string SaveJson::ToJson(const SaveRecord& record) {
 SaveRecord SaveJson::FromJson(std::string_view text) {
     json j;
     try {
-        j = json::parse(text.begin(), text.end());
+        j = ParseJsonUniqueKeys<json>(text);
     } catch (const json::parse_error& e) {
         throw SaveJsonError(std::string("not valid JSON: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+        throw SaveJsonError(e.what());
     }
     if (!j.is_object()) throw SaveJsonError("expected a JSON object with \"$type\"");
     auto type = j.find("$type");

@@ -77,6 +77,12 @@ TEST(SaveJsonTest, BadDescriptionsAreRefusedWithThePlace) {
          "date \"0 60\" is out of range"},
         {R"({"$type":"Assets.Scripts.Models.SettingsSave","Achievements":[{"Date":"3155378975999999999 -60"}]})",
          "out of range"},
+        {R"({"$type":"PlayerSave","Level":1,"Level":2})", "the member \"Level\" is given twice"},
+        {R"({"$type":"PlayerSave","$type":"GeneralSave"})", "the member \"$type\" is given twice"},
+        {R"({"$type":"PlayerSave","Quest":{"Level":1,"Stage":0,"Level":3}})",
+         "the member \"Level\" is given twice"},
+        {R"({"$type":"PlayerSave","HexInfos":[{"HexInfoType":1},{"HexInfoType":1,"HexInfoType":2}]})",
+         "the member \"HexInfoType\" is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -87,6 +93,16 @@ TEST(SaveJsonTest, BadDescriptionsAreRefusedWithThePlace) {
             EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
         }
     }
+}
+
+// Each object has members of its own: the same name in sibling and nested objects is no duplicate.
+TEST(SaveJsonTest, TheSameMemberInTwoObjectsIsNoDuplicate) {
+    const SaveRecord record = SaveJson::FromJson(
+        R"({"$type":"PlayerSave","Level":4,"HexInfos":[{"HexInfoType":1},{"HexInfoType":1}],"Quest":{"Level":4}})");
+    const auto& player = std::get<PlayerSave>(record);
+    EXPECT_EQ(player.Level, 4);
+    ASSERT_TRUE(player.HexInfos.has_value());
+    EXPECT_EQ(player.HexInfos->size(), 2u);
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST(PlayTool, RejectsBadScriptsAndArguments) {
     std::ostringstream out, err;
     EXPECT_EQ(tools::RunPlayTool({"--seed", "1", "--script", "x"}, out, err), 2);
     EXPECT_EQ(tools::RunPlayTool({"--headless", "--seed", "-1", "--script", "x"}, out, err), 2);
-    EXPECT_EQ(tools::RunPlayTool({"--headless", "--seed", "1", "--script", "/nonexistent/script"}, out, err), 1);
+    EXPECT_EQ(tools::RunPlayTool({"--headless", "--seed", "1", "--script", "/nonexistent/script"}, out, err),
+              2);
 }
 
 // A tap the hero cannot make stops the run with a clear error and the outcome so far.

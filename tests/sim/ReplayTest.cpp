@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -14,9 +15,11 @@ namespace {
 
 using tools::ReplayFile;
 using tools::ReplayOptions;
+using tools::SimInput;
 using tools::SimPolicy;
 using tools::SimRun;
 using tools::SimSettings;
+using tools::TurnRecord;
 
 ReplayFile Record(SimPolicy policy, uint64_t seed, int maxTurns) {
     tools::ScratchFolder folder("valkyn-replay-test");
@@ -133,7 +136,7 @@ TEST(Replay, TruncatedAndGarbledFilesAreRefusedCleanly) {
     whole << tools::ReplayHeader(file);
     for (const auto& input : file.inputs) whole << tools::ReplayInputLine(input);
     for (const auto& turn : file.turns) whole << tools::ReplayTurnLine(turn);
-    whole << tools::ReplayEndLine(file.end, file.frames);
+    whole << tools::ReplayEndLine(file.end, file.frames, file.inputs.size(), file.turns.size());
     const std::string text = whole.str();
     int refused = 0;
     uint64_t state = 12345;
@@ -143,17 +146,24 @@ TEST(Replay, TruncatedAndGarbledFilesAreRefusedCleanly) {
     };
     for (int i = 0; i < 300; ++i) {
         std::string damaged = text;
-        if (i % 2 == 0) {
+        const bool cut = i % 2 == 0;
+        if (cut) {
             damaged.resize(next() % text.size());
         } else {
             for (int k = 0; k < 3; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() % 256);
         }
         std::istringstream in(damaged);
+        bool refusedThis = false;
         try {
             tools::ReadReplay(in);
         } catch (const tools::ReplayError& e) {
             ++refused;
+            refusedThis = true;
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+        // The end line and its counts make every cut show, wherever it falls.
+        if (cut) {
+            EXPECT_TRUE(refusedThis) << "cut to " << damaged.size() << " of " << text.size() << " bytes";
         }
     }
     EXPECT_GT(refused, 100);
@@ -170,6 +180,48 @@ TEST(Replay, TruncatedAndGarbledFilesAreRefusedCleanly) {
         const std::string e = err.str();
         EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
     }
+}
+
+// A recording whose process died keeps the lines it wrote whole, and says so in its end line.
+TEST(Replay, ACutRecordingIsEndedAsACrashWithWhatItHolds) {
+    ReplayFile file;
+    file.settings.seed = 5;
+    SimInput tap;
+    tap.kind = SimInput::Kind::Cell;
+    tap.cell = 40;
+    const TurnRecord turn{0, 0, nlohmann::ordered_json{{"level", 1}}};
+    const std::string written =
+        tools::ReplayHeader(file) + tools::ReplayTurnLine(turn) + tools::ReplayInputLine(tap);
+    tools::ScratchFolder folder("valkyn-replay-test");
+    const auto path = folder.path() / "cut.replay";
+    std::ofstream(path, std::ios::binary) << written << "A 0 1 ce";
+    EXPECT_THROW(tools::ReadReplay(path), tools::ReplayError);
+    tools::EndCutReplay(path);
+    const ReplayFile ended = tools::ReadReplay(path);
+    EXPECT_EQ(ended.end, "crash");
+    EXPECT_EQ(ended.frames, 0);
+    EXPECT_EQ(ended.inputs.size(), 1u);
+    EXPECT_EQ(ended.turns.size(), 1u);
+    EXPECT_EQ(ended.settings.seed, 5u);
+
+    // A file that has its end line is left as it is.
+    std::ifstream in(path, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    tools::EndCutReplay(path);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_THROW(tools::EndCutReplay(folder.path() / "missing.replay"), tools::ReplayError);
+}
+
+// The window game's file of a run still being played reads back as one.
+TEST(Replay, ARunStillBeingPlayedRoundTrips) {
+    ReplayFile file;
+    file.settings.seed = 9;
+    file.saves.emplace_back("general.valkyn", std::string("\x00\x01\xff", 3));
+    const ReplayFile back = RoundTrip(file);
+    EXPECT_EQ(back.end, "");
+    EXPECT_EQ(back.saves, file.saves);
+    EXPECT_EQ(back.settings.seed, 9u);
 }
 
 } // namespace
