@@ -29,6 +29,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
+#include "game/debug/ScreenPoints.h"
 #include "game/misc/Helpers.h"
 #include "game/models/SaveFormat.h"
 #include "game/models/SaveJson.h"
@@ -230,14 +231,10 @@ void TourPlayer::PressAt(float screenX, float screenY) {
 }
 
 void TourPlayer::Tap(const TourStep& step) {
-    game::Hex* hex = nullptr;
-    for (game::Hex* h : game::MapManager::Hexes)
-        if (h->HexId == step.number) hex = h;
-    engine::Camera* camera = engine::Camera::main();
-    if (!hex || !camera || !game::MapManager::Initialized)
+    const std::optional<engine::Vec2> screen = game::CellScreenPoint(step.number);
+    if (!screen || !game::MapManager::Initialized)
         throw StepFailure(At(step) + "tap " + std::to_string(step.number) + ": no board is showing", 1);
-    const engine::Vec2 screen = camera->WorldToScreenPoint(hex->transform().position());
-    PressAt(screen.x, screen.y);
+    PressAt(screen->x, screen->y);
 }
 
 void TourPlayer::Button(const TourStep& step) {

@@ -22,6 +22,7 @@
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
+#include "game/debug/ScreenPoints.h"
 #include "game/enemies/Ork.h"
 #include "game/misc/Helpers.h"
 #include "game/models/SaveSystem.h"
@@ -205,15 +206,11 @@ void PlaySession::TapScreen(float x, float y) {
 
 void PlaySession::Tap(int cellId) {
     if (!AtHeroTurn()) throw std::runtime_error("tap " + std::to_string(cellId) + ": it is not the hero's turn (" + Status() + ")");
-    game::Hex* hex = nullptr;
-    for (game::Hex* h : MapManager::Hexes)
-        if (h->HexId == cellId) hex = h;
-    engine::Camera* camera = engine::Camera::main();
-    if (!hex || !camera) throw std::runtime_error("tap " + std::to_string(cellId) + ": no such cell on the board");
+    const std::optional<engine::Vec2> screen = game::CellScreenPoint(cellId);
+    if (!screen) throw std::runtime_error("tap " + std::to_string(cellId) + ": no such cell on the board");
     _turnSnapshots.push_back(Snapshot());
     const size_t before = _states.size();
-    const engine::Vec2 screen = camera->WorldToScreenPoint(hex->transform().position());
-    TapScreen(screen.x, screen.y);
+    TapScreen(screen->x, screen->y);
     auto entered = [this, before](GameState state) {
         return std::find(_states.begin() + static_cast<std::ptrdiff_t>(before), _states.end(), state) != _states.end();
     };
@@ -229,9 +226,7 @@ void PlaySession::Tap(int cellId) {
 int PlaySession::ChooseWalkerCell() const {
     const game::Player* hero = game::Player::Instance.Get();
     if (!hero || !hero->CurrentHex) return 0;
-    game::Hex* exit = nullptr;
-    for (game::Hex* h : MapManager::Hexes)
-        if (h->HexId == EXIT_CELL) exit = h;
+    const game::Hex* exit = game::CellById(EXIT_CELL);
     const engine::Vec2 goal = exit ? exit->transform().position() : engine::Vec2{};
     std::vector<game::Hex*> candidates;
     if (hero->Mode == game::PlayerMode::FreeWalk) {

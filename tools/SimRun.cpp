@@ -19,6 +19,7 @@
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/debug/InvariantChecker.h"
+#include "game/debug/ScreenPoints.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/RunSeeder.h"
 #include "game/models/SaveSystem.h"
@@ -52,35 +53,23 @@ constexpr double IDLE_SECONDS = 600.0;
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
                                       "EndGameMainMenuBtn"};
 
-game::Hex* CellById(int id) {
-    for (game::Hex* h : MapManager::Hexes)
-        if (h->HexId == id) return h;
-    return nullptr;
-}
-
 bool AtHeroTurn() {
     const GameManager* gm = GameManager::Instance.Get();
     return gm && MapManager::Initialized && gm->State == GameState::PlayerTurn && !engine::SceneManager::HasPendingLoad();
 }
 
+using game::CellById;
+
 bool CellScreenPoint(int id, float& x, float& y) {
-    game::Hex* hex = CellById(id);
-    engine::Camera* camera = engine::Camera::main();
-    if (!hex || !camera) return false;
-    const engine::Vec2 p = camera->WorldToScreenPoint(hex->transform().position());
-    x = p.x;
-    y = p.y;
-    return true;
+    const std::optional<engine::Vec2> p = game::CellScreenPoint(id);
+    if (p) x = p->x, y = p->y;
+    return p.has_value();
 }
 
 bool ButtonScreenPoint(const std::string& name, float& x, float& y) {
-    engine::GameObject* obj = engine::GameObject::Find(name);
-    auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
-    if (!rect) return false;
-    const engine::Vec2 p = rect->ScreenCenter();
-    x = p.x;
-    y = p.y;
-    return true;
+    const std::optional<engine::Vec2> p = game::ElementScreenPoint(name);
+    if (p) x = p->x, y = p->y;
+    return p.has_value();
 }
 
 engine::Key KeyNamed(const std::string& name) { return name == "Q" ? engine::Key::Q : engine::Key::Escape; }
