@@ -102,10 +102,12 @@ TEST_F(SaveSystemTest, RecordsWrittenAreLoadedBackOnTheNextLaunch) {
 }
 
 TEST_F(SaveSystemTest, ARunNeverStartedIsNotResumed) {
-    PlayerSave tutorial;
-    tutorial.Level = static_cast<int32_t>(TutorialType::Leaping);
+    // A lesson's record is the other kind never started; this build has no lessons and sets it
+    // aside (see SaveValidationTest).
+    PlayerSave unstarted = valkyn::test::RunSave();
+    unstarted.Started = false;
     fs::create_directories(dir);
-    SaveSystem::Save(tutorial);
+    SaveSystem::Save(unstarted);
     SaveSystem::InitSaves();
     ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
     EXPECT_FALSE(SaveSystem::HasStartedRun());
