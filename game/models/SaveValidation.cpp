@@ -108,6 +108,13 @@ std::string CheckQuest(Result& r, Quest& quest) {
         }
     }
     Clamp(r, "Quest.Stage", quest.Stage, 1, 1);
+    if (quest.Name && quest.Name->size() > SaveValidation::MAX_QUEST_NAME_BYTES) {
+        size_t end = SaveValidation::MAX_QUEST_NAME_BYTES;
+        // Cut before a character, not inside one.
+        while (end > 0 && (static_cast<unsigned char>((*quest.Name)[end]) & 0xC0) == 0x80) --end;
+        r.Adjusted.push_back("Quest.Name: cut to " + std::to_string(end) + " of " + std::to_string(quest.Name->size()) + " bytes");
+        quest.Name->resize(end);
+    }
     if (quest.Skills) Filter(r, "Quest.Skills", *quest.Skills, IsOwnableSkill);
     return {};
 }

@@ -4,6 +4,7 @@
 // a run that cannot be played as stored (no hero, two heroes, a lesson, a quest without its
 // stage) is refused, and the save system sets its file aside as damaged. The table of ranges is
 // in docs/saves.md.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     static constexpr int32_t MAX_ABOVE_23_INDEX = 4;
     // Three per monster (at most one per cell) plus two.
     static constexpr int32_t MAX_BONUS_TURNS = 3 * LAST_CELL + 2;
+    // Generated names are a few words; the name is shown on the quest's panels.
+    static constexpr size_t MAX_QUEST_NAME_BYTES = 200;
     static constexpr int32_t FIRST_SKILL = 1;
     static constexpr int32_t LAST_SKILL = 36;
 

@@ -239,10 +239,21 @@ const QuestCase QUEST_CASES[] = {
     {"TwoMonstersOnACell", [](Quest& q) { (*q.Enemies)[1].push_back({2, 44}); }, false},
     {"UnknownMonster", [](Quest& q) { (*q.Enemies)[1].push_back({4, 60}); }, false},
     {"UnknownSkillsAreDropped", [](Quest& q) { q.Skills->push_back(INT_MAX); }, true},
+    {"HugeNameIsCut", [](Quest& q) { q.Name = std::string(500'000, 'a'); }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlayerSave, QuestTest, ::testing::ValuesIn(QUEST_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveValidation, ALongQuestNameIsCutBetweenCharacters) {
+    PlayerSave save = valkyn::test::QuestRunSave();
+    // Two-byte characters from an odd offset: the limit falls inside one.
+    save.Quest.Name = "a";
+    for (int i = 0; i < 1000; ++i) *save.Quest.Name += "\u00e9";
+    ASSERT_TRUE(V::Check(save).Playable());
+    EXPECT_EQ(save.Quest.Name->size(), V::MAX_QUEST_NAME_BYTES - 1);
+    EXPECT_EQ(save.Quest.Name->back(), static_cast<char>(0xA9));
+}
 
 TEST(SaveValidation, ListsKeepOnlyWhatTheGameCanHold) {
     PlayerSave save = valkyn::test::RunSave();
