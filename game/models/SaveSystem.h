@@ -72,7 +72,6 @@ public:
 
     // The files set aside since the records were loaded, oldest first; the list is emptied.
     static std::vector<SetAsideFile> TakeSetAsideFiles();
-    static const std::vector<SetAsideFile>& SetAsideFiles() { return _setAside; }
 
     // Removes the file named for T if there is one, and clears T's current slot.
     template <SaveRecordType T> static void Delete();

@@ -18,7 +18,9 @@ void Clamp(Result& r, const char* name, int32_t& value, int32_t lo, int32_t hi) 
     value = clamped;
 }
 
-bool IsCell(int32_t id) { return id >= SaveValidation::FIRST_CELL && id <= SaveValidation::LAST_CELL; }
+bool IsCell(int32_t id) {
+    return id >= SaveValidation::FIRST_CELL && id <= SaveValidation::LAST_CELL;
+}
 
 bool IsOwnableSkill(int32_t value) {
     return value >= SaveValidation::FIRST_SKILL && value <= SaveValidation::LAST_SKILL;
@@ -29,8 +31,8 @@ template <class T, class Keep> void Filter(Result& r, const char* name, std::vec
     const size_t before = list.size();
     std::erase_if(list, [&](const T& item) { return !keep(item); });
     if (list.size() != before)
-        r.Adjusted.push_back(std::string(name) + ": dropped " + std::to_string(before - list.size()) + " of " +
-                             std::to_string(before) + " entries");
+        r.Adjusted.push_back(std::string(name) + ": dropped " + std::to_string(before - list.size()) +
+                             " of " + std::to_string(before) + " entries");
 }
 
 // A repeated element is dropped; the first stays where it was.
@@ -41,7 +43,8 @@ template <class T, class Key> void DropRepeats(Result& r, const char* name, std:
     for (T& item : list)
         if (seen.insert(key(item)).second) kept.push_back(std::move(item));
     if (kept.size() != list.size())
-        r.Adjusted.push_back(std::string(name) + ": dropped " + std::to_string(list.size() - kept.size()) + " repeats");
+        r.Adjusted.push_back(std::string(name) + ": dropped " + std::to_string(list.size() - kept.size()) +
+                             " repeats");
     list = std::move(kept);
 }
 
@@ -53,13 +56,17 @@ std::string CheckBoard(Result& r, std::vector<HexInfo>& board) {
     int heroes = 0;
     std::array<int, 8> ofType{};
     for (const HexInfo& info : board) {
-        if (!IsCell(info.HexId)) return "the board names cell " + std::to_string(info.HexId) + ", which no cell has";
-        if (used[static_cast<size_t>(info.HexId)]) return "the board lists cell " + std::to_string(info.HexId) + " twice";
+        if (!IsCell(info.HexId))
+            return "the board names cell " + std::to_string(info.HexId) + ", which no cell has";
+        if (used[static_cast<size_t>(info.HexId)])
+            return "the board lists cell " + std::to_string(info.HexId) + " twice";
         used[static_cast<size_t>(info.HexId)] = true;
         if (!IsDefined(info.HexInfoType))
-            return "the board holds an unknown kind of cell content " + std::to_string(static_cast<int>(info.HexInfoType));
+            return "the board holds an unknown kind of cell content " +
+                   std::to_string(static_cast<int>(info.HexInfoType));
         if (info.HexInfoType == HexInfoType::Enemy && !IsDefined(info.EnemyType))
-            return "the board holds an unknown monster kind " + std::to_string(static_cast<int>(info.EnemyType));
+            return "the board holds an unknown monster kind " +
+                   std::to_string(static_cast<int>(info.EnemyType));
         if (info.HexInfoType == HexInfoType::Player) {
             ++heroes;
             if (info.HexId == SaveValidation::EXIT_CELL) return "the hero stands on the exit";
@@ -69,8 +76,10 @@ std::string CheckBoard(Result& r, std::vector<HexInfo>& board) {
     if (heroes != 1) return "the board holds " + std::to_string(heroes) + " heroes";
     for (HexInfoType single : {HexInfoType::Rune, HexInfoType::Tome, HexInfoType::Portal})
         if (ofType[static_cast<size_t>(single)] > 1)
-            return "the board holds " + std::to_string(ofType[static_cast<size_t>(single)]) + " of a thing a level has once";
-    Filter(r, "board: things on the exit", board, [](const HexInfo& i) { return i.HexId != SaveValidation::EXIT_CELL; });
+            return "the board holds " + std::to_string(ofType[static_cast<size_t>(single)]) +
+                   " of a thing a level has once";
+    Filter(r, "board: things on the exit", board,
+           [](const HexInfo& i) { return i.HexId != SaveValidation::EXIT_CELL; });
     for (HexInfo& info : board)
         if (info.HexInfoType == HexInfoType::Enemy && info.EnemyType == EnemyType::Ork)
             Clamp(r, "an Ork's TurnsSinceThrown", info.TurnsSinceThrown, -1, SaveValidation::MAX_COUNT);
@@ -79,18 +88,24 @@ std::string CheckBoard(Result& r, std::vector<HexInfo>& board) {
 
 // Every stage is built from the record in turn, so every stage must be buildable.
 std::string CheckQuest(Result& r, Quest& quest) {
-    if (quest.Id < 1 || quest.Id > SaveValidation::MAX_QUESTS) return "the quest id " + std::to_string(quest.Id) + " is out of range";
-    if (quest.TotalLevels < SaveValidation::MIN_QUEST_STAGES || quest.TotalLevels > SaveValidation::MAX_QUEST_STAGES)
+    if (quest.Id < 1 || quest.Id > SaveValidation::MAX_QUESTS)
+        return "the quest id " + std::to_string(quest.Id) + " is out of range";
+    if (quest.TotalLevels < SaveValidation::MIN_QUEST_STAGES ||
+        quest.TotalLevels > SaveValidation::MAX_QUEST_STAGES)
         return "the quest has " + std::to_string(quest.TotalLevels) + " stages";
     if (quest.CurrentStage < 1 || quest.CurrentStage > quest.TotalLevels)
-        return "the quest is at stage " + std::to_string(quest.CurrentStage) + " of " + std::to_string(quest.TotalLevels);
+        return "the quest is at stage " + std::to_string(quest.CurrentStage) + " of " +
+               std::to_string(quest.TotalLevels);
     const auto stages = static_cast<size_t>(quest.TotalLevels);
-    if (!quest.Layouts || quest.Layouts->size() != stages) return "the quest does not have a lava layout for each stage";
-    if (!quest.Enemies || quest.Enemies->size() != stages) return "the quest does not have monsters for each stage";
+    if (!quest.Layouts || quest.Layouts->size() != stages)
+        return "the quest does not have a lava layout for each stage";
+    if (!quest.Enemies || quest.Enemies->size() != stages)
+        return "the quest does not have monsters for each stage";
     for (size_t s = 0; s < stages; ++s) {
         const std::vector<int32_t>& lava = (*quest.Layouts)[s];
         const std::string stage = "stage " + std::to_string(s + 1);
-        if (lava.size() > static_cast<size_t>(SaveValidation::LAST_CELL)) return "the lava layout of " + stage + " is too long";
+        if (lava.size() > static_cast<size_t>(SaveValidation::LAST_CELL))
+            return "the lava layout of " + stage + " is too long";
         std::array<bool, SaveValidation::LAST_CELL + 1> isLava{}, taken{};
         for (int32_t id : lava) {
             if (!IsCell(id)) return "the lava layout of " + stage + " names cell " + std::to_string(id);
@@ -99,7 +114,8 @@ std::string CheckQuest(Result& r, Quest& quest) {
         for (const EnemyLocation& e : (*quest.Enemies)[s]) {
             if (!IsDefined(static_cast<EnemyType>(e.EnemyType)))
                 return stage + " names an unknown monster kind " + std::to_string(e.EnemyType);
-            if (!IsCell(e.HexId) || e.HexId == SaveValidation::START_CELL || e.HexId == SaveValidation::EXIT_CELL)
+            if (!IsCell(e.HexId) || e.HexId == SaveValidation::START_CELL ||
+                e.HexId == SaveValidation::EXIT_CELL)
                 return stage + " puts a monster on cell " + std::to_string(e.HexId);
             const auto cell = static_cast<size_t>(e.HexId);
             if (isLava[cell]) return stage + " puts a monster on lava";
@@ -111,8 +127,10 @@ std::string CheckQuest(Result& r, Quest& quest) {
     if (quest.Name && quest.Name->size() > SaveValidation::MAX_QUEST_NAME_BYTES) {
         size_t end = SaveValidation::MAX_QUEST_NAME_BYTES;
         // Cut before a character, not inside one.
-        while (end > 0 && (static_cast<unsigned char>((*quest.Name)[end]) & 0xC0) == 0x80) --end;
-        r.Adjusted.push_back("Quest.Name: cut to " + std::to_string(end) + " of " + std::to_string(quest.Name->size()) + " bytes");
+        while (end > 0 && (static_cast<unsigned char>((*quest.Name)[end]) & 0xC0) == 0x80)
+            --end;
+        r.Adjusted.push_back("Quest.Name: cut to " + std::to_string(end) + " of " +
+                             std::to_string(quest.Name->size()) + " bytes");
         quest.Name->resize(end);
     }
     if (quest.Skills) Filter(r, "Quest.Skills", *quest.Skills, IsOwnableSkill);
@@ -125,11 +143,14 @@ SaveValidation::Result SaveValidation::Check(PlayerSave& save) {
     Result r;
     if (save.Level <= 0) {
         r.Unplayable = save.Level == 0 ? "level 0 is no level of a run"
-                                       : "the run is a lesson (level " + std::to_string(save.Level) + "), which this build cannot resume";
+                                       : "the run is a lesson (level " + std::to_string(save.Level) +
+                                             "), which this build cannot resume";
         return r;
     }
-    if (save.Level > PlayerSave::QUEST_LEVEL) Clamp(r, "Level", save.Level, PlayerSave::QUEST_LEVEL, PlayerSave::QUEST_LEVEL);
-    else if (save.Level != PlayerSave::QUEST_LEVEL) Clamp(r, "Level", save.Level, 1, MAX_RUN_LEVEL);
+    if (save.Level > PlayerSave::QUEST_LEVEL)
+        Clamp(r, "Level", save.Level, PlayerSave::QUEST_LEVEL, PlayerSave::QUEST_LEVEL);
+    else if (save.Level != PlayerSave::QUEST_LEVEL)
+        Clamp(r, "Level", save.Level, 1, MAX_RUN_LEVEL);
     const bool quest = save.Level == PlayerSave::QUEST_LEVEL;
 
     if (quest) {
@@ -172,18 +193,20 @@ SaveValidation::Result SaveValidation::Check(PlayerSave& save) {
         {"LevelsSinceHealerHeal", &save.LevelsSinceHealerHeal},
         {"KillsSinceAbility", &save.KillsSinceAbility},
     };
-    for (auto [name, value] : tallies) Clamp(r, name, *value, 0, MAX_COUNT);
+    for (auto [name, value] : tallies)
+        Clamp(r, name, *value, 0, MAX_COUNT);
 
     if (save.Skills) {
-        Filter(r, "Skills: unknown", *save.Skills, [](SkillType s) { return IsOwnableSkill(static_cast<int32_t>(s)); });
+        Filter(r, "Skills: unknown", *save.Skills,
+               [](SkillType s) { return IsOwnableSkill(static_cast<int32_t>(s)); });
         DropRepeats(r, "Skills", *save.Skills, [](SkillType s) { return s; });
     }
     if (auto& offer = save.SelectedSkillsForLevel) {
         Filter(r, "SelectedSkillsForLevel: unknown", *offer,
                [](const SaveSkill& s) { return IsOwnableSkill(static_cast<int32_t>(s.SkillType)); });
         if (offer->size() > static_cast<size_t>(MAX_OFFER)) {
-            r.Adjusted.push_back("SelectedSkillsForLevel: kept the first " + std::to_string(MAX_OFFER) + " of " +
-                                 std::to_string(offer->size()) + " cards");
+            r.Adjusted.push_back("SelectedSkillsForLevel: kept the first " + std::to_string(MAX_OFFER) +
+                                 " of " + std::to_string(offer->size()) + " cards");
             offer->resize(static_cast<size_t>(MAX_OFFER));
         }
     }
@@ -193,7 +216,8 @@ SaveValidation::Result SaveValidation::Check(PlayerSave& save) {
 SaveValidation::Result SaveValidation::Check(GeneralSave& save) {
     Result r;
     if (auto& quests = save.CompletedQuests) {
-        Filter(r, "CompletedQuests: out of range", *quests, [](int32_t id) { return id >= 1 && id <= MAX_QUESTS; });
+        Filter(r, "CompletedQuests: out of range", *quests,
+               [](int32_t id) { return id >= 1 && id <= MAX_QUESTS; });
         DropRepeats(r, "CompletedQuests", *quests, [](int32_t id) { return id; });
     }
     if (auto& lessons = save.CompletedTutorials)
@@ -224,9 +248,11 @@ SaveValidation::Result SaveValidation::Check(SettingsSave& save) {
     }
     Clamp(r, "WinStreak", save.WinStreak, 0, MAX_COUNT);
     if (auto& achievements = save.Achievements) {
-        Filter(r, "Achievements: unknown", *achievements, [](const AchievementSave& a) { return IsDefined(a.Type); });
+        Filter(r, "Achievements: unknown", *achievements,
+               [](const AchievementSave& a) { return IsDefined(a.Type); });
         DropRepeats(r, "Achievements", *achievements, [](const AchievementSave& a) { return a.Type; });
-        for (AchievementSave& a : *achievements) Clamp(r, "an achievement's Current", a.Current, 0, MAX_COUNT);
+        for (AchievementSave& a : *achievements)
+            Clamp(r, "an achievement's Current", a.Current, 0, MAX_COUNT);
     }
     return r;
 }

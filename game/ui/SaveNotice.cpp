@@ -11,9 +11,11 @@ std::string SaveNotice::Describe(const std::vector<SaveSystem::SetAsideFile>& fi
     for (const SaveSystem::SetAsideFile& f : files) {
         if (!text.empty()) text += "\n";
         if (f.MovedTo.empty())
-            text += "The save file " + f.Path + " is damaged (" + f.Reason + ") and could not be moved; the game goes on without it.";
+            text += "The save file " + f.Path + " is damaged (" + f.Reason +
+                    ") and could not be moved; the game goes on without it.";
         else
-            text += "A damaged save file was kept aside (" + f.Reason + "): " + f.MovedTo + ". The game goes on without it.";
+            text += "A damaged save file was kept aside (" + f.Reason + "): " + f.MovedTo +
+                    ". The game goes on without it.";
     }
     return text;
 }
@@ -33,6 +35,8 @@ void SaveNotice::Start() {
     gameObject()->SetActive(true);
 }
 
-void SaveNotice::Close() { gameObject()->SetActive(false); }
+void SaveNotice::Close() {
+    gameObject()->SetActive(false);
+}
 
 } // namespace game

@@ -36,7 +36,8 @@ const RunField RUN_FIELDS[] = {
     {"CooldownRemaining", &PlayerSave::CooldownRemaining, 0, V::MAX_BASH_COOLDOWN},
     {"TurnsRequiredForRegen", &PlayerSave::TurnsRequiredForRegen, 0, V::MAX_REGEN_TURNS},
     {"TurnsSinceManaUse", &PlayerSave::TurnsSinceManaUse, 0, V::MAX_REGEN_TURNS},
-    {"TurnsRequiredForBonus", &PlayerSave::TurnsRequiredForBonus, -PlayerSave::QUEST_LEVEL, V::MAX_BONUS_TURNS},
+    {"TurnsRequiredForBonus", &PlayerSave::TurnsRequiredForBonus, -PlayerSave::QUEST_LEVEL,
+     V::MAX_BONUS_TURNS},
     {"Above23Index", &PlayerSave::Above23Index, 0, V::MAX_ABOVE_23_INDEX},
     {"EnemiesKilledSinceTome", &PlayerSave::EnemiesKilledSinceTome, 0, V::MAX_COUNT},
     {"Kills", &PlayerSave::Kills, 0, V::MAX_COUNT},
@@ -168,7 +169,8 @@ TEST_P(BoardTest, ABoardIsPlayableOnlyWithOneHeroAndOneThingPerCell) {
 }
 
 const BoardCase BOARD_CASES[] = {
-    {"NoHero", [](auto& b) { std::erase_if(b, [](const HexInfo& i) { return i.HexInfoType == HexInfoType::Player; }); },
+    {"NoHero",
+     [](auto& b) { std::erase_if(b, [](const HexInfo& i) { return i.HexInfoType == HexInfoType::Player; }); },
      "0 heroes"},
     {"TwoHeroes", [](auto& b) { b.push_back(Cell(HexInfoType::Player, 60)); }, "2 heroes"},
     {"NoCells", [](auto& b) { b.clear(); }, "0 heroes"},
@@ -181,13 +183,15 @@ const BoardCase BOARD_CASES[] = {
     {"LargestCell", [](auto& b) { b.push_back(Cell(HexInfoType::Enemy, INT_MAX)); }, "which no cell has"},
     {"MonsterOnTheExitIsDropped", [](auto& b) { b.push_back(Cell(HexInfoType::Enemy, V::EXIT_CELL)); }, ""},
     {"UnknownContent", [](auto& b) { b.push_back(Cell(static_cast<HexInfoType>(8), 60)); }, "unknown kind"},
-    {"UnknownMonster", [](auto& b) { b.push_back(Cell(HexInfoType::Enemy, 60, static_cast<EnemyType>(INT_MIN))); },
+    {"UnknownMonster",
+     [](auto& b) { b.push_back(Cell(HexInfoType::Enemy, 60, static_cast<EnemyType>(INT_MIN))); },
      "unknown monster"},
     {"TwoRunes", [](auto& b) { b.push_back(Cell(HexInfoType::Rune, 64)); }, "once"},
     {"OrkCountdown", [](auto& b) { b[2].TurnsSinceThrown = INT_MIN; }, ""},
     {"HugeBoard",
      [](auto& b) {
-         for (int i = 0; i < 100'000; ++i) b.push_back(Cell(HexInfoType::Lava, 1 + i % V::LAST_CELL));
+         for (int i = 0; i < 100'000; ++i)
+             b.push_back(Cell(HexInfoType::Lava, 1 + i % V::LAST_CELL));
      },
      "twice"},
 };
@@ -233,11 +237,31 @@ const QuestCase QUEST_CASES[] = {
     {"HugeStageCount", [](Quest& q) { q.TotalLevels = INT_MAX; }, false},
     {"IdZero", [](Quest& q) { q.Id = 0; }, false},
     {"LavaOffTheBoard", [](Quest& q) { (*q.Layouts)[1].push_back(80); }, false},
-    {"MonsterOnLava", [](Quest& q) { (*q.Enemies)[2].push_back({0, 13}); }, false},
-    {"MonsterOnTheHero", [](Quest& q) { (*q.Enemies)[1].push_back({0, V::START_CELL}); }, false},
-    {"MonsterOnTheExit", [](Quest& q) { (*q.Enemies)[1].push_back({0, V::EXIT_CELL}); }, false},
-    {"TwoMonstersOnACell", [](Quest& q) { (*q.Enemies)[1].push_back({2, 44}); }, false},
-    {"UnknownMonster", [](Quest& q) { (*q.Enemies)[1].push_back({4, 60}); }, false},
+    {"MonsterOnLava",
+     [](Quest& q) {
+         (*q.Enemies)[2].push_back({0, 13});
+     },
+     false},
+    {"MonsterOnTheHero",
+     [](Quest& q) {
+         (*q.Enemies)[1].push_back({0, V::START_CELL});
+     },
+     false},
+    {"MonsterOnTheExit",
+     [](Quest& q) {
+         (*q.Enemies)[1].push_back({0, V::EXIT_CELL});
+     },
+     false},
+    {"TwoMonstersOnACell",
+     [](Quest& q) {
+         (*q.Enemies)[1].push_back({2, 44});
+     },
+     false},
+    {"UnknownMonster",
+     [](Quest& q) {
+         (*q.Enemies)[1].push_back({4, 60});
+     },
+     false},
     {"UnknownSkillsAreDropped", [](Quest& q) { q.Skills->push_back(INT_MAX); }, true},
     {"HugeNameIsCut", [](Quest& q) { q.Name = std::string(500'000, 'a'); }, true},
 };
@@ -249,7 +273,8 @@ TEST(SaveValidation, ALongQuestNameIsCutBetweenCharacters) {
     PlayerSave save = valkyn::test::QuestRunSave();
     // Two-byte characters from an odd offset: the limit falls inside one.
     save.Quest.Name = "a";
-    for (int i = 0; i < 1000; ++i) *save.Quest.Name += "\u00e9";
+    for (int i = 0; i < 1000; ++i)
+        *save.Quest.Name += "\u00e9";
     ASSERT_TRUE(V::Check(save).Playable());
     EXPECT_EQ(save.Quest.Name->size(), V::MAX_QUEST_NAME_BYTES - 1);
     EXPECT_EQ(save.Quest.Name->back(), static_cast<char>(0xA9));

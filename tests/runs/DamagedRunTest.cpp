@@ -19,9 +19,9 @@
 #include "game/models/SaveFormat.h"
 #include "game/models/SaveSystem.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/SaveNotice.h"
 #include "game/units/Health.h"
 #include "game/units/Player.h"
-#include "game/ui/SaveNotice.h"
 #include "tests/models/SampleSaves.h"
 #include "tests/support/GameHarness.h"
 #include "tools/PlayTool.h"
@@ -91,7 +91,8 @@ TEST(DamagedRun, ALevelThatCannotBeBuiltSetsItsRunAsideAndStartsANewOne) {
     // Past the load's check, as a record made in memory is: the file holds the same run.
     SaveSystem::Save(Lesson());
     h.StartLevel(Lesson());
-    ASSERT_TRUE(h.RunUntil([&] { return h.Gm() && h.Gm()->State == GameState::PlayerTurn && game::MapManager::Initialized; }));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return h.Gm() && h.Gm()->State == GameState::PlayerTurn && game::MapManager::Initialized; }));
     EXPECT_EQ(h.Map()->Level, 1);
     ASSERT_NE(h.Hero(), nullptr);
     const std::vector<fs::path> damaged = Damaged(dir);
@@ -110,7 +111,8 @@ TEST(DamagedRun, AFileHoldingAnotherRunIsNotSetAsideWhenALevelFails) {
     SaveSystem::InitSaves();
     SaveSystem::Save(valkyn::test::RunSave());
     h.StartLevel(Lesson());
-    ASSERT_TRUE(h.RunUntil([&] { return h.Gm() && h.Gm()->State == GameState::PlayerTurn && game::MapManager::Initialized; }));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return h.Gm() && h.Gm()->State == GameState::PlayerTurn && game::MapManager::Initialized; }));
     EXPECT_TRUE(Damaged(dir).empty());
     EXPECT_EQ(h.Map()->Level, 1);
 }
@@ -119,7 +121,8 @@ class Folder {
 public:
     Folder() {
         static std::atomic<int> counter{0};
-        _path = fs::temp_directory_path() / ("valkyn-tome-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        _path = fs::temp_directory_path() /
+                ("valkyn-tome-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(_path);
         fs::create_directories(_path);
     }
@@ -156,7 +159,8 @@ TEST(TomeHeal, OncePerLevelHoweverOftenTheAppIsReopened) {
             tools::PlaySession session(1, folder.path());
             session.Begin();
             ASSERT_NE(game::Player::Instance.Get(), nullptr);
-            EXPECT_EQ(game::Player::Instance->Health->CurrentHealth, c.heartsAtEveryLaunch) << "launch " << launch;
+            EXPECT_EQ(game::Player::Instance->Health->CurrentHealth, c.heartsAtEveryLaunch)
+                << "launch " << launch;
         }
     }
 }

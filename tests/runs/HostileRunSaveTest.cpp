@@ -40,7 +40,8 @@ class Folder {
 public:
     Folder() {
         static std::atomic<int> counter{0};
-        _path = fs::temp_directory_path() / ("valkyn-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        _path = fs::temp_directory_path() /
+                ("valkyn-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(_path);
         fs::create_directories(_path);
     }
@@ -68,14 +69,30 @@ int Children(const char* name) {
 
 // Every numeric member of the run record but the level.
 void SetCounters(PlayerSave& s, int32_t v) {
-    for (int32_t* m : {&s.EnemiesKilledSinceTome, &s.Kills, &s.OrcsKilled, &s.SkeletonsKilled, &s.TimesVisitedRune,
-                       &s.TotalStars, &s.TotalTurns, &s.TurnsThisGame, &s.MaxHealth, &s.CurrentHealth, &s.MaxMana,
-                       &s.CurrentMana, &s.CooldownRemaining, &s.TurnsRequiredForRegen, &s.TurnsSinceManaUse,
-                       &s.KillsThisGame, &s.LevelsSinceHealerHeal, &s.KillsSinceAbility, &s.TurnsRequiredForBonus,
+    for (int32_t* m : {&s.EnemiesKilledSinceTome,
+                       &s.Kills,
+                       &s.OrcsKilled,
+                       &s.SkeletonsKilled,
+                       &s.TimesVisitedRune,
+                       &s.TotalStars,
+                       &s.TotalTurns,
+                       &s.TurnsThisGame,
+                       &s.MaxHealth,
+                       &s.CurrentHealth,
+                       &s.MaxMana,
+                       &s.CurrentMana,
+                       &s.CooldownRemaining,
+                       &s.TurnsRequiredForRegen,
+                       &s.TurnsSinceManaUse,
+                       &s.KillsThisGame,
+                       &s.LevelsSinceHealerHeal,
+                       &s.KillsSinceAbility,
+                       &s.TurnsRequiredForBonus,
                        &s.Above23Index})
         *m = v;
     if (s.HexInfos)
-        for (HexInfo& info : *s.HexInfos) info.TurnsSinceThrown = v;
+        for (HexInfo& info : *s.HexInfos)
+            info.TurnsSinceThrown = v;
 }
 
 HexInfo Cell(HexInfoType type, int32_t id) {
@@ -107,8 +124,10 @@ std::vector<HostileCase> Cases() {
         {"Zero", 0}, {"MinusOne", -1}, {"Smallest", INT_MIN}, {"Largest", INT_MAX}, {"Huge", 200'000}};
     for (auto [word, v] : values) {
         const std::string at = std::string("At") + word;
-        cases.push_back({"CountersOnABoard" + at, Base::Board, [v](PlayerSave& s) { SetCounters(s, v); }, false});
-        cases.push_back({"CountersOfAFreshLevel" + at, Base::Fresh, [v](PlayerSave& s) { SetCounters(s, v); }, false});
+        cases.push_back(
+            {"CountersOnABoard" + at, Base::Board, [v](PlayerSave& s) { SetCounters(s, v); }, false});
+        cases.push_back(
+            {"CountersOfAFreshLevel" + at, Base::Fresh, [v](PlayerSave& s) { SetCounters(s, v); }, false});
         // Level 200,000 is beyond any run and is brought back; the others are no run level.
         cases.push_back({"Level" + at, Base::Board, [v](PlayerSave& s) { s.Level = v; }, v != 200'000});
     }
@@ -121,10 +140,12 @@ std::vector<HostileCase> Cases() {
              s.CurrentMana = 200'000;
          },
          false},
-        {"TutorialLevel", Base::Fresh, [](PlayerSave& s) { s.Level = static_cast<int32_t>(game::TutorialType::Bashing); }, true},
+        {"TutorialLevel", Base::Fresh,
+         [](PlayerSave& s) { s.Level = static_cast<int32_t>(game::TutorialType::Bashing); }, true},
         {"NoCells", Base::Board, [](PlayerSave& s) { s.HexInfos->clear(); }, true},
         {"NoHero", Base::Board, [](PlayerSave& s) { s.HexInfos->erase(s.HexInfos->begin()); }, true},
-        {"TwoHeroes", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Player, 60)); }, true},
+        {"TwoHeroes", Base::Board,
+         [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Player, 60)); }, true},
         {"MonsterOnLava", Base::Board,
          [](PlayerSave& s) {
              HexInfo m = Cell(HexInfoType::Enemy, 11);
@@ -132,17 +153,23 @@ std::vector<HostileCase> Cases() {
              s.HexInfos->push_back(m);
          },
          true},
-        {"MonsterOnTheExit", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Enemy, 75)); }, false},
+        {"MonsterOnTheExit", Base::Board,
+         [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Enemy, 75)); }, false},
         {"HeroOnTheExit", Base::Board, [](PlayerSave& s) { (*s.HexInfos)[0].HexId = 75; }, true},
-        {"CellEighty", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Lava, 80)); }, true},
-        {"CellLargest", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Rune, INT_MAX)); }, true},
-        {"CellSmallest", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Bomb, INT_MIN)); }, true},
+        {"CellEighty", Base::Board, [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Lava, 80)); },
+         true},
+        {"CellLargest", Base::Board,
+         [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Rune, INT_MAX)); }, true},
+        {"CellSmallest", Base::Board,
+         [](PlayerSave& s) { s.HexInfos->push_back(Cell(HexInfoType::Bomb, INT_MIN)); }, true},
         {"HugeBoard", Base::Board,
          [](PlayerSave& s) {
-             for (int i = 0; i < 10'000; ++i) s.HexInfos->push_back(Cell(HexInfoType::Lava, 1 + i % 79));
+             for (int i = 0; i < 10'000; ++i)
+                 s.HexInfos->push_back(Cell(HexInfoType::Lava, 1 + i % 79));
          },
          true},
-        {"HugeSkillList", Base::Board, [](PlayerSave& s) { s.Skills->assign(60'000, game::SkillType::Defend); }, false},
+        {"HugeSkillList", Base::Board,
+         [](PlayerSave& s) { s.Skills->assign(60'000, game::SkillType::Defend); }, false},
         {"EmptyLists", Base::Fresh,
          [](PlayerSave& s) {
              s.Skills->clear();
@@ -150,7 +177,10 @@ std::vector<HostileCase> Cases() {
          },
          false},
         {"HugeOffer", Base::Board,
-         [](PlayerSave& s) { s.SelectedSkillsForLevel->assign(30'000, game::SaveSkill{game::SkillType::Judgment}); }, false},
+         [](PlayerSave& s) {
+             s.SelectedSkillsForLevel->assign(30'000, game::SaveSkill{game::SkillType::Judgment});
+         },
+         false},
         {"QuestAtStageZero", Base::Quest, [](PlayerSave& s) { s.Quest.CurrentStage = 0; }, true},
         {"QuestAtTheLargestStage", Base::Quest, [](PlayerSave& s) { s.Quest.CurrentStage = INT_MAX; }, true},
         {"QuestWithoutLayouts", Base::Quest, [](PlayerSave& s) { s.Quest.Layouts.reset(); }, true},
@@ -169,7 +199,8 @@ TEST_P(HostileRunSave, EveryLaunchReachesAHeroTurn) {
     Folder folder;
     const fs::path file = folder.path() / PlayerSave::FILE_NAME;
     engine::WriteFileAtomic(file, game::SaveFormat::Encode(Make(c)));
-    ASSERT_LE(fs::file_size(file), game::SaveFormat::MAX_FILE_BYTES) << "the case must decode to reach the checks";
+    ASSERT_LE(fs::file_size(file), game::SaveFormat::MAX_FILE_BYTES)
+        << "the case must decode to reach the checks";
 
     for (int launch = 1; launch <= 2; ++launch) {
         SCOPED_TRACE("launch " + std::to_string(launch));
