@@ -116,7 +116,8 @@ void MapManager::RecoverFromFailedBuild(const std::string& error) {
         SaveSystem::CurrentPlayerSave.reset();
     } else if (++_failedBuilds > MAX_FRESH_BUILD_RETRIES) {
         // A new run that fails again and again is a fault of the build, not of a file.
-        engine::Log::Error("A new run's first level failed to build " + std::to_string(_failedBuilds) + " times; giving up");
+        engine::Log::Error("A new run's first level failed to build " + std::to_string(_failedBuilds) +
+                           " times; giving up");
         return;
     }
     engine::SceneManager::Load(GAME_SCENE);

@@ -29,15 +29,17 @@ Player* GameMenu::GetPlayer() {
     return _player.Get();
 }
 
-void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty, int current,
-                      int total, int most) {
+void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+                      int current, int total, int most) {
     if (!container) return;
     for (engine::Transform* child : container->children()) engine::Destroy(child->gameObject());
     // The row has room for what the rules allow, whatever the counts say.
     const int icons = std::clamp(total, 0, most);
     const int filled = std::clamp(current, 0, icons);
-    for (int i = 0; i < filled; ++i) engine::Instantiate(full, container);
-    for (int i = filled; i < icons; ++i) engine::Instantiate(empty, container);
+    for (int i = 0; i < filled; ++i)
+        engine::Instantiate(full, container);
+    for (int i = filled; i < icons; ++i)
+        engine::Instantiate(empty, container);
 }
 
 void GameMenu::UpdateHearts() {
@@ -50,7 +52,8 @@ void GameMenu::UpdateHearts() {
 void GameMenu::UpdateMana() {
     Player* player = GetPlayer();
     if (!player || !player->Mana) return;
-    Refill(ManaContainer, FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana, SaveValidation::MAX_MANA);
+    Refill(ManaContainer, FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana,
+           SaveValidation::MAX_MANA);
 }
 
 void GameMenu::AddKillStreakSkull(int childIndex) {

@@ -62,8 +62,8 @@ protected:
 
 private:
     Player* GetPlayer();
-    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty, int current,
-                       int total, int most);
+    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+                       int current, int total, int most);
 
     engine::Ref<Player> _player;
 };

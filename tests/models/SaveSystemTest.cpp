@@ -203,7 +203,8 @@ TEST_F(SaveSystemTest, EveryFileSetAsideIsListedOnceForThePlayer) {
         EXPECT_THAT(f.MovedTo, HasSubstr(f.Path + ".damaged-"));
     }
     EXPECT_EQ(engine::ReadFile(listed[0].MovedTo), SaveFormat::Encode(twoHeroes));
-    EXPECT_THAT(Logged(), HasSubstr("Could not use the save file " + (dir / "player.valkyn").string() + ": the board holds 2 heroes"));
+    EXPECT_THAT(Logged(), HasSubstr("Could not use the save file " + (dir / "player.valkyn").string() +
+                                    ": the board holds 2 heroes"));
     EXPECT_TRUE(SaveSystem::TakeSetAsideFiles().empty());
 }
 
