@@ -98,7 +98,31 @@ void MapManager::OnDestroy() {
     Hexes.clear();
 }
 
-void MapManager::Start() { BuildLevel(); }
+void MapManager::Start() {
+    try {
+        BuildLevel();
+        _failedBuilds = 0;
+    } catch (const std::exception& e) {
+        RecoverFromFailedBuild(e.what());
+    }
+}
+
+// A level that cannot be built must not leave the scene without a turn: the run it came from is
+// set aside as damaged and the scene starts again without it, at a new run.
+void MapManager::RecoverFromFailedBuild(const std::string& error) {
+    engine::Log::Error(std::string(BUILD_FAILED) + error);
+    if (SaveSystem::CurrentPlayerSave) {
+        SaveSystem::SetAsideRun(*SaveSystem::CurrentPlayerSave, "the level could not be built: " + error);
+        SaveSystem::CurrentPlayerSave.reset();
+    } else if (++_failedBuilds > MAX_FRESH_BUILD_RETRIES) {
+        // A new run that fails again and again is a fault of the build, not of a file.
+        engine::Log::Error("A new run's first level failed to build " + std::to_string(_failedBuilds) +
+                           " times; giving up");
+        return;
+    }
+    engine::SceneManager::Load(GAME_SCENE);
+    engine::Destroy(this);
+}
 
 void MapManager::BuildLevel() {
     if (!GameMenu) GameMenu = game::GameMenu::Instance.Get();
@@ -199,7 +223,8 @@ void MapManager::CopyRunSave(const game::PlayerSave& save) {
     _player->HoldingTome = save.HoldingTome;
     KillsThisGame = save.KillsThisGame;
     if (_player->HoldingTome) {
-        if (save.TurnsThisGame == 0 && _player->Health) _player->Health->Heal(1);
+        // Once per level: a board restored from the save was healed when it was first built.
+        if (!save.HexInfos && _player->Health) _player->Health->Heal(1);
         if (GameMenu && GameMenu->TomeIndicator) GameMenu->TomeIndicator->SetActive(true);
     }
 }

@@ -43,6 +43,9 @@ class MapManager : public engine::Component {
 public:
     static constexpr const char* HIT_COUNT_PROTECTION = "Hit count protection...";
     static constexpr const char* SPAWN_FAILED = "Just tried to find a viable spawn for monster and it failed. Error: ";
+    static constexpr const char* BUILD_FAILED = "The level could not be built. Error: ";
+    // New runs built in a row that may fail before the scene stops trying.
+    static constexpr int MAX_FRESH_BUILD_RETRIES = 3;
     static constexpr int GOAL_HEX_ID = 75;
     static constexpr int START_HEX_ID = 5;
     // Runes, portals and tomes stand beyond this id, far from the start.
@@ -108,6 +111,7 @@ protected:
 
 private:
     void BuildLevel();
+    void RecoverFromFailedBuild(const std::string& error);
     void LoadLevel(const std::vector<HexInfo>& hexInfos);
     void GenerateLevel();
     void CopyRunSave(const game::PlayerSave& save);
@@ -136,6 +140,7 @@ private:
     std::vector<int> _groupOfHex;
     std::vector<bool> _invalidHex;
 
+    static inline int _failedBuilds = 0;
     int _currentHexGroupIndex = 0;
     bool _requiredKillsInitialized = false;
     bool _isQuest = false;

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/device/Device.h"
 #include "engine/device/FileIO.h"
+#include "game/models/SaveValidation.h"
 #include "game/models/nrbf/Utf8.h"
 
 namespace game {
@@ -62,7 +63,8 @@ template <SaveRecordType T> bool SaveSystem::Save(const T& save) {
     }
 }
 
-bool SaveSystem::MoveAside(const std::string& path) {
+bool SaveSystem::MoveAside(const std::string& path, const std::string& reason) {
+    _setAside.push_back({path, "", reason});
     std::string base = path + ".damaged-" + UtcStamp();
     std::string target = base;
     std::error_code ec;
@@ -79,6 +81,7 @@ bool SaveSystem::MoveAside(const std::string& path) {
     }
     if (SyncWrites) SyncFolder(fs::path(path).parent_path());
     Log::Warning("Moved the damaged save file " + path + " aside to " + target);
+    _setAside.back().MovedTo = target;
     return true;
 }
 
@@ -88,13 +91,49 @@ template <SaveRecordType T> std::optional<T> SaveSystem::LoadOrSetAside(bool& fi
     std::error_code ec;
     fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status)) return std::nullopt;
+    T record;
     try {
-        return ReadFile<T>(path);
+        record = ReadFile<T>(path);
     } catch (const std::exception& e) {
         Log::Error("Could not read the save file " + path + ". Error: " + e.what());
-        fileStillThere = !MoveAside(path);
+        fileStillThere = !MoveAside(path, "it could not be read");
         return std::nullopt;
     }
+    const SaveValidation::Result check = SaveValidation::Check(record);
+    if (!check.Playable()) {
+        Log::Error("Could not use the save file " + path + ": " + check.Unplayable);
+        fileStillThere = !MoveAside(path, check.Unplayable);
+        return std::nullopt;
+    }
+    for (const std::string& change : check.Adjusted)
+        Log::Warning("Brought a value of the save file " + path + " into range: " + change);
+    return record;
+}
+
+void SaveSystem::SetAsideRun(const PlayerSave& run, const std::string& reason) {
+    std::string path = GetPath<PlayerSave>();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return;
+    try {
+        // The check may have brought values into range in memory; compare what it makes of the file.
+        PlayerSave onDisk = ReadFile<PlayerSave>(path);
+        PlayerSave inMemory = run;
+        SaveValidation::Check(onDisk);
+        SaveValidation::Check(inMemory);
+        if (!(onDisk == inMemory)) {
+            Log::Warning("The run that could not be played is not the one in " + path + "; the file stays");
+            return;
+        }
+    } catch (const std::exception&) {
+        // An unreadable file is damaged whatever it held.
+    }
+    MoveAside(path, reason);
+}
+
+std::vector<SaveSystem::SetAsideFile> SaveSystem::TakeSetAsideFiles() {
+    std::vector<SetAsideFile> taken;
+    taken.swap(_setAside);
+    return taken;
 }
 
 template <SaveRecordType T> std::optional<T> SaveSystem::Load() {
@@ -243,6 +282,7 @@ std::string SaveSystem::EncryptDecrypt(std::string_view textToEncrypt) {
 
 void SaveSystem::Reset() {
     _initialized = false;
+    _setAside.clear();
     CurrentPlayerSave.reset();
     CurrentGeneralSave.reset();
     CurrentSettingsSave.reset();

@@ -3,7 +3,10 @@
 // current slots; callers change them in memory and ask for a write when a change must last.
 // Every write replaces its file atomically. A file that exists but cannot be read never stops
 // the game: it is moved aside as "<name>.damaged-<UTC time>", the error is logged with its
-// path, and the default record (or, for the run, no run) takes its place.
+// path, and the default record (or, for the run, no run) takes its place. A record that reads
+// but holds values the game never writes passes SaveValidation: values are brought into range
+// (and logged), and a run that cannot be played is set aside the same way. Every file set aside
+// is listed for the game scene to tell the player.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +46,14 @@ public:
         std::function<void(const std::string&, const std::vector<int32_t>&, bool, int32_t)>;
     static inline GeneralReporter ReportGeneral;
 
+    // A save file that was moved aside, and why.
+    struct SetAsideFile {
+        std::string Path;
+        // Where the file now is; empty when it could not be moved and stays where it was.
+        std::string MovedTo;
+        std::string Reason;
+    };
+
     // Loads the three records once per process; later calls do nothing. Missing or unreadable
     // general and settings files are replaced by default records, which are written.
     static void InitSaves();
@@ -54,6 +65,13 @@ public:
     // The record in the file named for T, or none when there is no such file or it cannot be
     // read (then it is moved aside and the reason logged).
     template <SaveRecordType T> static std::optional<T> Load();
+
+    // Moves the run file aside as damaged when it holds the record given (the run that could not
+    // be played), and lists it for the player; a file holding another record is left alone.
+    static void SetAsideRun(const PlayerSave& run, const std::string& reason);
+
+    // The files set aside since the records were loaded, oldest first; the list is emptied.
+    static std::vector<SetAsideFile> TakeSetAsideFiles();
 
     // Removes the file named for T if there is one, and clears T's current slot.
     template <SaveRecordType T> static void Delete();
@@ -92,12 +110,13 @@ public:
     static bool Initialized() { return _initialized; }
 
 private:
-    // Moves an unreadable file aside; false when even that failed.
-    static bool MoveAside(const std::string& path);
+    // Moves an unreadable or unplayable file aside and lists it; false when even that failed.
+    static bool MoveAside(const std::string& path, const std::string& reason);
     template <SaveRecordType T> static std::optional<T> LoadOrSetAside(bool& fileStillThere);
     static void RemoveStaleTemporaries();
 
     static inline bool _initialized = false;
+    static inline std::vector<SetAsideFile> _setAside;
 };
 
 } // namespace game

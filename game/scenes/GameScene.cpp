@@ -19,6 +19,7 @@
 #include "engine/render/FixedWidthCamera.h"
 #include "engine/render/FlipBook.h"
 #include "engine/render/SpriteSource.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -29,8 +30,8 @@
 #include "game/board/MapManager.h"
 #include "game/content/ArtCatalog.h"
 #include "game/content/ClipSounds.h"
-#include "game/content/SpearInHand.h"
 #include "game/content/FigureFlash.h"
+#include "game/content/SpearInHand.h"
 #include "game/content/UnitAnimations.h"
 #include "game/content/audio/SoundBank.h"
 #include "game/content/audio/SoundNames.h"
@@ -48,6 +49,7 @@
 #include "game/ui/GameMenu.h"
 #include "game/ui/TurnHud.h"
 #include "game/ui/PlaySoundOnShow.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/ThreatEmblems.h"
 #include "game/units/Bomb.h"
 #include "game/units/Freewalk.h"
@@ -566,6 +568,32 @@ OverlayParts BuildOverlay() {
     auto* skillMenu = UiElement("SkillMenu", canvas, middle, {0.0f, 0.0f}, {900.0f, 1200.0f});
     skillMenu->gameObject()->SetActive(false);
     hud->SkillMenu = skillMenu->gameObject();
+
+    // Above the ability buttons: the news of save files set aside. Only its button takes taps,
+    // so the board stays playable while it shows.
+    constexpr Vec2 noticeSize{900.0f, 230.0f};
+    auto* notice = UiElement("SaveNotice", canvas, {0.5f, 0.0f},
+                             {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f}, noticeSize);
+    auto* noticeFace = notice->gameObject()->AddComponent<engine::Image>();
+    noticeFace->color = Color::Rgb8(40, 28, 24, 235);
+    noticeFace->raycastTarget = false;
+    auto* saveNotice = notice->gameObject()->AddComponent<SaveNotice>();
+    saveNotice->Message =
+        HudText("SaveNoticeText", &notice->transform(), {0.0f, 0.5f}, {20.0f, 0.0f},
+                {noticeSize.x - 200.0f, noticeSize.y - 20.0f}, 24.0f, engine::TextAnchor::MiddleLeft);
+    saveNotice->Message->wrap = true;
+    saveNotice->Message->color = hud::LIGHT_TEXT;
+    auto* close =
+        UiElement("SaveNoticeOkBtn", &notice->transform(), {1.0f, 0.5f}, {-90.0f, 0.0f}, {150.0f, 90.0f});
+    close->gameObject()->AddComponent<engine::Image>()->color = Color::Rgb8(242, 193, 78);
+    engine::Ref<SaveNotice> noticeRef = saveNotice;
+    close->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe([noticeRef] {
+        if (SaveNotice* n = noticeRef.Get()) n->Close();
+    });
+    engine::Text* ok =
+        HudText("SaveNoticeOkText", &close->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 90.0f}, 36.0f);
+    ok->text = "OK";
+    ok->color = Color::Rgb8(40, 28, 24);
     return parts;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/board/MapManager.h"
 #include "game/misc/Sounds.h"
+#include "game/models/SaveValidation.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -40,24 +41,31 @@ Player* GameMenu::GetPlayer() {
     return _player.Get();
 }
 
-void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty, int current,
-                      int total) {
+void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+                      int current, int total, int most) {
     if (!container) return;
     for (engine::Transform* child : container->children()) engine::Destroy(child->gameObject());
-    for (int i = 0; i < current; ++i) engine::Instantiate(full, container);
-    for (int i = current; i < total; ++i) engine::Instantiate(empty, container);
+    // The row has room for what the rules allow, whatever the counts say.
+    const int icons = std::clamp(total, 0, most);
+    const int filled = std::clamp(current, 0, icons);
+    for (int i = 0; i < filled; ++i)
+        engine::Instantiate(full, container);
+    for (int i = filled; i < icons; ++i)
+        engine::Instantiate(empty, container);
 }
 
 void GameMenu::UpdateHearts() {
     Player* player = GetPlayer();
     if (!player || !player->Health) return;
-    Refill(HeartContainer, FullHeart, EmptyHeart, player->Health->CurrentHealth, player->Health->TotalHealth);
+    Refill(HeartContainer, FullHeart, EmptyHeart, player->Health->CurrentHealth, player->Health->TotalHealth,
+           SaveValidation::MAX_HEARTS);
 }
 
 void GameMenu::UpdateMana() {
     Player* player = GetPlayer();
     if (!player || !player->Mana) return;
-    Refill(ManaContainer, FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana);
+    Refill(ManaContainer, FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana,
+           SaveValidation::MAX_MANA);
 }
 
 void GameMenu::AddKillStreakSkull(int childIndex) {

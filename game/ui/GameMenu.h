@@ -63,8 +63,8 @@ protected:
 
 private:
     Player* GetPlayer();
-    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty, int current,
-                       int total);
+    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+                       int current, int total, int most);
 
     engine::Ref<Player> _player;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0;

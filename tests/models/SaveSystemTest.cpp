@@ -102,10 +102,12 @@ TEST_F(SaveSystemTest, RecordsWrittenAreLoadedBackOnTheNextLaunch) {
 }
 
 TEST_F(SaveSystemTest, ARunNeverStartedIsNotResumed) {
-    PlayerSave tutorial;
-    tutorial.Level = static_cast<int32_t>(TutorialType::Leaping);
+    // A lesson's record is the other kind never started; this build has no lessons and sets it
+    // aside (see SaveValidationTest).
+    PlayerSave unstarted = valkyn::test::RunSave();
+    unstarted.Started = false;
     fs::create_directories(dir);
-    SaveSystem::Save(tutorial);
+    SaveSystem::Save(unstarted);
     SaveSystem::InitSaves();
     ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
     EXPECT_FALSE(SaveSystem::HasStartedRun());
@@ -178,6 +180,49 @@ TEST_F(SaveSystemTest, DamagedFilesAreMovedAsideAndReplacedByDefaults) {
     }
     EXPECT_THAT(Logged(), HasSubstr("not a PlayerSave"));
     EXPECT_THAT(Logged(), HasSubstr("the file is empty"));
+}
+
+// The game scene tells the player of each file once: where it went and why.
+TEST_F(SaveSystemTest, EveryFileSetAsideIsListedOnceForThePlayer) {
+    fs::create_directories(dir);
+    PlayerSave twoHeroes = valkyn::test::RunSave();
+    twoHeroes.HexInfos->push_back({.HexId = 60, .HexInfoType = HexInfoType::Player});
+    ASSERT_TRUE(SaveSystem::Save(twoHeroes));
+    engine::WriteFileAtomic(dir / "settings.valkyn", "not a save");
+    SaveSystem::InitSaves();
+    EXPECT_FALSE(SaveSystem::CurrentPlayerSave.has_value());
+
+    const auto listed = SaveSystem::TakeSetAsideFiles();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].Path, (dir / "player.valkyn").string());
+    EXPECT_THAT(listed[0].Reason, HasSubstr("2 heroes"));
+    EXPECT_EQ(listed[1].Path, (dir / "settings.valkyn").string());
+    EXPECT_EQ(listed[1].Reason, "it could not be read");
+    for (const auto& f : listed) {
+        EXPECT_TRUE(fs::exists(f.MovedTo)) << f.MovedTo;
+        EXPECT_THAT(f.MovedTo, HasSubstr(f.Path + ".damaged-"));
+    }
+    EXPECT_EQ(engine::ReadFile(listed[0].MovedTo), SaveFormat::Encode(twoHeroes));
+    EXPECT_THAT(Logged(), HasSubstr("Could not use the save file " + (dir / "player.valkyn").string() +
+                                    ": the board holds 2 heroes"));
+    EXPECT_TRUE(SaveSystem::TakeSetAsideFiles().empty());
+}
+
+// A value out of range is brought back in memory and logged; the file keeps its bytes until the
+// game writes the run again.
+TEST_F(SaveSystemTest, AValueOutOfRangeIsBroughtBackAndLogged) {
+    fs::create_directories(dir);
+    PlayerSave hearts = valkyn::test::RunSave();
+    hearts.MaxHealth = 200'000;
+    ASSERT_TRUE(SaveSystem::Save(hearts));
+    const std::string bytes = engine::ReadFile(dir / "player.valkyn");
+    SaveSystem::InitSaves();
+    ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
+    EXPECT_EQ(SaveSystem::CurrentPlayerSave->MaxHealth, 8);
+    EXPECT_EQ(SaveSystem::CurrentPlayerSave->CurrentHealth, 2);
+    EXPECT_THAT(Logged(), HasSubstr((dir / "player.valkyn").string() + " into range: MaxHealth 200000 -> 8"));
+    EXPECT_EQ(engine::ReadFile(dir / "player.valkyn"), bytes);
+    EXPECT_TRUE(SaveSystem::TakeSetAsideFiles().empty());
 }
 
 TEST_F(SaveSystemTest, ASecondDamagedFileInTheSameSecondKeepsTheFirst) {

@@ -1,0 +1,29 @@
+#pragma once
+// The game scene's notice of save files set aside as damaged: what was kept aside, where it now
+// lies, and that the game went on without it. Shown at the first scene start after the files
+// were set aside, until the player closes it.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "game/models/SaveSystem.h"
+
+namespace engine {
+class Text;
+}
+
+namespace game {
+
+class SaveNotice : public engine::Component {
+public:
+    engine::Text* Message = nullptr;
+
+    // The notice's words for these files.
+    static std::string Describe(const std::vector<SaveSystem::SetAsideFile>& files);
+    void Close();
+
+protected:
+    void Start() override;
+};
+
+} // namespace game
