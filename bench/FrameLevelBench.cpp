@@ -121,7 +121,7 @@ public:
         for (int i = 0; i < 30; ++i) Frame();
         _warming = false;
         _tappedTurn = -1;
-        _lastTurns = game::GameManager::Instance ? game::GameManager::Instance->TotalTurns : 0;
+        _lastTurns = game::GameManager::Instance ? game::GameManager::Instance->Counters.TotalTurns : 0;
         _sinceTurn = 0;
         _cornered = false;
     }
@@ -194,15 +194,15 @@ private:
         auto* gm = game::GameManager::Instance.Get();
         auto* hero = game::Player::Instance.Get();
         if (!gm || !hero) return;
-        if (gm->TotalTurns != _lastTurns) {
-            _lastTurns = gm->TotalTurns;
+        if (gm->Counters.TotalTurns != _lastTurns) {
+            _lastTurns = gm->Counters.TotalTurns;
             _sinceTurn = 0;
             ++_turns;
         } else {
             ++_sinceTurn;
         }
         if (gm->State != game::GameState::PlayerTurn) return;
-        if (gm->TotalTurns == _tappedTurn && _sinceTurn % 60 != 0) return;
+        if (gm->Counters.TotalTurns == _tappedTurn && _sinceTurn % 60 != 0) return;
         std::vector<game::Hex*> cells;
         for (game::Hex* h : hero->ViableHexes)
             if (h != hero->CurrentHex && h->HexId != game::MapManager::GOAL_HEX_ID) cells.push_back(h);
@@ -215,7 +215,7 @@ private:
         auto& input = _engine.headlessInput();
         input.QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerDown, screen}});
         input.QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerUp, screen}});
-        _tappedTurn = gm->TotalTurns;
+        _tappedTurn = gm->Counters.TotalTurns;
     }
     void Spawn(const char* tag, engine::Vec2 at) {
         game::ObjectPooler* pool = game::ObjectPooler::SharedInstance.Get();

@@ -149,10 +149,10 @@ void BM_TurnCycle(benchmark::State& state) {
         auto& input = level->engine().headlessInput();
         input.QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerDown, screen}});
         input.QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerUp, screen}});
-        const int before = gm->TotalTurns;
+        const int before = gm->Counters.TotalTurns;
         state.ResumeTiming();
         int guard = 0;
-        while ((gm->TotalTurns == before || gm->State != game::GameState::PlayerTurn) && guard++ < 2000) {
+        while ((gm->Counters.TotalTurns == before || gm->State != game::GameState::PlayerTurn) && guard++ < 2000) {
             level->engine().Frame();
             ++frames;
         }

@@ -326,10 +326,10 @@ nlohmann::ordered_json PlaySession::Outcome() const {
     nlohmann::ordered_json taps = _taps;
     return {{"status", Status()},
             {"level", map ? map->Level : 0},
-            {"kills", gm ? gm->Kills : 0},
-            {"stars", gm ? gm->TotalStars : 0},
+            {"kills", gm ? gm->Counters.Kills : 0},
+            {"stars", gm ? gm->Counters.TotalStars : 0},
             {"gold", general ? general->GoldCoins : 0},
-            {"turns", gm ? gm->TotalTurns : 0},
+            {"turns", gm ? gm->Counters.TotalTurns : 0},
             {"levelsWon", _levelsWon},
             {"defeats", _defeats},
             {"taps", taps}};
@@ -377,18 +377,18 @@ nlohmann::ordered_json BoardSnapshot() {
                             {"skills", hero->AccruedSkills.size()}};
     }
     if (gm) {
-        snapshot["counters"] = {{"kills", gm->Kills},
+        snapshot["counters"] = {{"kills", gm->Counters.Kills},
                                 {"killsThisGame", map ? map->KillsThisGame : 0},
-                                {"totalTurns", gm->TotalTurns},
-                                {"turnsThisGame", gm->TurnsThisGame},
-                                {"totalStars", gm->TotalStars},
-                                {"turnsRequiredForBonus", gm->TurnsRequiredForBonus},
-                                {"timesVisitedRune", gm->TimesVisitedRune},
-                                {"orcsKilled", gm->OrcsKilled},
-                                {"skeletonsKilled", gm->SkeletonsKilled},
-                                {"enemiesKilledSinceTome", gm->EnemiesKilledSinceTome},
-                                {"turnsSinceManaUse", gm->TurnsSinceManaUse},
-                                {"turnsRequiredForRegen", gm->TurnsRequiredForRegen}};
+                                {"totalTurns", gm->Counters.TotalTurns},
+                                {"turnsThisGame", gm->Counters.TurnsThisGame},
+                                {"totalStars", gm->Counters.TotalStars},
+                                {"turnsRequiredForBonus", gm->Counters.TurnsRequiredForBonus},
+                                {"timesVisitedRune", gm->Counters.TimesVisitedRune},
+                                {"orcsKilled", gm->Counters.OrcsKilled},
+                                {"skeletonsKilled", gm->Counters.SkeletonsKilled},
+                                {"enemiesKilledSinceTome", gm->Counters.EnemiesKilledSinceTome},
+                                {"turnsSinceManaUse", gm->Counters.TurnsSinceManaUse},
+                                {"turnsRequiredForRegen", gm->Counters.TurnsRequiredForRegen}};
     }
     return snapshot;
 }

@@ -26,7 +26,6 @@
 #include "game/models/SaveSystem.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -125,7 +124,6 @@ void MapManager::RecoverFromFailedBuild(const std::string& error) {
 }
 
 void MapManager::BuildLevel() {
-    if (!GameMenu) GameMenu = game::GameMenu::Instance.Get();
     if (!GameManager) GameManager = game::GameManager::Instance.Get();
     PlayerSave = SaveSystem::CurrentPlayerSave;
 
@@ -167,23 +165,23 @@ void MapManager::BuildLevel() {
     if (UnitHolder)
         for (BaseEnemy* e : UnitHolder->gameObject()->GetComponentsInChildren<BaseEnemy>(true))
             if (!e->Dead) monsters += 1;
-    if (GameManager) GameManager->TotalMonstersThisLevel = monsters;
+    if (GameManager) GameManager->Counters.TotalMonstersThisLevel = monsters;
 
     const bool fresh = !PlayerSave || PlayerSave->TurnsThisGame == 0;
     if (fresh) {
         KillsThisGame = 0;
         if (GameManager) {
-            GameManager->TurnsRequiredForBonus = 3 * monsters - Level + (Level <= 2 ? 2 : 0);
+            GameManager->Counters.TurnsRequiredForBonus = 3 * monsters - Level + (Level <= 2 ? 2 : 0);
             // The level's skill offer is drawn by the skill catalogue; until it exists the
             // offer stays empty.
             if (!_isQuest) GameManager->SelectedSkillsForLevel.clear();
         }
         if (_player->Mana) _player->Mana->CurrentMana = _player->Mana->TotalMana;
         if (_player->Health) _player->Health->BeenHitThisGame = false;
-        if (GameMenu) GameMenu->UpdateMana();
+        Mana::ManaChangedEvent.Invoke();
     }
 
-    if (GameMenu) GameMenu->HandleLevelText();
+    LevelReadyEvent.Invoke();
     if (monsters == 0 && !_isTutorial) _player->Mode = PlayerMode::FreeWalk;
     HandleRequiredKills(false);
     _player->GatherEnemyAttackHexes();
@@ -193,39 +191,26 @@ void MapManager::BuildLevel() {
 }
 
 void MapManager::CopyRunSave(const game::PlayerSave& save) {
-    if (GameManager) {
-        GameManager->TotalStars = save.TotalStars;
-        GameManager->Kills = save.Kills;
-        GameManager->TotalTurns = save.TotalTurns;
-        GameManager->TurnsThisGame = save.TurnsThisGame;
-        GameManager->TimesVisitedRune = save.TimesVisitedRune;
-        GameManager->SkeletonsKilled = save.SkeletonsKilled;
-        GameManager->OrcsKilled = save.OrcsKilled;
-        GameManager->EnemiesKilledSinceTome = save.EnemiesKilledSinceTome;
-        GameManager->TurnsRequiredForRegen = save.TurnsRequiredForRegen;
-        GameManager->TurnsSinceManaUse = save.TurnsSinceManaUse;
-        // A resumed level keeps its action budget; a fresh one computes its own below.
-        GameManager->TurnsRequiredForBonus = save.TurnsRequiredForBonus;
-    }
+    if (GameManager) GameManager->Counters.ReadFrom(save);
     if (Health* health = _player->Health) {
         health->TotalHealth = save.MaxHealth;
         health->CurrentHealth = save.CurrentHealth;
         health->BeenHit = save.BeenHit;
         health->BeenHitThisGame = save.BeenHitThisGame;
     }
-    if (GameMenu) GameMenu->UpdateHearts();
+    Health::HeartsChangedEvent.Invoke();
     if (Mana* mana = _player->Mana) {
         mana->TotalMana = save.MaxMana;
         mana->CurrentMana = save.CurrentMana;
     }
-    if (GameMenu) GameMenu->UpdateMana();
+    Mana::ManaChangedEvent.Invoke();
     _player->AccruedSkills = save.Skills ? *save.Skills : std::vector<SkillType>{};
     _player->HoldingTome = save.HoldingTome;
     KillsThisGame = save.KillsThisGame;
     if (_player->HoldingTome) {
         // Once per level: a board restored from the save was healed when it was first built.
         if (!save.HexInfos && _player->Health) _player->Health->Heal(1);
-        if (GameMenu && GameMenu->TomeIndicator) GameMenu->TomeIndicator->SetActive(true);
+        Player::HoldingTomeEvent.Invoke();
     }
 }
 
@@ -367,7 +352,7 @@ int MapManager::RequiredKills() const {
     if (Level >= 36) required = 12;
     else if (Level >= 26) required = 8;
     else if (Level >= 20) required = 5;
-    const int monsters = GameManager ? GameManager->TotalMonstersThisLevel : 0;
+    const int monsters = GameManager ? GameManager->Counters.TotalMonstersThisLevel : 0;
     return std::min(required, monsters);
 }
 

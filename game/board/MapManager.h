@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "game/board/LevelRange.h"
@@ -32,7 +33,6 @@ namespace game {
 
 class BaseEnemy;
 class GameManager;
-class GameMenu;
 class Hex;
 class Player;
 class Portal;
@@ -56,6 +56,8 @@ public:
     // Every playable cell in id order; filled when the component is created.
     static inline std::vector<Hex*> Hexes;
     static inline bool Initialized = false;
+    // The level is built and about to open its first turn: the caption shows it.
+    static inline engine::Event<> LevelReadyEvent;
 
     int Level = 1;
     int KillsThisGame = 0;
@@ -75,7 +77,6 @@ public:
     engine::Transform* HexHolder = nullptr;
     engine::Transform* UnitHolder = nullptr;
     game::GameManager* GameManager = nullptr;
-    game::GameMenu* GameMenu = nullptr;
     engine::SpriteRenderer* MapRenderer = nullptr;
     engine::CanvasGroup* RequiredKillsObject = nullptr;
     engine::Text* RequiredKillsText = nullptr;

@@ -203,8 +203,8 @@ bool BaseEnemy::CalculateStun() {
 void BaseEnemy::GetHit(bool instaDeath, bool addToKillStreak, bool isBomb) {
     SetSortingLayer();
     game::GameManager* gm = game::GameManager::Instance.Get();
-    if (EnemyType == EnemyType::Ork && addToKillStreak && gm) gm->OrcsKilled += 1;
-    if (EnemyType == EnemyType::Skeleton && addToKillStreak && gm) gm->SkeletonsKilled += 1;
+    if (EnemyType == EnemyType::Ork && addToKillStreak && gm) gm->Counters.OrcsKilled += 1;
+    if (EnemyType == EnemyType::Skeleton && addToKillStreak && gm) gm->Counters.SkeletonsKilled += 1;
     if (EnemyType == EnemyType::Minotaur && !MinoDeathClips.empty()) {
         const float now = static_cast<float>(engine::Time::time);
         if (now - _lastPlayedMinoDeath >= 1.0f) {
@@ -237,7 +237,7 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
     game::Player* player = GetPlayer();
     if (player && player->Health) player->Health->CheckCleanse();
     if (addToKillStreak && gm) {
-        if (player && player->HoldingTome) gm->EnemiesKilledSinceTome += 1;
+        if (player && player->HoldingTome) gm->Counters.EnemiesKilledSinceTome += 1;
         gm->AddToKillStreak();
     }
     if (CurrentHex) {
@@ -248,7 +248,7 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
         StunEffect->SetActive(false);
         StunEffect->transform().SetPosition(StunEffect->transform().position() + Vec2{100.0f, 100.0f});
     }
-    if (gm) gm->Kills += 1;
+    if (gm) gm->Counters.Kills += 1;
     if (MapManager* map = MapManager::Instance.Get()) map->KillsThisGame += 1;
     Dead = true;
     gameObject()->tag = "Untagged";

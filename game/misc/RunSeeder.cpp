@@ -32,7 +32,7 @@ void RunSeeder::OnStateChanged() const {
     const GameManager* gm = GameManager::Instance.Get();
     const MapManager* map = MapManager::Instance.Get();
     if (!gm || !map || (gm->State != GameState::PlayerExecute && gm->State != GameState::ExecuteClassAbility)) return;
-    Helpers::SeedRandom(Mix(_seed, static_cast<uint64_t>(map->Level), static_cast<uint64_t>(gm->TotalTurns) + (1ULL << 32)));
+    Helpers::SeedRandom(Mix(_seed, static_cast<uint64_t>(map->Level), static_cast<uint64_t>(gm->Counters.TotalTurns) + (1ULL << 32)));
 }
 
 } // namespace game

@@ -43,13 +43,13 @@ void EndGame::ExecuteEndGameCalculations() {
 
     RunTally tally;
     if (gm) {
-        tally.TotalTurns = gm->TotalTurns;
-        tally.Kills = gm->Kills;
-        tally.TotalStars = gm->TotalStars;
-        tally.TimesVisitedRune = gm->TimesVisitedRune;
-        tally.OrcsKilled = gm->OrcsKilled;
-        tally.SkeletonsKilled = gm->SkeletonsKilled;
-        tally.EnemiesKilledSinceTome = gm->EnemiesKilledSinceTome;
+        tally.TotalTurns = gm->Counters.TotalTurns;
+        tally.Kills = gm->Counters.Kills;
+        tally.TotalStars = gm->Counters.TotalStars;
+        tally.TimesVisitedRune = gm->Counters.TimesVisitedRune;
+        tally.OrcsKilled = gm->Counters.OrcsKilled;
+        tally.SkeletonsKilled = gm->Counters.SkeletonsKilled;
+        tally.EnemiesKilledSinceTome = gm->Counters.EnemiesKilledSinceTome;
     }
     tally.Level = map ? map->Level : 0;
     tally.HoldingTome = player && player->HoldingTome;

@@ -75,9 +75,9 @@ engine::Routine OutcomePresenter::OnRunLost(bool quest) {
         SetText(QuestDefeatedName, map ? map->Quest.Name.value_or("") : "");
     } else if (map && gm) {
         SetText(DefeatStageText, std::to_string(map->Level));
-        SetText(DefeatEnemiesKilledText, std::to_string(gm->Kills));
-        SetText(DefeatTotalStars, std::to_string(gm->TotalStars));
-        SetText(DefeatedTotalTurns, std::to_string(gm->TotalTurns));
+        SetText(DefeatEnemiesKilledText, std::to_string(gm->Counters.Kills));
+        SetText(DefeatTotalStars, std::to_string(gm->Counters.TotalStars));
+        SetText(DefeatedTotalTurns, std::to_string(gm->Counters.TotalTurns));
     }
     engine::GameObject* panel = (quest ? QuestDefeatMenu : DefeatMenu).Get();
     if (!panel) co_return;

@@ -77,9 +77,9 @@ void GameManager::HandlePlayerExecute() {
     ToggleAbilitiesPanel(false);
     _common.TriggerEvent(EventTriggerType::ResetViables, 1);
     ToggleWalkableRune(false);
-    TotalTurns += 1;
+    Counters.TotalTurns += 1;
     HandleZealotry(true);
-    TurnsThisGame += 1;
+    Counters.TurnsThisGame += 1;
 }
 
 engine::Routine GameManager::HandleAfterPlayer() {
@@ -111,10 +111,10 @@ engine::Routine GameManager::HandleAfterPlayer() {
     }
     StateAfterDeath = GameState::PlayerTurn;
     if (KillThisTurn) {
-        TurnsWithKills += 1;
+        Counters.TurnsWithKills += 1;
     } else {
-        KillStreak = 0;
-        TurnsWithKills = 0;
+        Counters.KillStreak = 0;
+        Counters.TurnsWithKills = 0;
         KillStreakBrokenEvent.Invoke();
     }
     if (player) player->GatherEnemyAttackHexes();
@@ -125,8 +125,8 @@ void GameManager::HandleChoosingSkill() {
     Player* player = GetPlayer();
     PowerRune* rune = LevelRune.Get();
     if (rune && player && rune->CurrentHex && player->CurrentHex == rune->CurrentHex) {
-        TurnVisitedRune = TurnsThisGame;
-        TimesVisitedRune += 1;
+        Counters.TurnVisitedRune = Counters.TurnsThisGame;
+        Counters.TimesVisitedRune += 1;
         // The hero stands on the cell: it stays his when the rune goes.
         rune->CurrentHex = nullptr;
         engine::Destroy(rune->gameObject());
@@ -198,31 +198,31 @@ void GameManager::AddToKillStreak() {
     KillThisTurn = true;
     Player* player = GetPlayer();
     if (player && player->ExecutedKillStreakAbilityThisLevel) return;
-    KillStreakGrewEvent.Invoke(KillStreak);
-    KillStreak += 1;
-    if (KillStreak == 3 && player) player->HandleKillStreakSkills();
+    KillStreakGrewEvent.Invoke(Counters.KillStreak);
+    Counters.KillStreak += 1;
+    if (Counters.KillStreak == 3 && player) player->HandleKillStreakSkills();
 }
 
 void GameManager::HandleZealotry(bool iterate) {
     Player* player = GetPlayer();
-    if (iterate) TurnsSinceManaUse += 1;
+    if (iterate) Counters.TurnsSinceManaUse += 1;
     // The gauge's count is the one before this turn's regeneration.
     ManaRegenView view;
-    view.TurnsLeft = TurnsRequiredForRegen - TurnsSinceManaUse;
-    if (TurnsThisGame == 0) {
-        TurnsRequiredForRegen = 5;
-        if (player && player->HasSkill(SkillType::Zealotry)) TurnsRequiredForRegen -= 1;
-        if (player && player->HasSkill(SkillType::GreaterZealotry)) TurnsRequiredForRegen -= 1;
+    view.TurnsLeft = Counters.TurnsRequiredForRegen - Counters.TurnsSinceManaUse;
+    if (Counters.TurnsThisGame == 0) {
+        Counters.TurnsRequiredForRegen = 5;
+        if (player && player->HasSkill(SkillType::Zealotry)) Counters.TurnsRequiredForRegen -= 1;
+        if (player && player->HasSkill(SkillType::GreaterZealotry)) Counters.TurnsRequiredForRegen -= 1;
     }
     Mana* mana = player ? player->Mana : nullptr;
-    if (TurnsSinceManaUse >= TurnsRequiredForRegen) {
+    if (Counters.TurnsSinceManaUse >= Counters.TurnsRequiredForRegen) {
         if (mana) mana->AlterMana(1);
-        TurnsSinceManaUse = 0;
+        Counters.TurnsSinceManaUse = 0;
     }
     if (mana && mana->CurrentMana < mana->TotalMana) {
-        view.Fill = 1.0f - static_cast<float>(TurnsRequiredForRegen - TurnsSinceManaUse) / static_cast<float>(TurnsRequiredForRegen);
+        view.Fill = 1.0f - static_cast<float>(Counters.TurnsRequiredForRegen - Counters.TurnsSinceManaUse) / static_cast<float>(Counters.TurnsRequiredForRegen);
     } else {
-        TurnsSinceManaUse = 0;
+        Counters.TurnsSinceManaUse = 0;
         view.Full = true;
     }
     ManaRegenEvent.Invoke(view);

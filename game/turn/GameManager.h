@@ -12,6 +12,7 @@
 #include "game/models/SaveSkill.h"
 #include "game/turn/Common.h"
 #include "game/turn/GameState.h"
+#include "game/turn/RunCounters.h"
 
 namespace engine {
 class GameObject;
@@ -44,21 +45,7 @@ public:
     GameState State = GameState::PlayerTurn;
     GameState StateAfterDeath = GameState::PlayerTurn;
     bool KillThisTurn = false;
-    int KillStreak = 0;
-    int TurnsWithKills = 0;
-    int Kills = 0;
-    int OrcsKilled = 0;
-    int SkeletonsKilled = 0;
-    int EnemiesKilledSinceTome = 0;
-    int TotalTurns = 0;
-    int TurnsThisGame = 0;
-    int TurnsRequiredForBonus = 0;
-    int TotalMonstersThisLevel = 0;
-    int TotalStars = 0;
-    int TimesVisitedRune = 0;
-    int TurnVisitedRune = -1;
-    int TurnsSinceManaUse = 0;
-    int TurnsRequiredForRegen = 0;
+    RunCounters Counters;
     // The level's items, while they are on the board.
     engine::Ref<game::PowerRune> LevelRune;
     engine::Ref<game::Tome> LevelTome;

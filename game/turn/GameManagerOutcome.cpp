@@ -119,17 +119,7 @@ void GameManager::SavePlayer(bool newLevel) {
         save.MaxMana = mana->TotalMana;
     }
     save.Level = map->Level;
-    save.TotalTurns = TotalTurns;
-    save.TurnsThisGame = TurnsThisGame;
-    save.Kills = Kills;
-    save.TotalStars = TotalStars;
-    save.TimesVisitedRune = TimesVisitedRune;
-    save.EnemiesKilledSinceTome = EnemiesKilledSinceTome;
-    save.OrcsKilled = OrcsKilled;
-    save.SkeletonsKilled = SkeletonsKilled;
-    save.TurnsRequiredForBonus = TurnsRequiredForBonus;
-    save.TurnsRequiredForRegen = TurnsRequiredForRegen;
-    save.TurnsSinceManaUse = TurnsSinceManaUse;
+    Counters.WriteTo(save);
     save.Skills = player->AccruedSkills;
     save.HoldingTome = player->HoldingTome;
     save.SelectedSkillsForLevel = SelectedSkillsForLevel;
@@ -161,7 +151,7 @@ void GameManager::HandleVictory() {
     LevelStars stars;
     stars.KillBonus = GetAllEnemies().empty();
     stars.HitBonus = !(player && player->Health && player->Health->BeenHitThisGame);
-    stars.TurnBonus = TurnsThisGame <= TurnsRequiredForBonus;
+    stars.TurnBonus = Counters.TurnsThisGame <= Counters.TurnsRequiredForBonus;
     LastLevelStars = stars;
 
     if (engine::GameObject* holder = UnitHolder.Get()) {
@@ -173,12 +163,12 @@ void GameManager::HandleVictory() {
     }
 
     map->Level += 1;
-    TotalStars += stars.Count();
+    Counters.TotalStars += stars.Count();
     AwardGold(stars.Count() + 1);
     ToggleAbilitiesPanel(false);
     // Before the level's turn count is reset: the panel shows it.
     LevelWonEvent.Invoke(stars);
-    TurnsThisGame = 0;
+    Counters.TurnsThisGame = 0;
     // The record now names the next level and holds no board: closing the app here resumes
     // with that level built fresh.
     SavePlayer(true);
@@ -193,7 +183,7 @@ void GameManager::HandleQuestVictory() {
         QuestStageWonEvent.Invoke();
         quest.CurrentStage += 1;
         if (player && player->Mana) player->Mana->CurrentMana = player->Mana->TotalMana;
-        TurnsThisGame = 0;
+        Counters.TurnsThisGame = 0;
         SavePlayer(true);
         FadeToScene(GAME_SCENE);
         return;

@@ -23,7 +23,8 @@ void GameMenu::Awake() {
     _heartsToken = Health::HeartsChangedEvent.Subscribe([this] { UpdateHearts(); });
     _manaToken = Mana::ManaChangedEvent.Subscribe([this] { UpdateMana(); });
     _streakToken = Player::KillStreakAchievedEvent.Subscribe([this] { StartRoutine(KillStreakAchievedAnimation()); });
-    _tomeToken = Player::TomeTakenEvent.Subscribe([this] {
+    _levelToken = MapManager::LevelReadyEvent.Subscribe([this] { HandleLevelText(); });
+    _tomeToken = Player::HoldingTomeEvent.Subscribe([this] {
         if (TomeIndicator) TomeIndicator->SetActive(true);
     });
 }
@@ -33,7 +34,8 @@ void GameMenu::OnDestroy() {
     Health::HeartsChangedEvent.Unsubscribe(_heartsToken);
     Mana::ManaChangedEvent.Unsubscribe(_manaToken);
     Player::KillStreakAchievedEvent.Unsubscribe(_streakToken);
-    Player::TomeTakenEvent.Unsubscribe(_tomeToken);
+    Player::HoldingTomeEvent.Unsubscribe(_tomeToken);
+    MapManager::LevelReadyEvent.Unsubscribe(_levelToken);
 }
 
 Player* GameMenu::GetPlayer() {
@@ -103,8 +105,8 @@ void GameMenu::HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus)
         if (Stars && i < Stars->childCount()) Stars->GetChild(i)->gameObject()->SetActive(true);
     }
     if (const GameManager* gm = GameManager::Instance.Get()) {
-        if (TurnsRequiredText) TurnsRequiredText->text = std::to_string(gm->TurnsRequiredForBonus);
-        if (TurnsScoredText) TurnsScoredText->text = std::to_string(gm->TurnsThisGame);
+        if (TurnsRequiredText) TurnsRequiredText->text = std::to_string(gm->Counters.TurnsRequiredForBonus);
+        if (TurnsScoredText) TurnsScoredText->text = std::to_string(gm->Counters.TurnsThisGame);
     }
 }
 

@@ -67,7 +67,7 @@ private:
                        int current, int total, int most);
 
     engine::Ref<Player> _player;
-    engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0;
+    engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0;
 };
 
 } // namespace game

@@ -26,8 +26,8 @@ public:
     static inline engine::Event<> ToggleAbilityEvent;
     // The kill streak's reward was given this level: the skulls fade and go.
     static inline engine::Event<> KillStreakAchievedEvent;
-    // The hero took up the tome.
-    static inline engine::Event<> TomeTakenEvent;
+    // The hero holds the tome: he took it up, or a run that carries it goes on.
+    static inline engine::Event<> HoldingTomeEvent;
 
     PlayerMode Mode = PlayerMode::Normal;
     std::vector<Hex*> ViableHexes;

@@ -39,7 +39,7 @@ void Tome::OnPlayerAfterTurn() {
     if (!_player || !CurrentHex || CurrentHex != _player->CurrentHex) return;
     SpawnTaggedObjectAtSelf(CurrentHex->Pos(), PoolTags::TOME_ACTIVATOR_EFFECT);
     _player->HoldingTome = true;
-    Player::TomeTakenEvent.Invoke();
+    Player::HoldingTomeEvent.Invoke();
     // The hero stands on the cell now: it stays his.
     CurrentHex = nullptr;
     if (game::GameManager* gm = game::GameManager::Instance.Get(); gm && gm->LevelTome.Get() == this) gm->LevelTome = nullptr;

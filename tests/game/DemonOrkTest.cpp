@@ -103,8 +103,8 @@ TEST(DemonDeath, BombKillStillCountsForTheStreak) {
         bomb->BashedByPlayer = c.bashed;
         bomb->Detonate();
         EXPECT_TRUE(h.LivingMonsters().empty());
-        EXPECT_EQ(h.Gm()->KillStreak, c.streak) << static_cast<int>(c.victim);
-        EXPECT_EQ(h.Gm()->Kills, 1);
+        EXPECT_EQ(h.Gm()->Counters.KillStreak, c.streak) << static_cast<int>(c.victim);
+        EXPECT_EQ(h.Gm()->Counters.Kills, 1);
         EXPECT_FALSE(bomb->gameObject()->activeSelf());
         EXPECT_TRUE(h.Cell(At(0, 12))->Walkable);
         EXPECT_EQ(h.Cell(At(0, 14))->Occupant(), nullptr);
@@ -116,7 +116,7 @@ TEST(DemonDeath, BurnsAwayAtTheEndOfItsDeathAnimation) {
     h.Build({.heroCell = At(0, 4), .monsters = {{EnemyType::Demon, At(0, 12)}}});
     engine::Ref<game::BaseEnemy> demon(h.MonsterOn(At(0, 12)));
     demon->GetHit(false, false, false);
-    EXPECT_EQ(h.Gm()->KillStreak, 1);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 1);
     h.RunFor(1.0f);
     EXPECT_EQ(demon.Get(), nullptr);
 }

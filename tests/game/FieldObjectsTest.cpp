@@ -86,9 +86,9 @@ TEST(Bombs, KillEveryMonsterAroundAndNotTheFarOnes) {
     DropBomb(h, At(0, 14));
     ASSERT_TRUE(h.PlayTurn(At(0, 4)));
     ASSERT_EQ(h.LivingMonsters().size(), 1u);
-    EXPECT_EQ(h.Gm()->Kills, 2);
+    EXPECT_EQ(h.Gm()->Counters.Kills, 2);
     // The hero never touched that bomb: no streak.
-    EXPECT_EQ(h.Gm()->KillStreak, 0);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 0);
     EXPECT_EQ(h.Map()->KillsThisGame, 2);
 }
 
@@ -130,8 +130,8 @@ TEST(PowerRune, VisitCountsAndTheRuneGoes) {
     ASSERT_NE(h.Gm()->LevelRune.Get(), nullptr);
     ASSERT_TRUE(h.PlayTurn(At(0, 12)));
     EXPECT_EQ(h.Gm()->LevelRune.Get(), nullptr);
-    EXPECT_EQ(h.Gm()->TimesVisitedRune, 1);
-    EXPECT_EQ(h.Gm()->TurnVisitedRune, 3);
+    EXPECT_EQ(h.Gm()->Counters.TimesVisitedRune, 1);
+    EXPECT_EQ(h.Gm()->Counters.TurnVisitedRune, 3);
     EXPECT_EQ(h.Hero()->CurrentHex->HexId, At(0, 12));
     EXPECT_EQ(h.Cell(At(0, 12))->Occupant(), h.Hero());
     // The monsters had their turn after the visit.

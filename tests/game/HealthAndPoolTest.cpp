@@ -163,9 +163,9 @@ TEST(UnitRules, AMonsterKilledOutrightGoesAtOnceOtherwiseAfterItsDeathAnimation)
     game::BaseEnemy* skeleton = h.MonsterOn(At(2, 14));
     mino->GetHit(true, false, false);
     skeleton->GetHit(false, true, true);
-    EXPECT_EQ(h.Gm()->Kills, 2);
-    EXPECT_EQ(h.Gm()->SkeletonsKilled, 1);
-    EXPECT_EQ(h.Gm()->KillStreak, 1); // only the kill that counts for the streak
+    EXPECT_EQ(h.Gm()->Counters.Kills, 2);
+    EXPECT_EQ(h.Gm()->Counters.SkeletonsKilled, 1);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 1); // only the kill that counts for the streak
     EXPECT_EQ(skeleton->gameObject()->tag, "Untagged");
     EXPECT_EQ(skeleton->gameObject()->layer, 0);
     EXPECT_TRUE(h.Cell(At(0, 14))->Walkable);

@@ -115,7 +115,7 @@ TEST(Hud, ASkullLightsForEachKillOfTheStreakWhenTheHeroHoldsAStreakSkill) {
         EXPECT_EQ(SkullsShown(), 0);
         // The hop keeps the Minotaur next to the hero: the strike kills it.
         ASSERT_TRUE(h.PlayTurn(At(1, 7)));
-        EXPECT_EQ(h.Gm()->KillStreak, 1);
+        EXPECT_EQ(h.Gm()->Counters.KillStreak, 1);
         EXPECT_EQ(SkullsShown(), skilled ? 1 : 0);
     }
 }

@@ -71,7 +71,7 @@ TEST(MapGeneration, NoSaveStartsANewRunAtLevelOne) {
     EXPECT_EQ(h.LivingMonsters().size(), 2u);
     EXPECT_EQ(h.Gm()->State, GameState::PlayerTurn);
     // 3 x 2 monsters - level 1, plus 2 on the first two levels.
-    EXPECT_EQ(h.Gm()->TurnsRequiredForBonus, 7);
+    EXPECT_EQ(h.Gm()->Counters.TurnsRequiredForBonus, 7);
     EXPECT_FALSE(game::QuestHelper::IsQuest());
 }
 
@@ -85,8 +85,8 @@ TEST(MapGeneration, SaveWithoutBoardBuildsTheSavedLevelFresh) {
     h.StartLevel(save, 4);
     EXPECT_EQ(h.Map()->Level, 10);
     EXPECT_EQ(h.LivingMonsters().size(), 9u);
-    EXPECT_EQ(h.Gm()->TotalMonstersThisLevel, 9);
-    EXPECT_EQ(h.Gm()->TurnsRequiredForBonus, 3 * 9 - 10);
+    EXPECT_EQ(h.Gm()->Counters.TotalMonstersThisLevel, 9);
+    EXPECT_EQ(h.Gm()->Counters.TurnsRequiredForBonus, 3 * 9 - 10);
     EXPECT_EQ(h.Hero()->Health->CurrentHealth, 2);
     EXPECT_EQ(h.Hero()->Health->TotalHealth, 3);
     // A fresh level refills the flasks.
@@ -141,8 +141,8 @@ TEST(MapGeneration, SaveWithBoardRestoresItExactly) {
     EXPECT_EQ(h.Map()->KillsThisGame, 2);
     EXPECT_EQ(h.Map()->Above23Index, 2);
     EXPECT_EQ(h.Hero()->Health->CurrentHealth, 1);
-    EXPECT_EQ(h.Gm()->TurnsThisGame, 3);
-    EXPECT_EQ(h.Gm()->TotalMonstersThisLevel, 3);
+    EXPECT_EQ(h.Gm()->Counters.TurnsThisGame, 3);
+    EXPECT_EQ(h.Gm()->Counters.TotalMonstersThisLevel, 3);
     EXPECT_EQ(ItemsByType(h)[game::FieldItemType::Portal], 0);
 }
 

@@ -85,7 +85,7 @@ TEST_P(HopStrike, KillsExactlyTheMonstersInReach) {
             << "monster on (" << c.monsters[i].column << ", " << c.monsters[i].halfRow << ")";
         expectedKills += c.monsters[i].diesThisTurn;
     }
-    EXPECT_EQ(h.Gm()->Kills, expectedKills);
+    EXPECT_EQ(h.Gm()->Counters.Kills, expectedKills);
     EXPECT_EQ(h.Hero()->CurrentHex->HexId, At(0, 8));
     ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
 }
@@ -114,7 +114,7 @@ TEST(HopStrike, StrikesComeOneAnimationAfterAnother) {
     const double seconds = static_cast<double>(after - executed) / 60.0;
     EXPECT_GE(seconds, 0.5 + 2 * 0.4 - 0.05);
     EXPECT_EQ(h.Hero()->NormalMode->StabKillsThisTurn(), 0); // reset by the end of the hero turn
-    EXPECT_EQ(h.Gm()->Kills, 2);
+    EXPECT_EQ(h.Gm()->Counters.Kills, 2);
 }
 
 TEST(HopStrike, DefendRaisesAOneBlowShieldWithoutMoving) {

@@ -49,8 +49,8 @@ TEST(TurnCycle, HopThenMonstersStepAndTheNextHeroTurnOpens) {
                                        GameState::ChoosingSkill, GameState::EnemyTurn,  GameState::EnemyExecute,
                                        GameState::AfterEnemy,    GameState::PlayerTurn};
     EXPECT_EQ(StatesOnly(h), cycle);
-    EXPECT_EQ(h.Gm()->TotalTurns, 1);
-    EXPECT_EQ(h.Gm()->TurnsThisGame, 1);
+    EXPECT_EQ(h.Gm()->Counters.TotalTurns, 1);
+    EXPECT_EQ(h.Gm()->Counters.TurnsThisGame, 1);
     // The figure landed where the board says it stands.
     EXPECT_NEAR(engine::Vec2::Distance(mino->transform().position(), mino->CurrentHex->Pos()), 0.0f, 1e-4f);
     EXPECT_NEAR(engine::Vec2::Distance(h.Hero()->transform().position(), h.Hero()->CurrentHex->Pos()), 0.0f, 1e-4f);
@@ -123,7 +123,7 @@ TEST(TurnCycle, KillingTheLastMonsterStartsFreeWalk) {
     h.Start({.heroCell = At(0, 6), .monsters = {{EnemyType::Minotaur, At(1, 7)}}});
     ASSERT_TRUE(h.PlayTurn(At(0, 8)));
     EXPECT_TRUE(h.LivingMonsters().empty());
-    EXPECT_EQ(h.Gm()->Kills, 1);
+    EXPECT_EQ(h.Gm()->Counters.Kills, 1);
     EXPECT_EQ(h.Hero()->Mode, game::PlayerMode::FreeWalk);
     EXPECT_TRUE(h.Hud()->Feather->activeSelf());
     const std::vector<GameState> cycle{GameState::PlayerTurn,   GameState::PlayerExecute, GameState::AfterPlayer,

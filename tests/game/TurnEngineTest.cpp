@@ -94,9 +94,9 @@ TEST(TurnEngine, TheKillStreakRewardComesWithTheThirdKill) {
              .skills = {SkillType::LetThereBeLight},
              .hearts = 1});
     ASSERT_TRUE(h.PlayTurn(At(0, 8)));
-    EXPECT_EQ(h.Gm()->Kills, 3);
-    EXPECT_EQ(h.Gm()->KillStreak, 3);
-    EXPECT_EQ(h.Gm()->TurnsWithKills, 1);
+    EXPECT_EQ(h.Gm()->Counters.Kills, 3);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 3);
+    EXPECT_EQ(h.Gm()->Counters.TurnsWithKills, 1);
     EXPECT_TRUE(h.Hero()->ExecutedKillStreakAbilityThisLevel);
     EXPECT_EQ(h.Hero()->Health->CurrentHealth, 2);
     // The skulls go a second after the streak is complete.
@@ -118,7 +118,7 @@ TEST(TurnEngine, TheStreakCountsKillsUntilTheThirdAndOnlyOncePerLevel) {
     const std::vector<Step> steps{{1, false, 1}, {2, false, 2}, {3, true, 3}, {3, true, 3}};
     for (size_t i = 0; i < steps.size(); ++i) {
         living[i]->GetHit(false, true, false);
-        EXPECT_EQ(h.Gm()->KillStreak, steps[i].killStreak) << "kill " << i + 1;
+        EXPECT_EQ(h.Gm()->Counters.KillStreak, steps[i].killStreak) << "kill " << i + 1;
         EXPECT_EQ(h.Hero()->ExecutedKillStreakAbilityThisLevel, steps[i].rewarded) << "kill " << i + 1;
         EXPECT_EQ(EnabledSkulls(), steps[i].skulls) << "kill " << i + 1;
     }
@@ -148,11 +148,11 @@ TEST(TurnEngine, AnActionWithoutAKillResetsTheStreak) {
              .monsters = {{EnemyType::Minotaur, At(1, 7)}, {EnemyType::Minotaur, At(-3, 17)}},
              .skills = {SkillType::Efficiency}});
     ASSERT_TRUE(h.PlayTurn(At(0, 8)));
-    EXPECT_EQ(h.Gm()->KillStreak, 1);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 1);
     EXPECT_EQ(EnabledSkulls(), 1);
     ASSERT_TRUE(h.PlayTurn(At(0, 6)));
-    EXPECT_EQ(h.Gm()->KillStreak, 0);
-    EXPECT_EQ(h.Gm()->TurnsWithKills, 0);
+    EXPECT_EQ(h.Gm()->Counters.KillStreak, 0);
+    EXPECT_EQ(h.Gm()->Counters.TurnsWithKills, 0);
     EXPECT_EQ(EnabledSkulls(), 0);
     EXPECT_FALSE(h.Hero()->ExecutedKillStreakAbilityThisLevel);
 }
@@ -178,7 +178,7 @@ TEST_P(ManaRegen, OnePointEveryRequiredActions) {
     idle->Stun(true);
     h.BeginFirstTurn();
     game::GameManager* gm = h.Gm();
-    EXPECT_EQ(gm->TurnsRequiredForRegen, c.required);
+    EXPECT_EQ(gm->Counters.TurnsRequiredForRegen, c.required);
     EXPECT_EQ(h.Hud()->ManaRegenText->text, "0");
     EXPECT_FLOAT_EQ(h.Hud()->ManaRegenImage->fillAmount, 0.0f);
     int cell = At(0, 8);
@@ -209,7 +209,7 @@ TEST(TurnEngine, FullManaKeepsTheGaugeAtFull) {
     h.BeginFirstTurn();
     for (int cell : {At(0, 8), At(0, 6), At(0, 8)}) {
         ASSERT_TRUE(h.PlayTurn(cell));
-        EXPECT_EQ(h.Gm()->TurnsSinceManaUse, 0);
+        EXPECT_EQ(h.Gm()->Counters.TurnsSinceManaUse, 0);
         EXPECT_EQ(h.Hud()->ManaRegenText->text, "FULL");
         EXPECT_FLOAT_EQ(h.Hud()->FlaskGroupCanvas->alpha, 0.2f);
         EXPECT_FALSE(h.Hud()->ManaRegenImage->gameObject()->activeSelf());
@@ -243,7 +243,7 @@ TEST(TurnEngine, TwoTapModeMarksThenActs) {
     // The hero's own cell is never viable, so it acts at once (Defend).
     ASSERT_TRUE(h.PlayTurn(b->HexId));
     EXPECT_EQ(h.Hero()->CurrentHex, b);
-    EXPECT_EQ(h.Gm()->TotalTurns, 2);
+    EXPECT_EQ(h.Gm()->Counters.TotalTurns, 2);
 }
 
 TEST(TurnEngine, OneTapActsWhenTheTwoTapModeIsOff) {

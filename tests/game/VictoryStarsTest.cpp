@@ -53,8 +53,8 @@ TEST_P(VictoryStars, EachStarNamesItsConditionLitOrDim) {
     h.BeginFirstTurn();
     game::GameManager* gm = h.Gm();
     h.Hero()->Health->BeenHitThisGame = c.heartLost;
-    gm->TurnsRequiredForBonus = 5;
-    gm->TurnsThisGame = c.overTurns ? 6 : 5;
+    gm->Counters.TurnsRequiredForBonus = 5;
+    gm->Counters.TurnsThisGame = c.overTurns ? 6 : 5;
     gm->UpdateState(game::GameState::Victory);
     h.Step(2);
     ASSERT_TRUE(h.Outcome()->VictoryMenu->activeInHierarchy());

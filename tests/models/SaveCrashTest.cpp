@@ -28,7 +28,11 @@ TEST(SaveCrashTest, EveryFileLeftByAKilledSaverLoads) {
     // Two records of different sizes, so that a torn write could not pass for either.
     PlayerSave small = valkyn::test::RunSave();
     PlayerSave large = valkyn::test::QuestRunSave();
-    large.HexInfos = std::vector<HexInfo>(79, HexInfo{.HexId = 9});
+    // A playable board as large as one gets: the hero at the start, lava on every other cell
+    // but the exit.
+    large.HexInfos = std::vector<HexInfo>{HexInfo{.HexId = 5, .HexInfoType = game::HexInfoType::Player}};
+    for (int32_t id = 1; id <= 79; ++id)
+        if (id != 5 && id != 75) large.HexInfos->push_back(HexInfo{.HexId = id, .HexInfoType = game::HexInfoType::Lava});
     ASSERT_TRUE(SaveSystem::Save(small));
 
     std::mt19937 rng(20261223);

@@ -97,17 +97,17 @@ TEST(LevelVictory, PaysStarsAndGoldByTheRewardTable) {
         h.StartLevel(NearTheExit(3, extra));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         game::GameManager* gm = h.Gm();
-        gm->TurnsRequiredForBonus = c.overBudget ? 3 : 4;
+        gm->Counters.TurnsRequiredForBonus = c.overBudget ? 3 : 4;
         h.Hero()->Health->BeenHitThisGame = c.lostHeart;
         const int goldBefore = Gold();
 
         ASSERT_TRUE(h.PlayTurn(75));
         ASSERT_EQ(gm->State, GameState::Victory);
         EXPECT_EQ(gm->LastLevelStars.Count(), c.stars);
-        EXPECT_EQ(gm->TotalStars, 5 + c.stars);
+        EXPECT_EQ(gm->Counters.TotalStars, 5 + c.stars);
         EXPECT_EQ(Gold(), goldBefore + c.stars + 1);
         EXPECT_EQ(h.Map()->Level, 4);
-        EXPECT_EQ(gm->TurnsThisGame, 0);
+        EXPECT_EQ(gm->Counters.TurnsThisGame, 0);
         EXPECT_TRUE(h.Outcome()->VictoryMenu->activeSelf());
         EXPECT_EQ(engine::GameObject::Find("Star 2") != nullptr, !c.monsterLeft);
         // The gold is counted up one coin at a time.
@@ -139,8 +139,8 @@ TEST(LevelVictory, ClosingTheAppAfterAWinBuildsTheNextLevelFresh) {
     ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
     EXPECT_EQ(h.Map()->Level, 4);
     EXPECT_EQ(h.Hero()->CurrentHex->HexId, 5);
-    EXPECT_EQ(h.Gm()->TurnsThisGame, 0);
-    EXPECT_EQ(h.Gm()->Kills, 7);
+    EXPECT_EQ(h.Gm()->Counters.TurnsThisGame, 0);
+    EXPECT_EQ(h.Gm()->Counters.Kills, 7);
     // Level 4 holds a rune, and its own monsters.
     EXPECT_NE(h.Gm()->LevelRune.Get(), nullptr);
     EXPECT_FALSE(h.LivingMonsters().empty());
@@ -184,7 +184,7 @@ TEST(LevelVictory, EveryCoinChinks) {
     manager->SfxAudioSource = sfx;
     manager->BgmSource = root->AddComponent<engine::AudioSource>();
     h.RunFor(0.5f);
-    h.Gm()->TurnsRequiredForBonus = 100;
+    h.Gm()->Counters.TurnsRequiredForBonus = 100;
     engine::Audio::Headless()->Clear();
     ASSERT_TRUE(h.PlayTurn(75));
     h.RunFor(2.0f);
@@ -272,8 +272,8 @@ TEST(Defeat, TryAgainStartsANewRunAtLevelOne) {
         ASSERT_TRUE(h.RunUntil([&] { return !before.Get(); }, 300));
         ASSERT_TRUE(LevelBuilt(h));
         EXPECT_EQ(h.Map()->Level, 1);
-        EXPECT_EQ(h.Gm()->Kills, 0);
-        EXPECT_EQ(h.Gm()->TotalTurns, 0);
+        EXPECT_EQ(h.Gm()->Counters.Kills, 0);
+        EXPECT_EQ(h.Gm()->Counters.TotalTurns, 0);
         EXPECT_EQ(RunSaveOnDisk()->Level, 1);
     }
 }

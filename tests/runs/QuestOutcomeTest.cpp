@@ -68,7 +68,7 @@ TEST_F(QuestOutcome, AStageLeadsToTheNextWithoutReward) {
     engine::Ref<game::GameManager> before = h.Gm();
     ASSERT_TRUE(h.PlayTurn(75));
     ASSERT_EQ(h.Gm()->State, GameState::Victory);
-    EXPECT_EQ(h.Gm()->TotalStars, 0);
+    EXPECT_EQ(h.Gm()->Counters.TotalStars, 0);
     const auto save = SaveSystem::Load<PlayerSave>();
     ASSERT_TRUE(save);
     EXPECT_EQ(save->Quest.CurrentStage, 2);
@@ -133,7 +133,7 @@ TEST_F(QuestOutcome, RestartAndNextQuestStartAFreshRecord) {
         ASSERT_TRUE(h.RunUntil([&h] { return h.Map() && game::MapManager::Initialized; }, 10));
         EXPECT_EQ(h.Map()->Quest.Id, quest.Id + (next ? 1 : 0));
         EXPECT_EQ(h.Map()->Quest.CurrentStage, 1);
-        EXPECT_EQ(h.Gm()->TotalTurns, 0);
+        EXPECT_EQ(h.Gm()->Counters.TotalTurns, 0);
     }
 }
 

@@ -110,9 +110,9 @@ TEST(RunSave, AHeroTurnWritesTheWholeBoardAndTheRun) {
     EXPECT_TRUE(written->BeenHit);
     EXPECT_TRUE(written->BeenHitThisGame);
     EXPECT_EQ(written->Skills, save.Skills);
-    EXPECT_EQ(written->TurnsRequiredForBonus, h.Gm()->TurnsRequiredForBonus);
-    EXPECT_EQ(written->TurnsRequiredForRegen, h.Gm()->TurnsRequiredForRegen);
-    EXPECT_EQ(written->TurnsSinceManaUse, h.Gm()->TurnsSinceManaUse);
+    EXPECT_EQ(written->TurnsRequiredForBonus, h.Gm()->Counters.TurnsRequiredForBonus);
+    EXPECT_EQ(written->TurnsRequiredForRegen, h.Gm()->Counters.TurnsRequiredForRegen);
+    EXPECT_EQ(written->TurnsSinceManaUse, h.Gm()->Counters.TurnsSinceManaUse);
     EXPECT_EQ(*SaveSystem::CurrentPlayerSave, *written);
 }
 
@@ -151,7 +151,7 @@ TEST(RunSave, AnOrksCountdownSurvivesSaveAndReload) {
     EXPECT_EQ(restored->TurnsSinceThrow, countdown);
     EXPECT_EQ(restored->HoldingBomb, holding);
     EXPECT_EQ(h.Hero()->CurrentHex->HexId, At(-1, 3));
-    EXPECT_EQ(h.Gm()->TotalTurns, 1);
+    EXPECT_EQ(h.Gm()->Counters.TotalTurns, 1);
 }
 
 // The record of a won level names the next one and leaves the board to be built fresh.

@@ -103,7 +103,9 @@ public:
             _pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "/dev/null");
             if (_pid < 0) return;
             for (int i = 0; i < 250; ++i) {
-                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                // The socket alone may be another test's server that took the number first: the
+                // lock file names the server that owns the display.
+                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && LockOwner(n) == _pid) {
                     display = ":" + std::to_string(n);
                     return;
                 }
@@ -125,6 +127,13 @@ public:
     std::string display;
 
 private:
+    static pid_t LockOwner(int n) {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        long pid = -1;
+        lock >> pid;
+        return lock ? static_cast<pid_t>(pid) : -1;
+    }
+
     pid_t _pid = -1;
 };
 
