@@ -23,6 +23,7 @@
 #include "engine/render/Viewport.h"
 #include "engine/render/Window.h"
 #include "game/content/ArtGallery.h"
+#include "game/misc/Session.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
 #include "tools/RunRecorder.h"
@@ -68,7 +69,9 @@ void RegisterScenes(engine::SpriteSource& art) {
     engine::DemoScene::Register(art);
     game::ArtGallery::Register(art);
     game::GameScene::Register(art);
-    // Once, before the first scene, so that the level builder resumes a saved run.
+    // The game begins; once, before the first scene, the saves are read so that the level
+    // builder resumes a saved run.
+    game::Session::Begin();
     game::SaveSystem::InitSaves();
 }
 

@@ -40,6 +40,7 @@
 #include "engine/render/Viewport.h"
 #include "engine/render/Window.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
@@ -103,7 +104,7 @@ public:
         _folder = std::filesystem::temp_directory_path() / ("valkyn-frame-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_folder);
         engine::Device::SetDataFolder(_folder);
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         game::SaveSystem::SyncWrites = false;
         _art.SetRenderer(sdl);
         _renderer.SetArt(&_art);
@@ -127,7 +128,7 @@ public:
     }
     ~Level() {
         game::GameScene::ForgetArt();
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         engine::Log::SetEnabled(true);
         std::error_code ec;
         std::filesystem::remove_all(_folder, ec);

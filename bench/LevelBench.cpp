@@ -14,6 +14,7 @@
 #include "engine/SceneManager.h"
 #include "engine/device/Device.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/enemies/Ork.h"
@@ -74,7 +75,7 @@ public:
         _folder = std::filesystem::temp_directory_path() / ("valkyn-level-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_folder);
         engine::Device::SetDataFolder(_folder);
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         game::SaveSystem::SyncWrites = false;
         game::SaveSystem::InitSaves();
         _engine = std::make_unique<engine::Engine>();
@@ -82,7 +83,7 @@ public:
     }
     ~Scene() {
         _engine.reset();
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         std::error_code ec;
         std::filesystem::remove_all(_folder, ec);
     }

@@ -15,6 +15,7 @@
 #include "engine/SceneManager.h"
 #include "engine/device/Device.h"
 #include "game/board/BoardLayout.h"
+#include "game/misc/Session.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
@@ -67,7 +68,7 @@ public:
         _folder = std::filesystem::temp_directory_path() / ("valkyn-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_folder);
         engine::Device::SetDataFolder(_folder);
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         game::SaveSystem::SyncWrites = false;
         _engine = std::make_unique<engine::Engine>();
         game::Helpers::SeedRandom(42);
@@ -97,7 +98,7 @@ public:
     }
     ~Level() {
         _engine.reset();
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         std::error_code ec;
         std::filesystem::remove_all(_folder, ec);
     }

@@ -13,6 +13,7 @@
 #include "engine/Transform.h"
 #include "engine/device/Device.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
@@ -88,7 +89,7 @@ nlohmann::ordered_json BuildLevelJson(int level, uint64_t seed) {
     } sinkReset;
 
     engine::Device::SetDataFolder(folder.path());
-    game::SaveSystem::Reset();
+    game::Session::Begin();
     game::SaveSystem::SyncWrites = false;
     game::SaveSystem::InitSaves();
     game::PlayerSave save;
@@ -111,7 +112,7 @@ nlohmann::ordered_json BuildLevelJson(int level, uint64_t seed) {
     auto fail = [&log](const std::string& what) {
         std::string message = what;
         for (const std::string& line : log) message += "\n  " + line;
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         throw std::runtime_error(message);
     };
     if (!map || !gm || !game::MapManager::Initialized) fail("the level could not be built");
@@ -135,7 +136,7 @@ nlohmann::ordered_json BuildLevelJson(int level, uint64_t seed) {
                                   {"units", units},
                                   {"requiredKills", map->RequiredKills()},
                                   {"goalLocked", map->GoalLocked}};
-    game::SaveSystem::Reset();
+    game::Session::Begin();
     return result;
 }
 

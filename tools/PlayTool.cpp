@@ -20,6 +20,7 @@
 #include "engine/device/Device.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/debug/ScreenPoints.h"
@@ -132,7 +133,14 @@ std::vector<PlayCommand> ParsePlayScript(std::istream& in) {
 }
 
 PlaySession::PlaySession(uint64_t seed, std::filesystem::path dataFolder)
-    : _seeder(seed), _dataFolder(std::move(dataFolder)) {
+    : _seeder(seed), _dataFolder(std::move(dataFolder)) {}
+
+PlaySession::~PlaySession() {
+    GameManager::ChangeStateEvent.Unsubscribe(_stateToken);
+    _engine.reset();
+}
+
+void PlaySession::Listen() {
     _stateToken = GameManager::ChangeStateEvent.Subscribe([this] {
         GameManager* gm = GameManager::Instance.Get();
         if (!gm) return;
@@ -140,19 +148,14 @@ PlaySession::PlaySession(uint64_t seed, std::filesystem::path dataFolder)
         if (gm->State == GameState::Victory) ++_levelsWon;
         if (gm->State == GameState::Defeat) ++_defeats;
     });
-}
-
-PlaySession::~PlaySession() {
-    GameManager::ChangeStateEvent.Unsubscribe(_stateToken);
-    _engine.reset();
-    game::SaveSystem::Reset();
-    game::AudioManager::ResetStatics();
+    _seeder.Listen();
 }
 
 void PlaySession::Begin() {
     _engine.reset();
-    game::SaveSystem::Reset();
-    game::AudioManager::ResetStatics();
+    // Every launch, the first and every restart, is a game of its own.
+    game::Session::Begin();
+    Listen();
     _engine = std::make_unique<engine::Engine>();
     engine::Device::SetDataFolder(_dataFolder);
     game::SaveSystem::SyncWrites = false;

@@ -78,6 +78,8 @@ public:
     const std::vector<int>& Taps() const { return _taps; }
 
 private:
+    // Follows the turn in the session just begun.
+    void Listen();
     void LoadGameScene();
     void Frame();
     bool RunUntil(const std::function<bool()>& done, int maxFrames = MAX_FRAMES_PER_STEP);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "game/progression/QuestHelper.h"
+#include "game/misc/Session.h"
 #include "tools/ToolFiles.h"
 
 namespace {
@@ -112,7 +113,7 @@ int RunQuestTool(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     // Quest K depends only on the quests before it, so one quest needs no more than K of them.
-    game::QuestHelper::Reset();
+    game::Session::Begin();
     game::QuestHelper::Init(options.id ? *options.id + 1 : *options.amount);
     const std::vector<game::Quest>& quests = game::QuestHelper::Quests;
 

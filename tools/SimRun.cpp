@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "engine/device/Device.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/debug/InvariantChecker.h"
 #include "game/debug/ScreenPoints.h"
@@ -124,6 +126,7 @@ struct SimRun::State {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<game::InvariantChecker> checker;
     engine::EventToken token = 0;
+    std::function<void()> onStateChanged;
     // Frames played since the run began, across restarts.
     int64_t frame = 0;
     double seconds = 0.0;
@@ -157,7 +160,7 @@ SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
     : _settings(settings), _dataFolder(std::move(dataFolder)), _s(std::make_unique<State>(settings.seed)) {
     _result.seed = settings.seed;
     _s->gap = 1 + static_cast<int>(_s->random.Range(0, 4));
-    _s->token = GameManager::ChangeStateEvent.Subscribe([this] {
+    _s->onStateChanged = [this] {
         const GameManager* gm = GameManager::Instance.Get();
         if (!gm) return;
         _s->changed = true;
@@ -175,15 +178,13 @@ SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
         }
         default: break;
         }
-    });
+    };
 }
 
 SimRun::~SimRun() {
     GameManager::ChangeStateEvent.Unsubscribe(_s->token);
     _s->checker.reset();
     _s->engine.reset();
-    game::SaveSystem::Reset();
-    game::AudioManager::ResetStatics();
 }
 
 void SimRun::SetScript(std::vector<SimInput> inputs) {
@@ -195,8 +196,10 @@ void SimRun::SetScript(std::vector<SimInput> inputs) {
 void SimRun::Begin() {
     _s->checker.reset();
     _s->engine.reset();
-    game::SaveSystem::Reset();
-    game::AudioManager::ResetStatics();
+    // Every launch is a game of its own; the run follows the turn in it.
+    game::Session::Begin();
+    _s->token = GameManager::ChangeStateEvent.Subscribe(_s->onStateChanged);
+    _s->seeder.Listen();
     engine::EngineConfig config;
     config.fixedDeltaTime = _settings.step;
     _s->engine = std::make_unique<engine::Engine>(config);

@@ -113,7 +113,7 @@ void MapManager::RecoverFromFailedBuild(const std::string& error) {
     if (SaveSystem::CurrentPlayerSave) {
         SaveSystem::SetAsideRun(*SaveSystem::CurrentPlayerSave, "the level could not be built: " + error);
         SaveSystem::CurrentPlayerSave.reset();
-    } else if (++_failedBuilds > MAX_FRESH_BUILD_RETRIES) {
+    } else if (++_failedBuilds.Get() > MAX_FRESH_BUILD_RETRIES) {
         // A new run that fails again and again is a fault of the build, not of a file.
         engine::Log::Error("A new run's first level failed to build " + std::to_string(_failedBuilds) +
                            " times; giving up");

@@ -19,6 +19,7 @@
 #include "game/models/HexInfo.h"
 #include "game/models/PlayerSave.h"
 #include "game/models/Quest.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class CanvasGroup;
@@ -52,12 +53,12 @@ public:
     static constexpr int FAR_SIDE_ID = 40;
     static constexpr int EXTRA_MONSTER_SEED = 123;
 
-    static inline engine::Ref<MapManager> Instance;
+    static inline SessionState<engine::Ref<MapManager>> Instance{"MapManager::Instance"};
     // Every playable cell in id order; filled when the component is created.
-    static inline std::vector<Hex*> Hexes;
-    static inline bool Initialized = false;
+    static inline SessionState<std::vector<Hex*>> Hexes{"MapManager::Hexes"};
+    static inline SessionValue<bool> Initialized{"MapManager::Initialized", false};
     // The level is built and about to open its first turn: the caption shows it.
-    static inline engine::Event<> LevelReadyEvent;
+    static inline SessionState<engine::Event<>> LevelReadyEvent{"MapManager::LevelReadyEvent"};
 
     int Level = 1;
     int KillsThisGame = 0;
@@ -141,7 +142,7 @@ private:
     std::vector<int> _groupOfHex;
     std::vector<bool> _invalidHex;
 
-    static inline int _failedBuilds = 0;
+    static inline SessionValue<int> _failedBuilds{"MapManager::_failedBuilds", 0};
     int _currentHexGroupIndex = 0;
     bool _requiredKillsInitialized = false;
     bool _isQuest = false;

@@ -8,15 +8,19 @@
 #include "engine/Math.h"
 #include "engine/device/Device.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
 namespace {
 
-std::unique_ptr<engine::Random>& SharedRandom() {
-    static std::unique_ptr<engine::Random> random;
-    return random;
-}
+uint64_t ClockSeed() { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); }
+
+// Made on first use in each session, from the clock unless the game seeds it first.
+SessionState<std::unique_ptr<engine::Random>> g_random{"Helpers::Random"};
+SessionState<engine::Random> g_soundRandom{"Helpers::SoundRandom", [] { return engine::Random(ClockSeed()); }};
+
+std::unique_ptr<engine::Random>& SharedRandom() { return g_random; }
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -50,17 +54,11 @@ size_t FriendlyWordAt(std::string_view s, size_t i) {
 
 engine::Random& Helpers::Random() {
     auto& r = SharedRandom();
-    if (!r) {
-        auto now = std::chrono::system_clock::now().time_since_epoch().count();
-        r = std::make_unique<engine::Random>(static_cast<uint64_t>(now));
-    }
+    if (!r) r = std::make_unique<engine::Random>(ClockSeed());
     return *r;
 }
 
-engine::Random& Helpers::SoundRandom() {
-    static engine::Random sounds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    return sounds;
-}
+engine::Random& Helpers::SoundRandom() { return g_soundRandom; }
 
 void Helpers::SeedRandom(uint64_t seed) {
     SharedRandom() = std::make_unique<engine::Random>(seed);

@@ -8,7 +8,10 @@
 
 namespace game {
 
-RunSeeder::RunSeeder(uint64_t seed) : _seed(seed) {
+RunSeeder::RunSeeder(uint64_t seed) : _seed(seed) { Listen(); }
+
+void RunSeeder::Listen() {
+    GameManager::ChangeStateEvent.Unsubscribe(_token);
     _token = GameManager::ChangeStateEvent.Subscribe([this] { OnStateChanged(); });
 }
 

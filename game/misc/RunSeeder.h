@@ -21,6 +21,8 @@ public:
     void SetSeed(uint64_t seed) { _seed = seed; }
     // Call right before the game scene is built: seeds from the run save it resumes or starts.
     void SeedLevel() const;
+    // Follows the turn again; a new session starts with no listener.
+    void Listen();
 
     // splitmix64 over the seed and two small numbers.
     static uint64_t Mix(uint64_t seed, uint64_t a, uint64_t b);

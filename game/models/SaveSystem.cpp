@@ -280,14 +280,6 @@ std::string SaveSystem::EncryptDecrypt(std::string_view textToEncrypt) {
     return out;
 }
 
-void SaveSystem::Reset() {
-    _initialized = false;
-    _setAside.clear();
-    CurrentPlayerSave.reset();
-    CurrentGeneralSave.reset();
-    CurrentSettingsSave.reset();
-}
-
 template bool SaveSystem::Save<PlayerSave>(const PlayerSave&);
 template bool SaveSystem::Save<GeneralSave>(const GeneralSave&);
 template bool SaveSystem::Save<SettingsSave>(const SettingsSave&);

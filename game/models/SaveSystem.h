@@ -19,6 +19,7 @@
 #include "game/models/PlayerSave.h"
 #include "game/models/SaveFormat.h"
 #include "game/models/SettingsSave.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -31,20 +32,20 @@ public:
     // The key of EncryptDecrypt. Values scrambled with one key read back only with the same key,
     // so the default never changes once players have stored values with it.
     static constexpr uint8_t DEFAULT_SCRAMBLE_KEY = 0xA7;
-    static inline uint8_t ScrambleKey = DEFAULT_SCRAMBLE_KEY;
+    static inline SessionValue<uint8_t> ScrambleKey{"SaveSystem::ScrambleKey", DEFAULT_SCRAMBLE_KEY};
 
     // Whether writes wait until the data is on the disk (off only for measurements).
-    static inline bool SyncWrites = true;
+    static inline SessionValue<bool> SyncWrites{"SaveSystem::SyncWrites", true};
 
-    static inline std::optional<PlayerSave> CurrentPlayerSave;
-    static inline std::optional<GeneralSave> CurrentGeneralSave;
-    static inline std::optional<SettingsSave> CurrentSettingsSave;
+    static inline SessionState<std::optional<PlayerSave>> CurrentPlayerSave{"SaveSystem::CurrentPlayerSave"};
+    static inline SessionState<std::optional<GeneralSave>> CurrentGeneralSave{"SaveSystem::CurrentGeneralSave"};
+    static inline SessionState<std::optional<SettingsSave>> CurrentSettingsSave{"SaveSystem::CurrentSettingsSave"};
 
     // The backend client hooks in here to report completed quests, tutorials and streak changes
     // (arguments as SaveGeneral's). It decides itself whether it is online; its failures are logged.
     using GeneralReporter =
         std::function<void(const std::string&, const std::vector<int32_t>&, bool, int32_t)>;
-    static inline GeneralReporter ReportGeneral;
+    static inline SessionState<GeneralReporter> ReportGeneral{"SaveSystem::ReportGeneral"};
 
     // A save file that was moved aside, and why.
     struct SetAsideFile {
@@ -105,8 +106,6 @@ public:
     // Reads a record from any file; throws (naming the file) when it cannot be read or decoded.
     template <SaveRecordType T> static T ReadFile(const std::string& path);
 
-    // Forgets the loaded records, as a new process would.
-    static void Reset();
     static bool Initialized() { return _initialized; }
 
 private:
@@ -115,8 +114,8 @@ private:
     template <SaveRecordType T> static std::optional<T> LoadOrSetAside(bool& fileStillThere);
     static void RemoveStaleTemporaries();
 
-    static inline bool _initialized = false;
-    static inline std::vector<SetAsideFile> _setAside;
+    static inline SessionValue<bool> _initialized{"SaveSystem::_initialized", false};
+    static inline SessionState<std::vector<SetAsideFile>> _setAside{"SaveSystem::_setAside"};
 };
 
 } // namespace game

@@ -7,14 +7,15 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
 class BackendHelper : public engine::Component {
 public:
-    static inline engine::Ref<BackendHelper> Instance;
+    static inline SessionState<engine::Ref<BackendHelper>> Instance{"BackendHelper::Instance"};
     // The new gold total, after every award and every purchase.
-    static inline engine::Event<int32_t> GoldUpdated;
+    static inline SessionState<engine::Event<int32_t>> GoldUpdated{"BackendHelper::GoldUpdated"};
 
     // Credits gold to the player: the local total grows (it never wraps past the largest
     // count), the general record is written and GoldUpdated is raised, online or not.

@@ -139,8 +139,6 @@ const std::vector<SkillType> QuestHelper::Skills = [] {
     return skills;
 }();
 
-std::vector<SkillType> QuestHelper::FriendlySkillTypes;
-
 const std::vector<SkillType> QuestHelper::ExcludeForFollow{SkillType::Recall, SkillType::Judgment};
 const std::vector<SkillType> QuestHelper::ExcludeForRecall{SkillType::Follow, SkillType::Judgment};
 const std::vector<SkillType> QuestHelper::ExcludeForJudgment{
@@ -150,9 +148,6 @@ const std::vector<SkillType> QuestHelper::ExcludeForJudgment{
 };
 
 const QuestVariables QuestHelper::Variables;
-KnuthRandom QuestHelper::Rand(QuestHelper::SEED);
-std::vector<Quest> QuestHelper::Quests;
-int32_t QuestHelper::ComingFromQuestId = 0;
 
 void QuestHelper::Init(int32_t amount) {
     // Assigned, not appended: a repeated Init must not list the pool twice.
@@ -311,13 +306,6 @@ bool QuestHelper::IsQuest() {
     const MapManager* map = MapManager::Instance.Get();
     if (!map) throw std::logic_error("QuestHelper::IsQuest needs the game scene's board");
     return IsQuest(map->Level);
-}
-
-void QuestHelper::Reset() {
-    Rand.Seed(SEED);
-    FriendlySkillTypes.clear();
-    Quests.clear();
-    ComingFromQuestId = 0;
 }
 
 } // namespace game

@@ -12,6 +12,7 @@
 #include "game/models/PlayerSave.h"
 #include "game/models/Quest.h"
 #include "game/progression/QuestVariables.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -25,17 +26,17 @@ public:
     // The skill pool the quests draw from: every skill, ascending.
     static const std::vector<SkillType> Skills;
     // The skills a short list may be topped up from; Init fills it from Skills.
-    static std::vector<SkillType> FriendlySkillTypes;
+    static inline SessionState<std::vector<SkillType>> FriendlySkillTypes{"QuestHelper::FriendlySkillTypes"};
     static const std::vector<SkillType> ExcludeForFollow;
     static const std::vector<SkillType> ExcludeForRecall;
     static const std::vector<SkillType> ExcludeForJudgment;
 
     static const QuestVariables Variables;
-    // Seeded with SEED once per process; every quest draws from it in turn.
-    static KnuthRandom Rand;
-    static std::vector<Quest> Quests;
+    // Seeded with SEED at every session; every quest draws from it in turn.
+    static inline SessionState<KnuthRandom> Rand{"QuestHelper::Rand", [] { return KnuthRandom(SEED); }};
+    static inline SessionState<std::vector<Quest>> Quests{"QuestHelper::Quests"};
     // The quest the game scene last played; 0 when none (an endless run clears it).
-    static int32_t ComingFromQuestId;
+    static inline SessionValue<int32_t> ComingFromQuestId{"QuestHelper::ComingFromQuestId", 0};
 
     // Builds the catalogue of amount - 1 quests (the splash screen passes the number of quests
     // unlocked). Meant to run once per process: a second call continues the random sequence
@@ -61,8 +62,6 @@ public:
     static bool IsQuest();
 
     // Back to the state of a fresh process: Rand reseeded, no catalogue, no skills to top up
-    // from, no quest played. For tools and tests that build the catalogue more than once.
-    static void Reset();
 
 private:
     static void AppendQuests(int32_t amount, std::vector<Quest>& quests);

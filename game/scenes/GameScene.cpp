@@ -818,7 +818,7 @@ const engine::Prefab& GameScene::EnemyTemplate(EnemyType type) {
 
 void GameScene::Build() {
     // Effects the level builder takes from the pool stay silent until the board stands.
-    PlaySoundOnShow::BoardInitialized = [] { return MapManager::Initialized; };
+    PlaySoundOnShow::BoardInitialized = []() -> bool { return MapManager::Initialized; };
     GameObject* cameraObj = GameObject::Create("Main Camera");
     cameraObj->tag = "MainCamera";
     auto* camera = cameraObj->AddComponent<engine::Camera>();

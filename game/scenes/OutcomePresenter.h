@@ -9,6 +9,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class Button;
@@ -29,7 +30,7 @@ public:
     static constexpr float GOLD_CHINK_INTERVAL = 0.2f;
     static constexpr float FIREWORK_INTERVAL = 0.25f;
 
-    static inline engine::Ref<OutcomePresenter> Instance;
+    static inline SessionState<engine::Ref<OutcomePresenter>> Instance{"OutcomePresenter::Instance"};
 
     engine::Ref<engine::GameObject> VictoryMenu;
     engine::Ref<engine::GameObject> DefeatMenu;

@@ -5,6 +5,7 @@
 #include "engine/Math.h"
 #include "game/turn/EventTriggerType.h"
 #include "game/turn/HexAndItem.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -12,9 +13,9 @@ class Hex;
 
 class Common {
 public:
-    static inline engine::Event<bool> RemoveViableEvent;
-    static inline engine::Event<> RemoveAttackableEvent;
-    static inline engine::Event<int> PrepareHexEvent;
+    static inline SessionState<engine::Event<bool>> RemoveViableEvent{"Common::RemoveViableEvent"};
+    static inline SessionState<engine::Event<>> RemoveAttackableEvent{"Common::RemoveAttackableEvent"};
+    static inline SessionState<engine::Event<int>> PrepareHexEvent{"Common::PrepareHexEvent"};
 
     // ResetViables with an id of 1 also clears the threats; PrepareHex marks the cell with the id.
     void TriggerEvent(EventTriggerType type, int hexId);

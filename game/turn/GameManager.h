@@ -13,6 +13,7 @@
 #include "game/turn/Common.h"
 #include "game/turn/GameState.h"
 #include "game/turn/RunCounters.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class GameObject;
@@ -36,11 +37,11 @@ public:
     // Seconds between entering the portal and the end of the run.
     static constexpr float END_GAME_PANEL_DELAY = 1.2f;
 
-    static inline engine::Ref<GameManager> Instance;
-    static inline bool SkillSelected = false;
-    static inline engine::Event<> ChangeStateEvent;
-    static inline engine::Event<> PlayerTurnEvent;
-    static inline engine::Event<> PlayerAfterTurnEvent;
+    static inline SessionState<engine::Ref<GameManager>> Instance{"GameManager::Instance"};
+    static inline SessionValue<bool> SkillSelected{"GameManager::SkillSelected", false};
+    static inline SessionState<engine::Event<>> ChangeStateEvent{"GameManager::ChangeStateEvent"};
+    static inline SessionState<engine::Event<>> PlayerTurnEvent{"GameManager::PlayerTurnEvent"};
+    static inline SessionState<engine::Event<>> PlayerAfterTurnEvent{"GameManager::PlayerAfterTurnEvent"};
 
     GameState State = GameState::PlayerTurn;
     GameState StateAfterDeath = GameState::PlayerTurn;
@@ -73,25 +74,25 @@ public:
     // What the presentation hears. Each is raised after the rules of its moment have run; the
     // panels, sounds, fireworks and the interface listen (the controller holds no widget).
     // An endless-run level is won.
-    static inline engine::Event<const LevelStars&> LevelWonEvent;
+    static inline SessionState<engine::Event<const LevelStars&>> LevelWonEvent{"GameManager::LevelWonEvent"};
     // A quest stage is won and the next one follows.
-    static inline engine::Event<> QuestStageWonEvent;
+    static inline SessionState<engine::Event<>> QuestStageWonEvent{"GameManager::QuestStageWonEvent"};
     // The whole quest is won; the flag says it was the daily quest.
-    static inline engine::Event<const game::Quest&, bool> QuestWonEvent;
+    static inline SessionState<engine::Event<const game::Quest&, bool>> QuestWonEvent{"GameManager::QuestWonEvent"};
     // The run or the quest (the flag) is lost; its save is gone.
-    static inline engine::Event<bool> RunLostEvent;
+    static inline SessionState<engine::Event<bool>> RunLostEvent{"GameManager::RunLostEvent"};
     // The hero entered the portal, and after END_GAME_PANEL_DELAY the run is over.
-    static inline engine::Event<> PortalEnteredEvent;
-    static inline engine::Event<> RunEndedEvent;
+    static inline SessionState<engine::Event<>> PortalEnteredEvent{"GameManager::PortalEnteredEvent"};
+    static inline SessionState<engine::Event<>> RunEndedEvent{"GameManager::RunEndedEvent"};
     // Gold was paid; the presentation counts it up.
-    static inline engine::Event<int> GoldAwardedEvent;
+    static inline SessionState<engine::Event<int>> GoldAwardedEvent{"GameManager::GoldAwardedEvent"};
     // The ability buttons open (true) or close for the turn.
-    static inline engine::Event<bool> AbilitiesPanelEvent;
+    static inline SessionState<engine::Event<bool>> AbilitiesPanelEvent{"GameManager::AbilitiesPanelEvent"};
     // The monsters' turn begins: the skill screen closes.
-    static inline engine::Event<> EnemyTurnEvent;
+    static inline SessionState<engine::Event<>> EnemyTurnEvent{"GameManager::EnemyTurnEvent"};
     // The kill streak grew from the given count, or was broken.
-    static inline engine::Event<int> KillStreakGrewEvent;
-    static inline engine::Event<> KillStreakBrokenEvent;
+    static inline SessionState<engine::Event<int>> KillStreakGrewEvent{"GameManager::KillStreakGrewEvent"};
+    static inline SessionState<engine::Event<>> KillStreakBrokenEvent{"GameManager::KillStreakBrokenEvent"};
     // The mana regeneration gauge: the turns left as the rules count them when the hero acts,
     // and whether the flasks are full (the gauge then rests).
     struct ManaRegenView {
@@ -99,10 +100,10 @@ public:
         float Fill = 0.0f;
         bool Full = false;
     };
-    static inline engine::Event<const ManaRegenView&> ManaRegenEvent;
+    static inline SessionState<engine::Event<const ManaRegenView&>> ManaRegenEvent{"GameManager::ManaRegenEvent"};
     // A scene change the rules ask for; the curtain takes it up. Without a listener the scene
     // is loaded at once.
-    static inline engine::Event<const std::string&> SceneChangeEvent;
+    static inline SessionState<engine::Event<const std::string&>> SceneChangeEvent{"GameManager::SceneChangeEvent"};
 
     void UpdateState(GameState state);
     void EnemyFinishedMove();

@@ -7,13 +7,6 @@
 
 namespace game {
 
-void AudioManager::ResetStatics() {
-    Instance = nullptr;
-    LastPlayedAudio.clear();
-    _currentBgmType = BgmType::Menu;
-    _playing = false;
-}
-
 AudioSettings AudioManager::CurrentSettings() {
     const auto& settings = game::SaveSystem::CurrentSettingsSave;
     return settings ? AudioSettings{settings->Audio, settings->Music} : AudioSettings{};

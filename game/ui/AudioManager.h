@@ -11,6 +11,7 @@
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -29,9 +30,9 @@ public:
     // Effects stay off this long after a scene load, while the new scene builds itself.
     static constexpr float SFX_DELAY_AFTER_LOAD = 0.4f;
 
-    static inline AudioManager* Instance = nullptr;
+    static inline SessionValue<AudioManager*> Instance{"AudioManager::Instance", nullptr};
     // Clip name -> time it last played (unscaled seconds since start).
-    static inline std::map<std::string, double, std::less<>> LastPlayedAudio;
+    static inline SessionState<std::map<std::string, double, std::less<>>> LastPlayedAudio{"AudioManager::LastPlayedAudio"};
 
     engine::AudioClipPtr PopupDisabled;
     engine::AudioClipPtr PopupEnabled;
@@ -59,8 +60,6 @@ public:
     float FadeTime() const { return _fadeTime; }
     float BgmVolume() const { return _bgmVolume; }
 
-    // A new process starts with empty statics; tests start each case the same way.
-    static void ResetStatics();
 
 protected:
     void Awake() override;
@@ -73,8 +72,8 @@ private:
     engine::Routine FadeBgm(float target, float seconds);
     engine::Routine SwitchTrack(BgmType type);
 
-    static inline BgmType _currentBgmType = BgmType::Menu;
-    static inline bool _playing = false;
+    static inline SessionValue<BgmType> _currentBgmType{"AudioManager::_currentBgmType", BgmType::Menu};
+    static inline SessionValue<bool> _playing{"AudioManager::_playing", false};
 
     float _fadeTime = 2.0f;
     float _bgmVolume = 0.35f;

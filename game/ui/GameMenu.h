@@ -9,6 +9,7 @@
 #include "engine/Prefab.h"
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class GameObject;
@@ -22,7 +23,7 @@ class Player;
 
 class GameMenu : public engine::Component {
 public:
-    static inline engine::Ref<GameMenu> Instance;
+    static inline SessionState<engine::Ref<GameMenu>> Instance{"GameMenu::Instance"};
 
     engine::Transform* HeartContainer = nullptr;
     engine::Prefab FullHeart;

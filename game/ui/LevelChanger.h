@@ -9,6 +9,7 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class Animator;
@@ -24,7 +25,7 @@ public:
     // The touch guard of a fresh scene goes after this long.
     static constexpr float GUARD_SECONDS = 2.0f;
 
-    static inline engine::Ref<LevelChanger> Instance;
+    static inline SessionState<engine::Ref<LevelChanger>> Instance{"LevelChanger::Instance"};
 
     // The curtain; its "LevelReady" clip calls DisableCanvases and Load.
     engine::Animator* Animator = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/audio/AudioClip.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ public:
     engine::AudioClipPtr Clip;
 
     // Whether the board is built (the map manager's Initialized flag); unset counts as built.
-    static inline std::function<bool()> BoardInitialized;
+    static inline SessionState<std::function<bool()>> BoardInitialized{"PlaySoundOnShow::BoardInitialized"};
 
 protected:
     void OnEnable() override;

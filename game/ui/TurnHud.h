@@ -6,6 +6,7 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class CanvasGroup;
@@ -18,7 +19,7 @@ namespace game {
 
 class TurnHud : public engine::Component {
 public:
-    static inline engine::Ref<TurnHud> Instance;
+    static inline SessionState<engine::Ref<TurnHud>> Instance{"TurnHud::Instance"};
 
     engine::Ref<engine::CanvasGroup> AbilitiesPanel;
     // Shown while the hero walks freely.

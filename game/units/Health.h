@@ -2,6 +2,7 @@
 // The hero's hearts, the one-turn shield and the vengeance heals.
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class GameObject;
@@ -25,7 +26,7 @@ public:
     // For the look only (the hero's flash): handlers must not change the hero or the board.
     engine::Event<bool> BlowTaken;
     // The hero's hearts changed (or were first set): the interface redraws them.
-    static inline engine::Event<> HeartsChangedEvent;
+    static inline SessionState<engine::Event<>> HeartsChangedEvent{"Health::HeartsChangedEvent"};
 
     void ToggleShield(bool on, int totalDamageToBlock);
     // Remembers the attacker's cell and turns the hero to face it.

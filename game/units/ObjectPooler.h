@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
+#include "game/misc/Session.h"
 
 namespace engine {
 class GameObject;
@@ -25,7 +26,7 @@ struct ObjectPoolItem {
 
 class ObjectPooler : public engine::Component {
 public:
-    static inline engine::Ref<ObjectPooler> SharedInstance;
+    static inline SessionState<engine::Ref<ObjectPooler>> SharedInstance{"ObjectPooler::SharedInstance"};
 
     std::vector<ObjectPoolItem> ItemsToPool;
     engine::Transform* PooledItemParent = nullptr;

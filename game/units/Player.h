@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "game/models/Enums.h"
 #include "game/units/BaseUnit.h"
+#include "game/misc/Session.h"
 
 namespace game {
 
@@ -22,12 +23,12 @@ class Throw;
 
 class Player : public BaseUnit {
 public:
-    static inline engine::Ref<Player> Instance;
-    static inline engine::Event<> ToggleAbilityEvent;
+    static inline SessionState<engine::Ref<Player>> Instance{"Player::Instance"};
+    static inline SessionState<engine::Event<>> ToggleAbilityEvent{"Player::ToggleAbilityEvent"};
     // The kill streak's reward was given this level: the skulls fade and go.
-    static inline engine::Event<> KillStreakAchievedEvent;
+    static inline SessionState<engine::Event<>> KillStreakAchievedEvent{"Player::KillStreakAchievedEvent"};
     // The hero holds the tome: he took it up, or a run that carries it goes on.
-    static inline engine::Event<> HoldingTomeEvent;
+    static inline SessionState<engine::Event<>> HoldingTomeEvent{"Player::HoldingTomeEvent"};
 
     PlayerMode Mode = PlayerMode::Normal;
     std::vector<Hex*> ViableHexes;

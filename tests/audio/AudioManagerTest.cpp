@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/content/audio/AudioPrefabs.h"
+#include "game/misc/Session.h"
 #include "game/content/audio/SoundBank.h"
 #include "game/models/SaveSystem.h"
 #include "game/ui/AudioManager.h"
@@ -38,8 +39,7 @@ AudioClipPtr Clip(const char* name, float seconds = 0.2f) {
 class AudioManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioManager::ResetStatics();
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         game::SaveSystem::CurrentSettingsSave = game::SettingsSave{};
         game::PlaySoundOnShow::BoardInitialized = nullptr;
         _h = std::make_unique<valkyn::test::Harness>();
@@ -52,9 +52,9 @@ protected:
     }
     void TearDown() override {
         _h.reset();
-        game::SaveSystem::Reset();
+        game::Session::Begin();
         game::PlaySoundOnShow::BoardInitialized = nullptr;
-        AudioManager::ResetStatics();
+        game::Session::Begin();
     }
 
     // Every scene carries a manager, as every scene of the game does: only the first one lives.
@@ -375,7 +375,7 @@ TEST_F(AudioManagerTest, LoaderAlternatesFootstepsOnItsOwnSource) {
 }
 
 TEST(AudioPrefabs, TheBuiltManagerPlaysTheGamesOwnSounds) {
-    AudioManager::ResetStatics();
+    game::Session::Begin();
     {
         valkyn::test::Harness h;
         const game::SoundBank& bank = game::SoundBank::Instance();
@@ -386,7 +386,7 @@ TEST(AudioPrefabs, TheBuiltManagerPlaysTheGamesOwnSounds) {
         AudioManager::Instance->PlayPopupEnabledAudio();
         EXPECT_EQ(engine::Audio::Headless()->PlayedClips(), (std::vector<std::string>{"menu_theme", "popup_open"}));
     }
-    AudioManager::ResetStatics();
+    game::Session::Begin();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/Transform.h"
 #include "engine/audio/AudioSource.h"
 #include "game/board/BoardLayout.h"
+#include "game/misc/Session.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/content/UnitAnimations.h"
@@ -151,8 +152,8 @@ TEST(TurnCycleFrameRate, AtTenFramesASecondTheCycleEndsOnTheSameBoardAsAtSixty) 
 // The clips play at the moments the rules show: each sound in the frame of its moment.
 class CycleSounds : public ::testing::TestWithParam<float> {
 protected:
-    void SetUp() override { game::AudioManager::ResetStatics(); }
-    void TearDown() override { game::AudioManager::ResetStatics(); }
+    void SetUp() override { game::Session::Begin(); }
+    void TearDown() override { game::Session::Begin(); }
 };
 
 TEST_P(CycleSounds, ATurnCyclePlaysEachSoundAtItsMoment) {
@@ -234,7 +235,7 @@ TEST(HeroSpear, ThePictureInHandFollowsHoldingSpear) {
 }
 
 TEST(EffectSounds, StaySilentWhileTheLevelIsBuilt) {
-    game::AudioManager::ResetStatics();
+    game::Session::Begin();
     {
         GameHarness h;
         engine::Instantiate(game::AudioPrefabs::AudioManager(game::SoundBank::Instance()));
@@ -252,7 +253,7 @@ TEST(EffectSounds, StaySilentWhileTheLevelIsBuilt) {
             h.RunFor(0.2f);
         }
     }
-    game::AudioManager::ResetStatics();
+    game::Session::Begin();
 }
 
 } // namespace

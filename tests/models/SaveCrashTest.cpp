@@ -12,6 +12,7 @@
 
 #include "engine/device/Device.h"
 #include "game/models/SaveSystem.h"
+#include "game/misc/Session.h"
 #include "tests/models/SampleSaves.h"
 
 using namespace game;
@@ -58,12 +59,12 @@ TEST(SaveCrashTest, EveryFileLeftByAKilledSaverLoads) {
     }
 
     // The temporaries of killed writes go at the next start.
-    SaveSystem::Reset();
+    game::Session::Begin();
     SaveSystem::InitSaves();
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
     EXPECT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
-    SaveSystem::Reset();
+    game::Session::Begin();
     fs::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/FileIO.h"
 #include "game/models/SaveSystem.h"
+#include "game/misc/Session.h"
 #include "tests/models/NrbfBytes.h"
 #include "tests/models/SampleSaves.h"
 
@@ -30,13 +31,13 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         engine::Device::SetDataFolder(dir);
-        SaveSystem::Reset();
+        game::Session::Begin();
         SaveSystem::ReportGeneral = nullptr;
         engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     }
     void TearDown() override {
         engine::Log::SetSink(nullptr);
-        SaveSystem::Reset();
+        game::Session::Begin();
         SaveSystem::ScrambleKey = SaveSystem::DEFAULT_SCRAMBLE_KEY;
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, ec);

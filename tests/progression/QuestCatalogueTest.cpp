@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/progression/QuestHelper.h"
+#include "game/misc/Session.h"
 
 using game::Quest;
 using game::QuestHelper;
@@ -66,10 +67,10 @@ bool IsWordListName(const std::string& name) {
 class QuestCatalogueTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        QuestHelper::Reset();
+        game::Session::Begin();
         QuestHelper::Init(QUESTS + 1);
         _quests = new std::vector<Quest>(QuestHelper::Quests);
-        QuestHelper::Reset();
+        game::Session::Begin();
     }
     static void TearDownTestSuite() {
         delete _quests;

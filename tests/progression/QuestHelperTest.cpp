@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/progression/QuestHelper.h"
+#include "game/misc/Session.h"
 
 using game::EnemyLocation;
 using game::KnuthRandom;
@@ -23,8 +24,7 @@ constexpr int32_t S(SkillType skill) {
 
 class QuestHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override { QuestHelper::Reset(); }
-    void TearDown() override { QuestHelper::Reset(); }
+    void SetUp() override { game::Session::Begin(); }
 };
 
 } // namespace
@@ -117,13 +117,13 @@ TEST_F(QuestHelperTest, CatalogueLengthIsAmountMinusOne) {
         std::size_t quests;
     };
     for (Case c : {Case{-4, 0}, Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{5, 4}}) {
-        QuestHelper::Reset();
+        game::Session::Begin();
         QuestHelper::Init(c.amount);
         ASSERT_EQ(QuestHelper::Quests.size(), c.quests) << "amount " << c.amount;
         for (std::size_t i = 0; i < c.quests; ++i)
             EXPECT_EQ(QuestHelper::Quests[i].Id, static_cast<int32_t>(i + 1));
     }
-    QuestHelper::Reset();
+    game::Session::Begin();
     QuestHelper::Init(2);
     EXPECT_EQ(QuestHelper::Quests[0].Name, "The Tome of Emissaries");
 }
@@ -131,7 +131,7 @@ TEST_F(QuestHelperTest, CatalogueLengthIsAmountMinusOne) {
 TEST_F(QuestHelperTest, ANewDayAddsAQuestAndChangesNone) {
     QuestHelper::Init(30);
     const std::vector<Quest> shorter = QuestHelper::Quests;
-    QuestHelper::Reset();
+    game::Session::Begin();
     QuestHelper::Init(31);
     ASSERT_EQ(QuestHelper::Quests.size(), 30u);
     EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), QuestHelper::Quests.begin()));
@@ -214,7 +214,7 @@ TEST_F(QuestHelperTest, TheTopUpIsHeldToTheRulesToo) {
 TEST_F(QuestHelperTest, QuestFourteenIsToppedUpWithoutMovingTheDraws) {
     // With nothing to top up from, quests are exactly what the draws make them.
     const std::vector<Quest> drawsOnly = QuestHelper::GenerateQuests(300);
-    QuestHelper::Reset();
+    game::Session::Begin();
     QuestHelper::Init(300);
     const std::vector<Quest>& quests = QuestHelper::Quests;
     ASSERT_EQ(quests.size(), drawsOnly.size());

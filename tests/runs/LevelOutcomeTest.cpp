@@ -14,6 +14,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/models/SaveSystem.h"
 #include "game/progression/EndGame.h"
@@ -132,7 +133,7 @@ TEST(LevelVictory, ClosingTheAppAfterAWinBuildsTheNextLevelFresh) {
     ASSERT_TRUE(h.PlayTurn(75));
     ASSERT_EQ(h.Gm()->State, GameState::Victory);
 
-    SaveSystem::Reset();
+    game::Session::Begin();
     SaveSystem::InitSaves();
     ASSERT_TRUE(SaveSystem::HasStartedRun());
     h.StartLevel(SaveSystem::CurrentPlayerSave);
@@ -176,7 +177,6 @@ TEST(LevelVictory, NextLevelButtonLoadsTheNextLevel) {
 // The sound of every coin, through the audio manager that outlives the scenes.
 TEST(LevelVictory, EveryCoinChinks) {
     GameHarness h;
-    game::AudioManager::ResetStatics();
     h.StartLevel(NearTheExit(2));
     engine::GameObject* root = engine::GameObject::Create("AudioManager");
     auto* sfx = root->AddComponent<engine::AudioSource>();
@@ -193,7 +193,6 @@ TEST(LevelVictory, EveryCoinChinks) {
     EXPECT_EQ(std::count(played.begin(), played.end(), std::string("lesser_victory_jingle")), 1);
     engine::Destroy(root);
     h.Step(1);
-    game::AudioManager::ResetStatics();
 }
 
 struct DefeatCase {
@@ -213,7 +212,6 @@ TEST(Defeat, EndsTheRunAndTheWinStreakOutsideQuests) {
         ASSERT_TRUE(SaveSystem::Save(*SaveSystem::CurrentSettingsSave));
         PlayerSave save = NearTheExit(6, {Record(HexInfoType::Enemy, At(0, 2))});
         if (c.quest) {
-            game::QuestHelper::Reset();
             game::QuestHelper::Init(3);
             ASSERT_FALSE(game::QuestHelper::Quests.empty());
             PlayerSave quest = game::QuestHelper::CreateQuestSave(game::QuestHelper::Quests.front());
@@ -240,7 +238,6 @@ TEST(Defeat, EndsTheRunAndTheWinStreakOutsideQuests) {
         EXPECT_FLOAT_EQ(group->alpha, 1.0f);
         if (c.quest) {
             EXPECT_EQ(TextOf("QuestDefeatedName"), game::QuestHelper::Quests.front().Name.value_or(""));
-            game::QuestHelper::Reset();
         } else {
             EXPECT_EQ(TextOf("DefeatStageText"), "6");
             EXPECT_EQ(TextOf("DefeatEnemiesKilledText"), "7");

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/models/SaveSystem.h"
@@ -31,12 +32,13 @@ using valkyn::test::GameHarness;
 
 class QuestOutcome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QuestHelper::Reset();
+    // The catalogue of a fresh game; a harness begins its own game, so tests make it again
+    // after their harness (the same quests: the catalogue is seeded).
+    void SetUp() override { Catalogue(); }
+    static void Catalogue() {
         QuestHelper::Init(4);
         ASSERT_GE(QuestHelper::Quests.size(), 2u);
     }
-    void TearDown() override { QuestHelper::Reset(); }
 
     // The quest's stage in progress, the hero one hop below the exit.
     static PlayerSave AtStage(const game::Quest& quest, int stage) {
@@ -61,6 +63,7 @@ TEST_F(QuestOutcome, AStageLeadsToTheNextWithoutReward) {
     const game::Quest quest = QuestHelper::Quests.front();
     ASSERT_GT(quest.TotalLevels, 1);
     GameHarness h;
+    Catalogue();
     h.StartLevel(AtStage(quest, 1));
     ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
     h.Hero()->Mana->CurrentMana = 0;
@@ -87,6 +90,7 @@ TEST_F(QuestOutcome, TheLastStagePaysOnceAndTheDailyQuestRaisesTheStreak) {
         SCOPED_TRACE(daily ? "daily quest" : "older quest");
         const game::Quest quest = daily ? Newest() : QuestHelper::Quests.front();
         GameHarness h;
+        Catalogue();
         SaveSystem::InitSaves();
         SaveSystem::CurrentGeneralSave->DailyQuestStreak = 2;
         std::vector<std::pair<std::string, std::vector<int32_t>>> reports;
@@ -121,6 +125,7 @@ TEST_F(QuestOutcome, RestartAndNextQuestStartAFreshRecord) {
     for (bool next : {false, true}) {
         SCOPED_TRACE(next ? "next quest" : "restart");
         GameHarness h;
+        Catalogue();
         h.StartLevel(AtStage(quest, 1));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         engine::Ref<game::GameManager> before = h.Gm();
@@ -141,6 +146,7 @@ TEST_F(QuestOutcome, AQuestIsPlayedThroughEveryStageFromItsRunSave) {
     const game::Quest quest = QuestHelper::Quests.front();
     ASSERT_GE(quest.TotalLevels, 2);
     GameHarness h;
+    Catalogue();
     SaveSystem::InitSaves();
     const int gold = SaveSystem::CurrentGeneralSave->GoldCoins;
     h.StartLevel(QuestHelper::CreateQuestSave(quest));

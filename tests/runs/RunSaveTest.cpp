@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/enemies/Ork.h"
@@ -141,7 +142,7 @@ TEST(RunSave, AnOrksCountdownSurvivesSaveAndReload) {
     ASSERT_EQ(countdown, 2);
 
     // A new process reads the file.
-    SaveSystem::Reset();
+    game::Session::Begin();
     SaveSystem::InitSaves();
     ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
     h.StartLevel(SaveSystem::CurrentPlayerSave);

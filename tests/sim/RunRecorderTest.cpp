@@ -14,6 +14,7 @@
 #include "engine/device/Device.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/Hex.h"
+#include "game/misc/Session.h"
 #include "game/board/MapManager.h"
 #include "game/models/PlayerSave.h"
 #include "game/models/SaveSystem.h"
@@ -34,8 +35,7 @@ using game::GameState;
 class Launch {
 public:
     explicit Launch(const std::filesystem::path& folder, uint64_t seed = 77) {
-        game::SaveSystem::Reset();
-        game::AudioManager::ResetStatics();
+        game::Session::Begin();
         _engine = std::make_unique<engine::Engine>();
         engine::Device::SetDataFolder(folder);
         game::SaveSystem::SyncWrites = false;
@@ -47,8 +47,7 @@ public:
     ~Launch() {
         _recorder.reset();
         _engine.reset();
-        game::SaveSystem::Reset();
-        game::AudioManager::ResetStatics();
+        game::Session::Begin();
     }
 
     // Returns false when the run ended first.

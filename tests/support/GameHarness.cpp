@@ -13,6 +13,7 @@
 #include "engine/device/Device.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/BoardLayout.h"
+#include "game/misc/Session.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
@@ -44,9 +45,17 @@ std::filesystem::path FreshFolder() {
 
 GameHarness::GameHarness() : _dataFolder(FreshFolder()) {
     engine::Device::SetDataFolder(_dataFolder);
-    game::SaveSystem::Reset();
-    game::SaveSystem::SyncWrites = false;
+    // Each harness plays a game of its own.
+    game::Session::Begin();
     game::GameScene::Register();
+    Follow();
+}
+
+void GameHarness::Follow() {
+    // A test that begins a new session (a relaunch of the app) finds the harness still watching.
+    if (_followedSession == game::Session::Count()) return;
+    _followedSession = game::Session::Count();
+    game::SaveSystem::SyncWrites = false;
     _stateToken = GameManager::ChangeStateEvent.Subscribe([this] {
         if (GameManager* gm = GameManager::Instance.Get()) _states.emplace_back(gm->State, engine::Time::frameCount);
     });
@@ -54,12 +63,12 @@ GameHarness::GameHarness() : _dataFolder(FreshFolder()) {
 
 GameHarness::~GameHarness() {
     GameManager::ChangeStateEvent.Unsubscribe(_stateToken);
-    game::SaveSystem::Reset();
     std::error_code ec;
     std::filesystem::remove_all(_dataFolder, ec);
 }
 
 void GameHarness::Build(const GameSetup& setup) {
+    Follow();
     game::Helpers::SeedRandom(setup.seed);
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = setup.fatFinger;
@@ -83,6 +92,7 @@ void GameHarness::Build(const GameSetup& setup) {
 }
 
 void GameHarness::StartLevel(const std::optional<game::PlayerSave>& save, uint64_t seed) {
+    Follow();
     game::Helpers::SeedRandom(seed);
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentPlayerSave = save;

@@ -1,6 +1,7 @@
 #pragma once
 // The harness with the game scene: builds the board with a hero and monsters on given cells,
 // taps and presses cells by id, and runs until the turn reaches a state.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ public:
     const std::vector<std::pair<game::GameState, int64_t>>& States() const { return _states; }
 
 private:
+    void Follow();
+    uint64_t _followedSession = UINT64_MAX;
     std::filesystem::path _dataFolder;
     std::vector<std::pair<game::GameState, int64_t>> _states;
     uint64_t _stateToken = 0;
