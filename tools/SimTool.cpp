@@ -29,6 +29,13 @@ namespace tools {
 
 namespace {
 
+// A run writes its run save at every hero turn through the game's own SaveSystem::Save (encoding,
+// size checks, temporary file and rename). On a disk's file system the rename that replaces the
+// file makes it flush the data, even without a sync, which was a quarter of a run's time; on a
+// memory file system the same code runs without that. Resuming from files on the disk is what
+// the resume tests cover.
+constexpr ScratchFolder::Place SIM_SAVES = ScratchFolder::Place::Memory;
+
 void WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -46,7 +53,7 @@ std::string ReplayPath(const std::string& folder, int run, uint64_t seed) {
 // Plays the run again with every input and hero turn written to the file as it happens, so that
 // even a run that kills its process leaves what led there.
 SimResult RecordStreaming(const SimSettings& settings, const std::string& path) {
-    ScratchFolder folder("valkyn-sim");
+    ScratchFolder folder("valkyn-sim", SIM_SAVES);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     SimRun run(settings, folder.path());
     if (file) {
@@ -86,7 +93,7 @@ SimResult PlayOne(const SimOptions& options, int index, const std::string& failu
         return result;
     }
     {
-        ScratchFolder folder("valkyn-sim");
+        ScratchFolder folder("valkyn-sim", SIM_SAVES);
         SimRun run(settings, folder.path());
         result = run.Play();
     }
