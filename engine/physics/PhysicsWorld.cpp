@@ -90,16 +90,20 @@ void PhysicsWorld::Remove(Collider2D* collider) {
 }
 
 void PhysicsWorld::Sync() {
-    const uint64_t clock = Transform::LatestVersion();
-    if (clock == _syncedClock && !_pendingChanges) return; // nothing moved, nothing was added or reshaped
+    const uint64_t clock = Transform::LatestColliderVersion();
+    if (clock == _syncedClock && !_pendingChanges) return; // no collider moved, none was added or reshaped
     bool waiting = false;
     for (Collider2D* c : _colliders) {
         if (!c->gameObject()) { // still being attached
             waiting = true;
             continue;
         }
-        uint64_t version = c->gameObject()->transform().Version();
+        Transform& transform = c->gameObject()->transform();
+        uint64_t version = transform.Version();
         if (!c->NeedsSync(version)) continue;
+        // Every collider is synced once before it can be found; from then on its moves, and its
+        // ancestors', bring the next query here.
+        transform.MarkHoldsCollider();
         c->Sync(*_tree, version);
         ++_syncedColliders;
     }

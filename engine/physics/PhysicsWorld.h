@@ -74,7 +74,7 @@ private:
     uint64_t _syncedColliders = 0;
     uint64_t _removedColliders = 0;
     uint64_t _pointQueries = 0;
-    uint64_t _syncedClock = UINT64_MAX; // Transform::LatestVersion() at the last sync
+    uint64_t _syncedClock = UINT64_MAX; // Transform::LatestColliderVersion() at the last sync
     bool _pendingChanges = false;       // colliders added or reshaped since then
 };
 
