@@ -1,6 +1,9 @@
 #include "game/misc/KnuthRandom.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +15,13 @@ namespace {
 // done in unsigned arithmetic so the wrap is defined.
 int32_t WrappingSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Grows a scratch list to at least n entries and never shrinks it: the orderings alternate
+// between lists of different lengths, and growing again would clear the new entries each time.
+template <class T> T* Room(std::vector<T>& scratch, std::size_t n) {
+    if (scratch.size() < n) scratch.resize(n);
+    return scratch.data();
 }
 
 } // namespace
@@ -54,8 +64,7 @@ void KnuthRandom::RefuseRange(int32_t min, int32_t max) {
 }
 
 void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
-    _draws.resize(size);
-    int32_t* draws = _draws.data();
+    int32_t* draws = Room(_draws, size);
     // All the draws first, in list order, exactly as Next() makes them. Walked in runs in which
     // neither index wraps, so the loop is plain arithmetic on two stretches of the table (which
     // the compiler turns into vector code).
@@ -99,29 +108,61 @@ void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
 }
 
 bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) {
-    _below.resize(size);
-    _belowPositions.resize(size);
-    int32_t* below = _below.data();
-    uint32_t* positions = _belowPositions.data();
+    // Room for the ranking below to run over whole groups of lanes past the last held draw.
+    int32_t* below = Room(_below, size + RANK_LANES);
+    uint32_t* positions = Room(_belowPositions, size);
+    const int32_t* draws = _draws.data();
     uint32_t held = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const int32_t draw = _draws[i];
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four draws are compared at once and only those under the bound are walked: most are not.
+    const __m128i bounds = _mm_set1_epi32(bound);
+    for (; i + 4 <= size; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + i));
+        auto under = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(four, bounds))));
+        while (under != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(under));
+            below[held] = draws[i + k];
+            positions[held] = static_cast<uint32_t>(i + k);
+            ++held;
+            under &= under - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        const int32_t draw = draws[i];
         below[held] = draw;
         positions[held] = static_cast<uint32_t>(i);
         held += static_cast<uint32_t>(draw < bound);
     }
     if (held < count) return false;
     _first.resize(count + 1);
-    if (held < 64) {
+    if (held < 64 && bound > 0) {
         // A draw's place is the number of draws below it, counted without branches on the random
-        // draws; places from count on all land in one spare slot. Equal draws would share a
-        // place, which the set of places taken shows; they are left to the sort below.
+        // draws: each draw in turn is compared with all of them at once, so the counts gather in
+        // lanes (vector code) with no sums across them. The draws are compared as 15-bit keys
+        // (their share of the bound), which packs twice as many into a lane group; the keys keep
+        // the draws' order, though close draws can get the same key. Places from count on all
+        // land in one spare slot. Equal keys would share a place, which the set of places taken
+        // shows; they are left to the exact sort below.
+        const uint32_t lanes = (held + RANK_LANES - 1) / RANK_LANES * RANK_LANES;
+        const uint64_t scale = (uint64_t{0x7FFF} << 32) / static_cast<uint64_t>(bound);
+        int16_t keys[64 + RANK_LANES];
+        int16_t places[64 + RANK_LANES];
+        for (uint32_t i = 0; i < held; ++i)
+            keys[i] = static_cast<int16_t>((static_cast<uint64_t>(below[i]) * scale) >> 32);
+        for (uint32_t i = held; i < lanes; ++i)
+            keys[i] = 0;
+        for (uint32_t i = 0; i < lanes; ++i)
+            places[i] = 0;
+        for (uint32_t j = 0; j < held; ++j) {
+            const int16_t key = keys[j];
+            for (uint32_t i = 0; i < lanes; ++i)
+                places[i] = static_cast<int16_t>(places[i] + (key < keys[i]));
+        }
         uint64_t placesTaken = 0;
         for (uint32_t i = 0; i < held; ++i) {
-            const int32_t draw = below[i];
-            uint32_t place = 0;
-            for (uint32_t j = 0; j < held; ++j)
-                place += static_cast<uint32_t>(below[j] < draw);
+            const auto place = static_cast<uint32_t>(places[i]);
             placesTaken |= uint64_t{1} << place;
             _first[std::min(static_cast<std::size_t>(place), count)] = positions[i];
         }

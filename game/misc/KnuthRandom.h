@@ -50,6 +50,9 @@ private:
     // Orders the draws under bound, when at least count of them are; false when fewer are.
     bool RankUnder(int32_t bound, std::size_t size, std::size_t count);
 
+    // The width the ranking's inner loop is laid out for (eight 16-bit keys make one SSE2 register).
+    static constexpr uint32_t RANK_LANES = 8;
+
     int32_t _table[56];
     int _inext;
     int _inextp;
