@@ -63,24 +63,30 @@ void KnuthRandom::RefuseRange(int32_t min, int32_t max) {
                                 std::to_string(max));
 }
 
+void KnuthRandom::DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out,
+                          std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const int32_t r = Settle(a[k] - b[k]);
+        a[k] = r;
+        out[k] = r;
+    }
+}
+
 void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
     int32_t* draws = Room(_draws, size);
     // All the draws first, in list order, exactly as Next() makes them. Walked in runs in which
     // neither index wraps, so the loop is plain arithmetic on two stretches of the table (which
-    // the compiler turns into vector code).
+    // the compiler turns into vector code). The indices stay 21 apart (mod 55), so runs of at most
+    // 21 draws never read an entry they write: the stretches do not overlap, and the compiler
+    // need not fall back to one draw at a time for fear that they do.
     int inext = _inext;
     int inextp = _inextp;
     for (std::size_t i = 0; i < size;) {
         if (inext == 55) inext = 0;
         if (inextp == 55) inextp = 0;
-        const std::size_t run = std::min(size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)));
-        int32_t* a = _table + inext + 1;
-        const int32_t* b = _table + inextp + 1;
-        for (std::size_t k = 0; k < run; ++k) {
-            const int32_t r = Settle(a[k] - b[k]);
-            a[k] = r;
-            draws[i + k] = r;
-        }
+        const std::size_t run =
+            std::min({size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)), DISJOINT_RUN});
+        DrawRun(_table + inext + 1, _table + inextp + 1, draws + i, run);
         inext += static_cast<int>(run);
         inextp += static_cast<int>(run);
         i += run;
