@@ -29,7 +29,8 @@ bool IsWritableMemoryFolder(const char* path) {
 
 // The process id in "<prefix>-<pid>-<rest>", or 0 when the name is not of that shape.
 pid_t OwnerOf(const std::string& name, const std::string& prefix) {
-    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '-')
+    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name[prefix.size()] != '-')
         return 0;
     long long pid = 0;
     size_t i = prefix.size() + 1;
@@ -62,7 +63,8 @@ void ScratchFolder::RemoveLeftovers(const std::filesystem::path& base, const std
         if (pid <= 0 || pid == ::getpid() || !ProcessGone(pid)) continue;
         // Only real folders of our own: never a link, never someone else's.
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
         stale.push_back(it->path());
     }
     for (const std::filesystem::path& path : stale) {

@@ -46,7 +46,8 @@ private:
     // A draw from the difference of two table entries: MBIG becomes MBIG - 1, negatives gain MBIG.
     static int32_t Settle(int32_t difference);
     // n draws in a row from two stretches of the table that do not overlap (see OrderFirst).
-    static void DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out, std::size_t n);
+    static void DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out,
+                        std::size_t n);
     // Draws size keys and leaves in _first the list positions of the first count in order.
     void OrderFirst(std::size_t size, std::size_t count);
     // Orders the draws under bound, when at least count of them are; false when fewer are.

@@ -169,7 +169,9 @@ struct StillPointerCase {
     Log events;
 };
 
-void PrintTo(const StillPointerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StillPointerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 GameObject* NewButtonUnderThePointer(Log* log) {
     GameObject* c = GameObject::Create("C");
@@ -179,7 +181,8 @@ GameObject* NewButtonUnderThePointer(Log* log) {
     return c;
 }
 
-class StillPointerTest : public PointerDispatchTest, public ::testing::WithParamInterface<StillPointerCase> {};
+class StillPointerTest : public PointerDispatchTest,
+                         public ::testing::WithParamInterface<StillPointerCase> {};
 
 TEST_P(StillPointerTest, ChangesUnderAStillPointerRaiseExitAndEnter) {
     h.MovePointerWorld({-2, 0});
@@ -205,32 +208,44 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          nullptr,
                          {"A exit", "B enter"}},
-        StillPointerCase{"AMovesAwayAndBack", [](GameObject* a, GameObject*, Log*) { a->transform().SetPosition({0, 3}); },
-                         [](GameObject* a, GameObject*, Log*) { a->transform().SetPosition({-2, 0}); },
+        StillPointerCase{"AMovesAwayAndBack",
+                         [](GameObject* a, GameObject*, Log*) {
+                             a->transform().SetPosition({0, 3});
+                         },
+                         [](GameObject* a, GameObject*, Log*) {
+                             a->transform().SetPosition({-2, 0});
+                         },
                          {"A exit", "A enter"}},
         StillPointerCase{"BGrowsUnderThePointer",
-                         [](GameObject*, GameObject* b, Log*) { b->transform().SetLocalScale({10, 10}); },
+                         [](GameObject*, GameObject* b, Log*) {
+                             b->transform().SetLocalScale({10, 10});
+                         },
                          nullptr,
                          {"A exit", "B enter"}},
-        StillPointerCase{"ANewColliderOnTop", [](GameObject*, GameObject*, Log* log) { NewButtonUnderThePointer(log); },
+        StillPointerCase{"ANewColliderOnTop",
+                         [](GameObject*, GameObject*, Log* log) { NewButtonUnderThePointer(log); },
                          nullptr,
                          {"A exit", "C enter"}},
         // A destroyed object hears nothing more; what comes in its place is entered.
-        StillPointerCase{"AIsDestroyed", [](GameObject* a, GameObject*, Log*) { Destroy(a); },
+        StillPointerCase{"AIsDestroyed",
+                         [](GameObject* a, GameObject*, Log*) { Destroy(a); },
                          [](GameObject*, GameObject*, Log* log) { NewButtonUnderThePointer(log); },
                          {"C enter"}},
-        StillPointerCase{"AsColliderIsDisabledAndEnabled",
-                         [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(false); },
-                         [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(true); },
-                         {"A exit", "A enter"}},
+        StillPointerCase{
+            "AsColliderIsDisabledAndEnabled",
+            [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(false); },
+            [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(true); },
+            {"A exit", "A enter"}},
         // An inactive object hears nothing, but it was left: it is entered again once active.
-        StillPointerCase{"AIsDeactivatedAndActivated", [](GameObject* a, GameObject*, Log*) { a->SetActive(false); },
+        StillPointerCase{"AIsDeactivatedAndActivated",
+                         [](GameObject* a, GameObject*, Log*) { a->SetActive(false); },
                          [](GameObject* a, GameObject*, Log*) { a->SetActive(true); },
                          {"A enter"}},
-        StillPointerCase{"AGoesToTheIgnoredLayerAndBack",
-                         [](GameObject* a, GameObject*, Log*) { a->layer = PointerDispatch::IGNORE_POINTER_LAYER; },
-                         [](GameObject* a, GameObject*, Log*) { a->layer = 0; },
-                         {"A exit", "A enter"}}),
+        StillPointerCase{
+            "AGoesToTheIgnoredLayerAndBack",
+            [](GameObject* a, GameObject*, Log*) { a->layer = PointerDispatch::IGNORE_POINTER_LAYER; },
+            [](GameObject* a, GameObject*, Log*) { a->layer = 0; },
+            {"A exit", "A enter"}}),
     [](const ::testing::TestParamInfo<StillPointerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PointerDispatchTest, NothingChangingMeansNoSearchAndAChangeMeansOne) {

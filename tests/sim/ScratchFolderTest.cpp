@@ -2,11 +2,11 @@
 // what killed runs leave behind is cleared the next time a folder of the kind is made.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,7 +84,9 @@ struct LeftoverCase {
     bool removed;
 };
 
-void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScratchLeftoverTest : public ::testing::TestWithParam<LeftoverCase> {};
 
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScratchFolderTest, MakingAFolderClearsTheLeftoversOfItsKind) {
     const std::string prefix = OwnPrefix("sweep");
-    const fs::path leftover = fs::temp_directory_path() / (prefix + "-" + std::to_string(GonePid()) + "-zZ9yY8");
+    const fs::path leftover =
+        fs::temp_directory_path() / (prefix + "-" + std::to_string(GonePid()) + "-zZ9yY8");
     MakeFolderWithAFile(leftover);
     ScratchFolder folder(prefix);
     EXPECT_FALSE(fs::exists(leftover));
