@@ -1,9 +1,6 @@
 #include "game/misc/KnuthRandom.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <stdexcept>
 #include <string>
 
@@ -119,23 +116,7 @@ bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) 
     uint32_t* positions = Room(_belowPositions, size);
     const int32_t* draws = _draws.data();
     uint32_t held = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Four draws are compared at once and only those under the bound are walked: most are not.
-    const __m128i bounds = _mm_set1_epi32(bound);
-    for (; i + 4 <= size; i += 4) {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + i));
-        auto under = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(four, bounds))));
-        while (under != 0) {
-            const auto k = static_cast<std::size_t>(__builtin_ctz(under));
-            below[held] = draws[i + k];
-            positions[held] = static_cast<uint32_t>(i + k);
-            ++held;
-            under &= under - 1;
-        }
-    }
-#endif
-    for (; i < size; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         const int32_t draw = draws[i];
         below[held] = draw;
         positions[held] = static_cast<uint32_t>(i);
