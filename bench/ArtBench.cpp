@@ -14,7 +14,7 @@
 namespace {
 
 // The build passes sources by absolute path, so the art is found beside this file's folder.
-const std::filesystem::path ART = std::filesystem::path(__FILE__).parent_path().parent_path() / "game" / "content" / "art";
+const std::filesystem::path ART = VALKYN_ART_DIR;
 
 void BM_RasterizeAllArt(benchmark::State& state) {
     engine::Log::SetEnabled(false);

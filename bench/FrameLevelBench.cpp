@@ -55,7 +55,7 @@
 
 namespace {
 
-const std::filesystem::path ART = std::filesystem::path(__FILE__).parent_path().parent_path() / "game" / "content" / "art";
+const std::filesystem::path ART = VALKYN_ART_DIR;
 constexpr int WIDTH = 540, HEIGHT = 960;
 constexpr int MONSTERS = 21;
 const std::vector<int> LAVA = {10, 28, 46, 64};

@@ -16,7 +16,9 @@ tools::SimResult PlayGreedy(int run) {
     tools::SimOptions options;
     options.policy = tools::SimPolicy::Greedy;
     options.seed = 2026;
-    tools::ScratchFolder folder("valkyn-bench-sim");
+    // Where the sim keeps its saves: the game's save code runs at every hero turn, on a memory
+    // file system when there is one.
+    tools::ScratchFolder folder("valkyn-bench-sim", tools::ScratchFolder::Place::Memory);
     tools::SimRun sim(tools::SimRunSettings(options, run), folder.path());
     return sim.Play();
 }

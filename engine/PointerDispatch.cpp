@@ -9,7 +9,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine {
@@ -34,6 +34,26 @@ void PointerDispatch::Send(const Ref<GameObject>& target, Handler handler, const
     }
 }
 
+Collider2D* PointerDispatch::Pick(Camera& camera) {
+    // What the interface covers is the interface's: the colliders under it see no pointer.
+    if (EventSystem::IsPointerOverUI()) return nullptr;
+    // The world point, not the screen point, so that a moved or resized camera searches again.
+    const Vec2 world = camera.ScreenToWorldPoint(Input::mousePosition());
+    PhysicsWorld& physics = PhysicsWorld::Current();
+    physics.Sync();
+    if (!_searched || !(world == _searchedPoint) || physics.GeometryVersion() != _searchedGeometry) {
+        physics.CollidersContaining(world, _underPointer);
+        _searchedPoint = world;
+        _searchedGeometry = physics.GeometryVersion();
+        _searched = true;
+    }
+    // The topmost that the pointer may pick, as OverlapPoint with every layer but the ignored one.
+    const uint32_t mask = ~(1u << IGNORE_POINTER_LAYER);
+    for (Collider2D* c : _underPointer)
+        if ((c->CategoryBit() & mask) != 0 && c->IsQueryable()) return c;
+    return nullptr;
+}
+
 void PointerDispatch::Dispatch() {
     Camera* camera = Camera::main();
     if (!camera) {
@@ -45,12 +65,7 @@ void PointerDispatch::Dispatch() {
         }
         return;
     }
-    // What the interface covers is the interface's: the colliders under it see no pointer.
-    Collider2D* hit = nullptr;
-    if (!EventSystem::IsPointerOverUI()) {
-        const Vec2 world = camera->ScreenToWorldPoint(Input::mousePosition());
-        hit = Physics2D::OverlapPoint(world, ~(1 << IGNORE_POINTER_LAYER));
-    }
+    Collider2D* hit = Pick(*camera);
     Ref<Collider2D> hitRef(hit);
     Ref<GameObject> hitObject(hit ? hit->gameObject() : nullptr);
 

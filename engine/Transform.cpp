@@ -9,13 +9,22 @@ namespace engine {
 
 namespace {
 uint64_t g_transformClock = 0;
-}
+uint64_t g_colliderClock = 0;
+} // namespace
 
 void Transform::MarkDirty() {
     _version = ++g_transformClock;
+    if (_holdsCollider) g_colliderClock = _version;
 }
 
 uint64_t Transform::LatestVersion() { return g_transformClock; }
+
+uint64_t Transform::LatestColliderVersion() { return g_colliderClock; }
+
+void Transform::MarkHoldsCollider() {
+    // A marked transform's ancestors are all marked: the walk stops at the first.
+    for (Transform* t = this; t && !t->_holdsCollider; t = t->_parent) t->_holdsCollider = true;
+}
 
 uint64_t Transform::Version() const {
     uint64_t v = _version;
@@ -79,6 +88,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (_parent) std::erase(_parent->_children, this);
     _parent = newParent;
     if (_parent) _parent->_children.push_back(this);
+    if (_parent && _holdsCollider) _parent->MarkHoldsCollider();
     if (worldPositionStays) {
         _localRotation = _parent ? worldRot - _parent->rotation() : worldRot;
         Vec2 ps = _parent ? _parent->lossyScale() : Vec2{1, 1};

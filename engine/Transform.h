@@ -53,6 +53,13 @@ public:
     uint64_t Version() const;
     // The newest version any transform has been given; unchanged means nothing moved anywhere.
     static uint64_t LatestVersion();
+    // The newest version given to a transform with a collider on it or below it. Collider syncs
+    // compare this one, so that objects moving with no collider in their subtree (sprites of an
+    // animation, the interface) cost the collider queries nothing.
+    static uint64_t LatestColliderVersion();
+    // Marks this transform and its ancestors as having a collider on or below them. Never
+    // undone: a mark that outlives its collider only costs a sync that finds nothing to do.
+    void MarkHoldsCollider();
 
 private:
     friend class World;
@@ -65,6 +72,8 @@ private:
     float _localRotation = 0.0f;
     Vec2 _localScale{1.0f, 1.0f};
     uint64_t _version = 0;
+    // Set with every ancestor's (see MarkHoldsCollider).
+    bool _holdsCollider = false;
 };
 
 } // namespace engine

@@ -31,6 +31,12 @@ namespace tools {
 namespace {
 
 constexpr const char* TOOL = "valkyn sim";
+// A run writes its run save at every hero turn through the game's own SaveSystem::Save (encoding,
+// size checks, temporary file and rename). On a disk's file system the rename that replaces the
+// file makes it flush the data, even without a sync, which was a quarter of a run's time; on a
+// memory file system the same code runs without that. Resuming from files on the disk is what
+// the resume tests cover.
+constexpr ScratchFolder::Place SIM_SAVES = ScratchFolder::Place::Memory;
 
 void WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -60,7 +66,7 @@ void NoteReplayProblem(SimResult& result, const std::string& problem) {
 // even a run that kills its process leaves what led there. The result names the file only when
 // all of it was written.
 SimResult RecordStreaming(const SimSettings& settings, const std::string& path) {
-    ScratchFolder folder("valkyn-sim");
+    ScratchFolder folder("valkyn-sim", SIM_SAVES);
     std::string problem;
     std::FILE* file = nullptr;
     try {
@@ -112,7 +118,7 @@ SimResult PlayOne(const SimOptions& options, int index, const std::string& failu
         return RecordStreaming(settings, ReplayPath(options.recordFolder, index, settings.seed));
     SimResult result;
     {
-        ScratchFolder folder("valkyn-sim");
+        ScratchFolder folder("valkyn-sim", SIM_SAVES);
         SimRun run(settings, folder.path());
         result = run.Play();
     }

@@ -86,19 +86,24 @@ void PhysicsWorld::Remove(Collider2D* collider) {
     *it = _colliders.back();
     _colliders.pop_back();
     collider->DetachFromTree(*_tree);
+    ++_removedColliders;
 }
 
 void PhysicsWorld::Sync() {
-    const uint64_t clock = Transform::LatestVersion();
-    if (clock == _syncedClock && !_pendingChanges) return; // nothing moved, nothing was added or reshaped
+    const uint64_t clock = Transform::LatestColliderVersion();
+    if (clock == _syncedClock && !_pendingChanges) return; // no collider moved, none was added or reshaped
     bool waiting = false;
     for (Collider2D* c : _colliders) {
         if (!c->gameObject()) { // still being attached
             waiting = true;
             continue;
         }
-        uint64_t version = c->gameObject()->transform().Version();
+        Transform& transform = c->gameObject()->transform();
+        uint64_t version = transform.Version();
         if (!c->NeedsSync(version)) continue;
+        // Every collider is synced once before it can be found; from then on its moves, and its
+        // ancestors', bring the next query here.
+        transform.MarkHoldsCollider();
         c->Sync(*_tree, version);
         ++_syncedColliders;
     }
@@ -203,6 +208,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point, int layerMask
     if (!Finite(point)) return result;
     Sync();
     const DVec2 p(point);
+    ++_pointQueries;
     CandidatesInBox(p, p, static_cast<uint32_t>(layerMask));
     for (Collider2D* c : _candidates)
         if (c->worldShape().Contains(p, TOLERANCE)) result.push_back(c);
@@ -215,11 +221,31 @@ Collider2D* PhysicsWorld::OverlapPoint(Vec2 point, int layerMask) {
     if (!Finite(point)) return nullptr;
     Sync();
     const DVec2 p(point);
+    ++_pointQueries;
     CandidatesInBox(p, p, static_cast<uint32_t>(layerMask));
     Collider2D* top = nullptr;
     for (Collider2D* c : _candidates)
         if ((!top || c->CreationOrder() > top->CreationOrder()) && c->worldShape().Contains(p, TOLERANCE)) top = c;
     return top;
+}
+
+void PhysicsWorld::CollidersContaining(Vec2 point, std::vector<Collider2D*>& out) {
+    out.clear();
+    if (!Finite(point)) return;
+    Sync();
+    const DVec2 p(point);
+    ++_pointQueries;
+    _candidates.clear();
+    b2AABB box;
+    box.lowerBound.Set(static_cast<float>(p.x - BROAD_MARGIN), static_cast<float>(p.y - BROAD_MARGIN));
+    box.upperBound.Set(static_cast<float>(p.x + BROAD_MARGIN), static_cast<float>(p.y + BROAD_MARGIN));
+    BoxCollector collector{_tree.get(), &_candidates};
+    _tree->Query(&collector, box);
+    for (Collider2D* c : _candidates)
+        if (c->worldShape().kind != ColliderShape::Kind::None && c->worldShape().Contains(p, TOLERANCE))
+            out.push_back(c);
+    std::sort(out.begin(), out.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->CreationOrder() > b->CreationOrder(); });
 }
 
 } // namespace engine

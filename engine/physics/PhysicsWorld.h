@@ -32,6 +32,10 @@ public:
     RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask = Physics2D::ALL);
     Collider2D* OverlapPoint(Vec2 point, int layerMask = Physics2D::ALL);
     std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask = Physics2D::ALL);
+    // Every collider whose shape holds the point, newest first, whatever its layer, enable state
+    // or object's activity (which the caller judges itself, as they change without moving
+    // anything). Valid while GeometryVersion stays the same.
+    void CollidersContaining(Vec2 point, std::vector<Collider2D*>& out);
 
     // Brings colliders whose transform moved or whose shape changed up to date; every query
     // does this first, and colliders that did not move cost one version check.
@@ -40,6 +44,11 @@ public:
     size_t ColliderCount() const { return _colliders.size(); }
     // How many collider updates Sync has made since the world was created.
     uint64_t SyncedColliderCount() const { return _syncedColliders; }
+    // Changes whenever a collider joins or leaves the tree, or moves or changes shape in it; as
+    // of the last Sync.
+    uint64_t GeometryVersion() const { return _syncedColliders + _removedColliders; }
+    // How many point searches (OverlapPoint, OverlapPointAll, CollidersContaining) went into the tree.
+    uint64_t PointQueryCount() const { return _pointQueries; }
 
 private:
     friend class Collider2D;
@@ -63,7 +72,9 @@ private:
     std::vector<RaycastHit2D> _hits;
     uint64_t _nextCreationOrder = 0;
     uint64_t _syncedColliders = 0;
-    uint64_t _syncedClock = UINT64_MAX; // Transform::LatestVersion() at the last sync
+    uint64_t _removedColliders = 0;
+    uint64_t _pointQueries = 0;
+    uint64_t _syncedClock = UINT64_MAX; // Transform::LatestColliderVersion() at the last sync
     bool _pendingChanges = false;       // colliders added or reshaped since then
 };
 

@@ -14,6 +14,13 @@ int32_t WrappingSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// Grows a scratch list to at least n entries and never shrinks it: the orderings alternate
+// between lists of different lengths, and growing again would clear the new entries each time.
+template <class T> T* Room(std::vector<T>& scratch, std::size_t n) {
+    if (scratch.size() < n) scratch.resize(n);
+    return scratch.data();
+}
+
 } // namespace
 
 KnuthRandom::KnuthRandom(int32_t seed) {
@@ -53,25 +60,30 @@ void KnuthRandom::RefuseRange(int32_t min, int32_t max) {
                                 std::to_string(max));
 }
 
+void KnuthRandom::DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out,
+                          std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const int32_t r = Settle(a[k] - b[k]);
+        a[k] = r;
+        out[k] = r;
+    }
+}
+
 void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
-    _draws.resize(size);
-    int32_t* draws = _draws.data();
+    int32_t* draws = Room(_draws, size);
     // All the draws first, in list order, exactly as Next() makes them. Walked in runs in which
     // neither index wraps, so the loop is plain arithmetic on two stretches of the table (which
-    // the compiler turns into vector code).
+    // the compiler turns into vector code). The indices stay 21 apart (mod 55), so runs of at most
+    // 21 draws never read an entry they write: the stretches do not overlap, and the compiler
+    // need not fall back to one draw at a time for fear that they do.
     int inext = _inext;
     int inextp = _inextp;
     for (std::size_t i = 0; i < size;) {
         if (inext == 55) inext = 0;
         if (inextp == 55) inextp = 0;
-        const std::size_t run = std::min(size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)));
-        int32_t* a = _table + inext + 1;
-        const int32_t* b = _table + inextp + 1;
-        for (std::size_t k = 0; k < run; ++k) {
-            const int32_t r = Settle(a[k] - b[k]);
-            a[k] = r;
-            draws[i + k] = r;
-        }
+        const std::size_t run =
+            std::min({size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)), DISJOINT_RUN});
+        DrawRun(_table + inext + 1, _table + inextp + 1, draws + i, run);
         inext += static_cast<int>(run);
         inextp += static_cast<int>(run);
         i += run;
@@ -99,29 +111,45 @@ void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
 }
 
 bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) {
-    _below.resize(size);
-    _belowPositions.resize(size);
-    int32_t* below = _below.data();
-    uint32_t* positions = _belowPositions.data();
+    // Room for the ranking below to run over whole groups of lanes past the last held draw.
+    int32_t* below = Room(_below, size + RANK_LANES);
+    uint32_t* positions = Room(_belowPositions, size);
+    const int32_t* draws = _draws.data();
     uint32_t held = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        const int32_t draw = _draws[i];
+        const int32_t draw = draws[i];
         below[held] = draw;
         positions[held] = static_cast<uint32_t>(i);
         held += static_cast<uint32_t>(draw < bound);
     }
     if (held < count) return false;
     _first.resize(count + 1);
-    if (held < 64) {
+    if (held < 64 && bound > 0) {
         // A draw's place is the number of draws below it, counted without branches on the random
-        // draws; places from count on all land in one spare slot. Equal draws would share a
-        // place, which the set of places taken shows; they are left to the sort below.
+        // draws: each draw in turn is compared with all of them at once, so the counts gather in
+        // lanes (vector code) with no sums across them. The draws are compared as 15-bit keys
+        // (their share of the bound), which packs twice as many into a lane group; the keys keep
+        // the draws' order, though close draws can get the same key. Places from count on all
+        // land in one spare slot. Equal keys would share a place, which the set of places taken
+        // shows; they are left to the exact sort below.
+        const uint32_t lanes = (held + RANK_LANES - 1) / RANK_LANES * RANK_LANES;
+        const uint64_t scale = (uint64_t{0x7FFF} << 32) / static_cast<uint64_t>(bound);
+        int16_t keys[64 + RANK_LANES];
+        int16_t places[64 + RANK_LANES];
+        for (uint32_t i = 0; i < held; ++i)
+            keys[i] = static_cast<int16_t>((static_cast<uint64_t>(below[i]) * scale) >> 32);
+        for (uint32_t i = held; i < lanes; ++i)
+            keys[i] = 0;
+        for (uint32_t i = 0; i < lanes; ++i)
+            places[i] = 0;
+        for (uint32_t j = 0; j < held; ++j) {
+            const int16_t key = keys[j];
+            for (uint32_t i = 0; i < lanes; ++i)
+                places[i] = static_cast<int16_t>(places[i] + (key < keys[i]));
+        }
         uint64_t placesTaken = 0;
         for (uint32_t i = 0; i < held; ++i) {
-            const int32_t draw = below[i];
-            uint32_t place = 0;
-            for (uint32_t j = 0; j < held; ++j)
-                place += static_cast<uint32_t>(below[j] < draw);
+            const auto place = static_cast<uint32_t>(places[i]);
             placesTaken |= uint64_t{1} << place;
             _first[std::min(static_cast<std::size_t>(place), count)] = positions[i];
         }

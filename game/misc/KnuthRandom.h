@@ -45,10 +45,18 @@ private:
     [[noreturn]] static void RefuseRange(int32_t min, int32_t max);
     // A draw from the difference of two table entries: MBIG becomes MBIG - 1, negatives gain MBIG.
     static int32_t Settle(int32_t difference);
+    // n draws in a row from two stretches of the table that do not overlap (see OrderFirst).
+    static void DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out,
+                        std::size_t n);
     // Draws size keys and leaves in _first the list positions of the first count in order.
     void OrderFirst(std::size_t size, std::size_t count);
     // Orders the draws under bound, when at least count of them are; false when fewer are.
     bool RankUnder(int32_t bound, std::size_t size, std::size_t count);
+
+    // The width the ranking's inner loop is laid out for (eight 16-bit keys make one SSE2 register).
+    static constexpr uint32_t RANK_LANES = 8;
+    // The distance of the two table indices: runs of draws no longer than it read no entry they write.
+    static constexpr std::size_t DISJOINT_RUN = 21;
 
     int32_t _table[56];
     int _inext;

@@ -117,6 +117,26 @@ TEST(PhysicsColliderTest, CollidersFollowAMovedParent) {
     EXPECT_EQ(Physics2D::OverlapPoint({10, 12.4f}), nullptr);
 }
 
+TEST(PhysicsColliderTest, CollidersFollowTheAncestorsTheyAreMovedUnder) {
+    valkyn::test::Harness h;
+    GameObject* holder = GameObject::Create("holder");
+    GameObject* box = GameObject::Create("box", &holder->transform());
+    auto* collider = box->AddComponent<BoxCollider2D>();
+    GameObject* stand = GameObject::Create("stand");
+    GameObject* table = GameObject::Create("table", &stand->transform());
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), collider);
+    // Objects without colliders moving, then the box's holder hung under them.
+    stand->transform().SetPosition({0, 5});
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), collider);
+    holder->transform().SetParent(&table->transform(), false);
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 5}), collider);
+    stand->transform().SetPosition({7, 5});
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 5}), nullptr);
+    EXPECT_EQ(Physics2D::OverlapPoint({7, 5}), collider);
+    table->transform().SetLocalScale({3, 3});
+    EXPECT_EQ(Physics2D::OverlapPoint({8.2f, 5}), collider);
+}
+
 TEST(PhysicsColliderTest, OnlyMovedCollidersAreBroughtUpToDate) {
     valkyn::test::Harness h;
     BoardFixture board;

@@ -1,13 +1,18 @@
 // Pointer presses, releases and hover reach the components of the collider under the pointer.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/PointerDispatch.h"
 #include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -150,6 +155,123 @@ TEST_F(PointerDispatchTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
     h.Step();
     EXPECT_EQ(log, (Log{"C enter", "C enter", "C down", "C down"}));
     EXPECT_TRUE(h.LogContains("Exception in OnPointerDown of C: handler failed"));
+}
+
+// A still pointer over a still board searches the colliders once; a change to what lies under it,
+// whether the collider moves or only stops being pickable, still raises the exit and the enter.
+using BoardChange = std::function<void(GameObject* a, GameObject* b, Log* log)>;
+
+struct StillPointerCase {
+    const char* name;
+    BoardChange change;
+    // A second change some frames later, to see that the first was taken up.
+    BoardChange after;
+    Log events;
+};
+
+void PrintTo(const StillPointerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+GameObject* NewButtonUnderThePointer(Log* log) {
+    GameObject* c = GameObject::Create("C");
+    c->transform().SetPosition({-2, 0});
+    c->AddComponent<BoxCollider2D>();
+    c->AddComponent<Recorder>(log);
+    return c;
+}
+
+class StillPointerTest : public PointerDispatchTest,
+                         public ::testing::WithParamInterface<StillPointerCase> {};
+
+TEST_P(StillPointerTest, ChangesUnderAStillPointerRaiseExitAndEnter) {
+    h.MovePointerWorld({-2, 0});
+    h.Step();
+    ASSERT_EQ(log, (Log{"A enter"}));
+    log.clear();
+    GetParam().change(a, b, &log);
+    h.Step(3);
+    if (GetParam().after) {
+        GetParam().after(a, b, &log);
+        h.Step(3);
+    }
+    EXPECT_EQ(log, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointerDispatch, StillPointerTest,
+    ::testing::Values(
+        StillPointerCase{"AMovesAwayAndBMovesIn",
+                         [](GameObject* a, GameObject* b, Log*) {
+                             a->transform().SetPosition({0, 3});
+                             b->transform().SetPosition({-2, 0});
+                         },
+                         nullptr,
+                         {"A exit", "B enter"}},
+        StillPointerCase{"AMovesAwayAndBack",
+                         [](GameObject* a, GameObject*, Log*) {
+                             a->transform().SetPosition({0, 3});
+                         },
+                         [](GameObject* a, GameObject*, Log*) {
+                             a->transform().SetPosition({-2, 0});
+                         },
+                         {"A exit", "A enter"}},
+        StillPointerCase{"BGrowsUnderThePointer",
+                         [](GameObject*, GameObject* b, Log*) {
+                             b->transform().SetLocalScale({10, 10});
+                         },
+                         nullptr,
+                         {"A exit", "B enter"}},
+        StillPointerCase{"ANewColliderOnTop",
+                         [](GameObject*, GameObject*, Log* log) { NewButtonUnderThePointer(log); },
+                         nullptr,
+                         {"A exit", "C enter"}},
+        // A destroyed object hears nothing more; what comes in its place is entered.
+        StillPointerCase{"AIsDestroyed",
+                         [](GameObject* a, GameObject*, Log*) { Destroy(a); },
+                         [](GameObject*, GameObject*, Log* log) { NewButtonUnderThePointer(log); },
+                         {"C enter"}},
+        StillPointerCase{
+            "AsColliderIsDisabledAndEnabled",
+            [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(false); },
+            [](GameObject* a, GameObject*, Log*) { a->GetComponent<BoxCollider2D>()->SetEnabled(true); },
+            {"A exit", "A enter"}},
+        // An inactive object hears nothing, but it was left: it is entered again once active.
+        StillPointerCase{"AIsDeactivatedAndActivated",
+                         [](GameObject* a, GameObject*, Log*) { a->SetActive(false); },
+                         [](GameObject* a, GameObject*, Log*) { a->SetActive(true); },
+                         {"A enter"}},
+        StillPointerCase{
+            "AGoesToTheIgnoredLayerAndBack",
+            [](GameObject* a, GameObject*, Log*) { a->layer = PointerDispatch::IGNORE_POINTER_LAYER; },
+            [](GameObject* a, GameObject*, Log*) { a->layer = 0; },
+            {"A exit", "A enter"}}),
+    [](const ::testing::TestParamInfo<StillPointerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PointerDispatchTest, NothingChangingMeansNoSearchAndAChangeMeansOne) {
+    PhysicsWorld& physics = Engine::Current().physics();
+    h.MovePointerWorld({-2, 0});
+    h.Step();
+    const uint64_t searched = physics.PointQueryCount();
+    // Other objects moving, and changes of state that move nothing, need no search.
+    GameObject* mover = GameObject::Create("Mover");
+    h.Step();
+    mover->transform().SetPosition({5, 5});
+    h.Step(5);
+    a->GetComponent<BoxCollider2D>()->SetEnabled(false);
+    h.Step();
+    a->GetComponent<BoxCollider2D>()->SetEnabled(true);
+    h.Step();
+    EXPECT_EQ(physics.PointQueryCount(), searched);
+    EXPECT_EQ(log, (Log{"A enter", "A exit", "A enter"}));
+    // A collider moving anywhere, or the pointer moving, searches again once.
+    b->transform().SetPosition({2, 1});
+    h.Step(3);
+    EXPECT_EQ(physics.PointQueryCount(), searched + 1);
+    h.MovePointerWorld({-2, 0.1f});
+    h.Step(3);
+    EXPECT_EQ(physics.PointQueryCount(), searched + 2);
+    EXPECT_EQ(log, (Log{"A enter", "A exit", "A enter"}));
 }
 
 } // namespace
