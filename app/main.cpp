@@ -41,6 +41,7 @@ void PrintHelp() {
         "  --data DIR          keep the saves in DIR instead of the player's data folder\n"
         "  --tour FILE         play the tour FILE in the window (needs --data) and write its pictures\n"
         "  --shots DIR         where a tour's pictures go (default: docs/screenshots)\n"
+        "  --tour-log FILE     a tour writes each frame's game state and sound device clock to FILE\n"
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
         "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
-            arg == "--tour" || arg == "--data" || arg == "--shots") {
+            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "valkyn: %s needs a value (try --help)\n", arg.c_str());
                 return 2;
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
                 options.dataFolder = value;
             } else if (arg == "--shots") {
                 options.shotsFolder = value;
+            } else if (arg == "--tour-log") {
+                options.tourLog = value;
             } else if (arg == "--frames") {
                 if (!ParseCount(value, 1, 1000000, options.frames)) {
                     std::fprintf(stderr, "valkyn: --frames needs a whole number from 1 to 1000000, not '%s'\n", value.c_str());
@@ -136,6 +139,10 @@ int main(int argc, char** argv) {
             continue;
         }
         std::fprintf(stderr, "valkyn: unknown option '%s' (try --help)\n", arg.c_str());
+        return 2;
+    }
+    if (options.tourLog && !options.tour) {
+        std::fprintf(stderr, "valkyn: --tour-log needs --tour\n");
         return 2;
     }
     if (options.tour) {

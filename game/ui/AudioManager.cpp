@@ -7,11 +7,19 @@
 
 namespace game {
 
+namespace {
+constexpr const char* MAIN_MENU = "MainMenu";
+}
+
 void AudioManager::ResetStatics() {
     Instance = nullptr;
     LastPlayedAudio.clear();
     _currentBgmType = BgmType::Menu;
     _playing = false;
+}
+
+BgmType AudioManager::BgmTypeFor(const std::string& sceneName) {
+    return sceneName == MAIN_MENU ? BgmType::Menu : BgmType::Game;
 }
 
 AudioSettings AudioManager::CurrentSettings() {

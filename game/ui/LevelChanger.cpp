@@ -8,10 +8,6 @@
 
 namespace game {
 
-namespace {
-constexpr const char* MAIN_MENU = "MainMenu";
-}
-
 void LevelChanger::Awake() {
     Instance = this;
     if (Animator) {
@@ -44,7 +40,7 @@ engine::Routine LevelChanger::FadeToLevelRoutine(std::string sceneName, bool loa
     if (Animator) Animator->SetTrigger("ShowLoader");
     if (!loadScene) co_return;
     if (AudioManager* audio = AudioManager::Instance)
-        audio->PlayBgm(sceneName == MAIN_MENU ? BgmType::Menu : BgmType::Game);
+        audio->PlayBgm(AudioManager::BgmTypeFor(sceneName));
     co_await engine::Wait{LOAD_DELAY};
     if (Animator) {
         Animator->SetTrigger("LevelReady");

@@ -20,14 +20,16 @@ using engine::AudioClip;
 using engine::AudioClipPtr;
 using engine::MixerAudio;
 
+std::vector<float> Sine(float seconds, int rate) {
+    std::vector<float> samples(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.8f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / rate);
+    return samples;
+}
+
+// Not at the device's rate: the back end converts.
 AudioClipPtr Tone(const char* name, float seconds, int rate = 22050) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
-    clip->sampleRate = rate;  // not the device's rate: the back end converts
-    clip->samples.resize(static_cast<size_t>(seconds * rate));
-    for (size_t i = 0; i < clip->samples.size(); ++i)
-        clip->samples[i] = 0.8f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / rate);
-    return clip;
+    return std::make_shared<AudioClip>(name, rate, 1, Sine(seconds, rate));
 }
 
 class MixerAudioTest : public ::testing::Test {
