@@ -81,7 +81,7 @@ int WindowLoop(const AppOptions& o) {
         wo.software = o.software;
         engine::Window window(wo);
         engine::Engine engine;
-        // Real sound in the window; the device opens on the first sound played.
+        // Real sound in the window.
         WindowSound sound;
         engine::Application::Reset();
         engine::SpriteSource art(o.artFolder);

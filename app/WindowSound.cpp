@@ -13,7 +13,10 @@
 namespace valkyn {
 
 WindowSound::WindowSound() {
-    engine::Audio::SetBackend(std::make_unique<engine::MixerAudio>());
+    auto mixer = std::make_unique<engine::MixerAudio>();
+    // Opened now rather than at the first sound, so that no frame of play waits for the device.
+    mixer->Open();
+    engine::Audio::SetBackend(std::move(mixer));
     // The music loops render when first played, off the main thread in the mixer.
     std::vector<engine::AudioClipPtr> effects;
     for (const engine::AudioClipPtr& clip : game::SoundBank::Instance().Clips())

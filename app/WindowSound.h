@@ -12,7 +12,8 @@ namespace valkyn {
 
 class WindowSound {
 public:
-    // Needs the engine; installs the mixer, which the engine's end closes.
+    // Needs the engine; opens the sound device and installs the mixer, which the engine's end
+    // closes.
     WindowSound();
     ~WindowSound();
     WindowSound(const WindowSound&) = delete;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,32 +152,92 @@ Match BestMatch(const std::vector<float>& x, int64_t from, int64_t to, const std
     return best;
 }
 
-// The opening of a clip, rendered as the game renders it: enough to know it by.
-std::vector<float> Opening(std::string_view name, double seconds) {
-    const std::vector<float>& all = game::SoundBank::Instance().Get(name)->samples();
-    const size_t n = std::min(all.size(), static_cast<size_t>(seconds * RATE));
-    return {all.begin(), all.begin() + static_cast<long>(n)};
-}
+const std::vector<float>& Samples(std::string_view name) { return game::SoundBank::Instance().Get(name)->samples(); }
 
 std::vector<float> Excerpt(std::string_view name, double from, double seconds) {
-    const std::vector<float>& all = game::SoundBank::Instance().Get(name)->samples();
+    const std::vector<float>& all = Samples(name);
     const auto a = static_cast<size_t>(from * RATE), n = static_cast<size_t>(seconds * RATE);
     return {all.begin() + static_cast<long>(a), all.begin() + static_cast<long>(std::min(all.size(), a + n))};
 }
 
-// The best of several clips that may play at that moment (the hero's strike has three).
-Match BestOf(const std::vector<float>& x, int64_t from, int64_t to, std::initializer_list<std::string_view> names,
-             std::string& which) {
-    Match best;
-    for (std::string_view name : names) {
-        Match m = BestMatch(x, from, to, Opening(name, 0.25));
-        if (m.score > best.score) {
-            best = m;
-            which = name;
+// One sound the game plays at a moment; a few clips when the game picks one of them.
+struct Part {
+    const char* what;
+    std::vector<std::string_view> clips;
+    // Only the clip's opening, when what follows it overlaps sounds the moment does not name.
+    double seconds = 0.0;
+};
+
+struct Heard {
+    std::string clip;
+    int64_t at = -1;
+    double score = 0.0;
+};
+
+// The sounds of one moment, each found between `from` and `to` and judged against what the
+// others leave: effects started in one frame overlap, and a clip mixed with another as loud
+// correlates with the sum at only 0.7. Each clip is fitted at its best place with its best
+// level; the others are taken away and it is fitted again, a few times over.
+std::vector<Heard> Explain(const std::vector<float>& x, int64_t from, int64_t to, const std::vector<Part>& parts) {
+    std::map<std::string_view, std::vector<float>> templates;
+    size_t longest = 0;
+    for (const Part& part : parts)
+        for (std::string_view clip : part.clips) {
+            const std::vector<float>& all = Samples(clip);
+            const size_t n = part.seconds > 0.0 ? std::min(all.size(), static_cast<size_t>(part.seconds * RATE)) : all.size();
+            templates[clip].assign(all.begin(), all.begin() + static_cast<long>(n));
+            longest = std::max(longest, n);
+        }
+    const int64_t begin = std::max<int64_t>(0, from);
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(x.size()), to + static_cast<int64_t>(longest));
+    if (end <= begin) return std::vector<Heard>(parts.size());
+    const std::vector<float> span(x.begin() + begin, x.begin() + end);
+    std::vector<Heard> heard(parts.size());
+    std::vector<double> gain(parts.size(), 0.0);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            std::vector<float> rest = span;
+            for (size_t j = 0; j < parts.size(); ++j) {
+                if (j == i || heard[j].at < 0) continue;
+                const std::vector<float>& t = templates.at(heard[j].clip);
+                for (size_t k = 0; k < t.size() && static_cast<size_t>(heard[j].at) + k < rest.size(); ++k)
+                    rest[static_cast<size_t>(heard[j].at) + k] -= static_cast<float>(gain[j]) * t[k];
+            }
+            Heard best;
+            for (std::string_view clip : parts[i].clips) {
+                if (pass > 0 && clip != heard[i].clip) continue;
+                const int64_t lo = pass == 0 ? from - begin : heard[i].at - 64;
+                const int64_t hi = pass == 0 ? to - begin : heard[i].at + 64;
+                const Match m = BestMatch(rest, lo, hi, templates.at(clip));
+                if (m.score > best.score) best = {std::string(clip), m.at, m.score};
+            }
+            heard[i] = best;
+            if (best.at < 0) continue;
+            const std::vector<float>& t = templates.at(best.clip);
+            double dot = 0.0, energy = 0.0;
+            for (size_t k = 0; k < t.size() && static_cast<size_t>(best.at) + k < rest.size(); ++k) {
+                dot += static_cast<double>(rest[static_cast<size_t>(best.at) + k]) * t[k];
+                energy += static_cast<double>(t[k]) * t[k];
+            }
+            gain[i] = energy > 0.0 ? dot / energy : 0.0;
         }
     }
-    return best;
+    for (Heard& h : heard)
+        if (h.at >= 0) h.at += begin;
+    return heard;
 }
+
+// Lines of the tour the moments are read at.
+constexpr int HOP_LINE = 6;
+constexpr int WIN_LINE = 9;
+
+// What the device was given during one tour, and the tour's log.
+struct Recording {
+    TourLog log;
+    std::vector<float> heard;
+    std::string output;
+    int status = -1;
+};
 
 class WindowSoundTest : public ::testing::Test {
 protected:
@@ -187,99 +248,112 @@ protected:
     ~WindowSoundTest() override { fs::remove_all(dir); }
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
+    // The tour with the player's sound and music settings: the hero on 66 with a Minotaur on 62,
+    // a cell next to both 66 and 71, so the hop to 71 strikes it down; 75 beside 71 is the way out.
+    Recording Play(const std::string& display, bool audio, bool music) {
+        Write("settings.json", std::string(R"({"$type": "Assets.Scripts.Models.SettingsSave", "ShownRuneTutorial": true,)") +
+                                   R"( "ShownWelcomeMessage": true, "Audio": )" + (audio ? "true" : "false") +
+                                   R"(, "Music": )" + (music ? "true" : "false") + R"(, "Vibrate": false})");
+        Write("board.json", R"({"$type": "PlayerSave", "Started": true, "Level": 2, "TurnsThisGame": 1, "MaxHealth": 2,)"
+                            R"( "CurrentHealth": 2, "MaxMana": 2, "CurrentMana": 2, "AppliedClassAbilities": true,)"
+                            R"( "HexInfos": [{"$type": "HexInfo", "HexId": 66, "HexInfoType": 4},)"
+                            R"( {"$type": "HexInfo", "HexId": 62, "HexInfoType": 1, "EnemyType": 0}]})");
+        Write("t.tour", "save settings.json\n"
+                        "save board.json\n"
+                        "seed 3\n"
+                        "pace real\n"
+                        "wait 3\n"
+                        "tap 71\n" // HOP_LINE
+                        "until PlayerTurn\n"
+                        "wait 1\n"
+                        "tap 75\n" // WIN_LINE
+                        "until Victory\n"
+                        "wait 4\n");
+        const fs::path raw = dir / "sound.raw", log = dir / "tour.log", out = dir / "out.log";
+        fs::remove_all(dir / "data");
+        fs::remove(raw);
+        const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                                           "SDL_DISKAUDIOFILE=" + raw.string(), "ASAN_OPTIONS=detect_leaks=0"};
+        Recording r;
+        r.status = RunApp({app, "--tour", (dir / "t.tour").string(), "--data", (dir / "data").string(), "--shots",
+                           dir.string(), "--size", "270x480", "--tour-log", log.string()},
+                          env, out.string(), 300);
+        r.output = Slurp(out);
+        r.log = ReadLog(log);
+        if (r.log.channels > 0) r.heard = ReadMono(raw, r.log.channels);
+        return r;
+    }
+
     fs::path dir;
     const std::string app = VALKYN_APP;
 };
 
-// Lines of the tour the moments are read at.
-constexpr int HOP_LINE = 6;
-constexpr int WIN_LINE = 9;
-
-TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusic) {
+// Each run hears one part alone, so that nothing else masks it: the effects with the music
+// off, the music with the effects off.
+TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMoments) {
     PrivateXServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb could not be started (scripts/setup installs the Debian package xvfb)";
-    Write("settings.json", R"({"$type": "Assets.Scripts.Models.SettingsSave", "ShownRuneTutorial": true,)"
-                           R"( "ShownWelcomeMessage": true, "Audio": true, "Music": true, "Vibrate": false})");
-    // The hero on 66 with a Minotaur on 62, a cell next to both 66 and 71: the hop to 71 strikes
-    // it down, and 75 beside 71 is the way out.
-    Write("board.json", R"({"$type": "PlayerSave", "Started": true, "Level": 2, "TurnsThisGame": 1, "MaxHealth": 2,)"
-                        R"( "CurrentHealth": 2, "MaxMana": 2, "CurrentMana": 2, "AppliedClassAbilities": true,)"
-                        R"( "HexInfos": [{"$type": "HexInfo", "HexId": 66, "HexInfoType": 4},)"
-                        R"( {"$type": "HexInfo", "HexId": 62, "HexInfoType": 1, "EnemyType": 0}]})");
-    Write("t.tour", "save settings.json\n"
-                    "save board.json\n"
-                    "seed 3\n"
-                    "pace real\n"
-                    "wait 3\n"
-                    "tap 71\n"   // HOP_LINE
-                    "until PlayerTurn\n"
-                    "wait 1\n"
-                    "tap 75\n"   // WIN_LINE
-                    "until Victory\n"
-                    "wait 4\n");
-    const fs::path raw = dir / "sound.raw", log = dir / "tour.log", out = dir / "out.log";
-    const std::vector<std::string> env{"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                                       "SDL_DISKAUDIOFILE=" + raw.string(), "ASAN_OPTIONS=detect_leaks=0"};
-    const int rc = RunApp({app, "--tour", (dir / "t.tour").string(), "--data", (dir / "data").string(), "--shots",
-                           dir.string(), "--size", "270x480", "--tour-log", log.string()},
-                          env, out.string(), 300);
-    ASSERT_EQ(rc, 0) << Slurp(out);
 
-    const TourLog tour = ReadLog(log);
-    ASSERT_EQ(tour.rate, RATE) << Slurp(log).substr(0, 2000);
-    ASSERT_GT(tour.channels, 0);
-    const std::vector<float> heard = ReadMono(raw, tour.channels);
-    const int64_t hop = tour.MixedAt(HOP_LINE), win = tour.MixedAt(WIN_LINE), victory = tour.MixedAt(WIN_LINE, "Victory");
+    const Recording effects = Play(x.display, true, false);
+    ASSERT_EQ(effects.status, 0) << effects.output;
+    ASSERT_EQ(effects.log.rate, RATE) << effects.output;
+    const TourLog& tour = effects.log;
+    const std::vector<float>& heard = effects.heard;
+    const int64_t hop = tour.MixedAt(HOP_LINE), victory = tour.MixedAt(WIN_LINE, "Victory");
     const int64_t backAtTurn = tour.MixedAt(HOP_LINE + 1, "PlayerTurn");
-    ASSERT_GE(hop, 0);
+    ASSERT_GT(hop, RATE / 2) << "the device opens with the window";
     ASSERT_GT(backAtTurn, hop);
-    ASSERT_GT(victory, win);
+    ASSERT_GT(victory, backAtTurn);
     ASSERT_GT(static_cast<int64_t>(heard.size()), victory + 3 * RATE) << "the recording runs past the victory";
 
-    // Each effect from its moment on: the hop as the tap lands, the strike before the hero's
-    // next turn, the jingle as the level is won.
-    struct Expected {
-        const char* what;
-        std::initializer_list<std::string_view> clips;
-        int64_t from, to;
-    };
-    const Expected expected[] = {
-        {"hop", {sounds::HERO_HOP}, hop - EARLY, hop + RATE},
-        {"strike", {sounds::HERO_STRIKE_1, sounds::HERO_STRIKE_2, sounds::HERO_STRIKE_3}, hop - EARLY, backAtTurn},
-        {"victory", {sounds::VICTORY_JINGLE, sounds::LESSER_VICTORY_JINGLE}, victory - RATE / 2, victory + RATE},
-    };
-    int64_t last = 0;
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.what);
-        std::string which;
-        const Match m = BestOf(heard, e.from, e.to, e.clips, which);
-        std::printf("%s: %s at %.3f s (moment %.3f s), score %.2f\n", e.what, which.c_str(),
-                    static_cast<double>(m.at) / RATE, static_cast<double>(e.from) / RATE, m.score);
-        EXPECT_GT(m.score, 0.6) << which << " is not heard near its moment";
-        EXPECT_GE(m.at, last) << "the effects come in the order of play";
-        last = m.at;
+    // The hop as the tap lands and the Minotaur's death as it is struck down, before the hero's
+    // next turn; then, with no monster left, the hero teleports onto the exit and the level is
+    // won: the jingle, with the gold's chinks soon over its tail.
+    const std::vector<Heard> struck = Explain(heard, hop - EARLY, backAtTurn, {
+        {"hop", {sounds::HERO_HOP}},
+        {"strike", {sounds::MINOTAUR_DEATH_1, sounds::MINOTAUR_DEATH_2, sounds::MINOTAUR_DEATH_3}},
+    });
+    const std::vector<Heard> won = Explain(heard, victory - RATE / 2, victory + RATE, {
+        {"teleport", {sounds::TELEPORT}, 0.8},
+        {"victory", {sounds::LESSER_VICTORY_JINGLE}, 0.8},
+    });
+    const Heard& hopHeard = struck[0];
+    const Heard& strikeHeard = struck[1];
+    const Heard& victoryHeard = won[1];
+    for (const Heard* h : {&hopHeard, &strikeHeard, &won[0], &victoryHeard}) {
+        SCOPED_TRACE(h->clip);
+        EXPECT_GT(h->score, 0.8) << h->clip << " is not heard at its moment";
     }
-    // Effects are heard only from their moment: before the first tap the hop is nowhere.
-    const Match early = BestMatch(heard, 0, hop - EARLY - RATE / 4, Opening(sounds::HERO_HOP, 0.25));
-    std::printf("hop before its moment: score %.2f\n", early.score);
-    EXPECT_LT(early.score, 0.5);
+    EXPECT_LE(hopHeard.at, hop + RATE / 4) << "the hop is heard as the tap lands";
+    EXPECT_LT(hopHeard.at, strikeHeard.at);
+    EXPECT_GE(victoryHeard.at, victory - EARLY) << "the jingle is heard as the level is won";
+    EXPECT_LE(victoryHeard.at, victory + RATE / 4) << "the jingle is heard as the level is won";
+    // Nothing is heard before it is played: no hop before the tap, and no music at all.
+    EXPECT_LT(BestMatch(heard, 0, hop - EARLY - RATE / 4, Samples(sounds::HERO_HOP)).score, 0.3);
+    EXPECT_LT(BestMatch(heard, 0, victory, Excerpt(sounds::GAME_THEME, 4.0, 1.0)).score, 0.3) << "the music is off";
 
-    // The game's track, started with the window: one part of the loop found in the recording
-    // places the loop's start, and two later parts lie where that start puts them.
-    const Match part = BestMatch(heard, 0, hop + 4 * RATE, Excerpt(sounds::GAME_THEME, 4.0, 1.0));
+    const Recording music = Play(x.display, false, true);
+    ASSERT_EQ(music.status, 0) << music.output;
+    ASSERT_EQ(music.log.rate, RATE) << music.output;
+    const int64_t musicHop = music.log.MixedAt(HOP_LINE), musicVictory = music.log.MixedAt(WIN_LINE, "Victory");
+    ASSERT_GT(musicHop, 0);
+    ASSERT_GT(static_cast<int64_t>(music.heard.size()), musicVictory + 2 * RATE);
+    // The game's track starts with the window: a part of the loop found in the recording places
+    // the loop's start before the first tap, and later parts lie exactly where that start puts
+    // them, through the victory.
+    const Match part = BestMatch(music.heard, 0, musicHop + 4 * RATE, Excerpt(sounds::GAME_THEME, 4.0, 1.0));
     const int64_t start = part.at - 4 * RATE;
-    std::printf("music: loop starts at %.3f s, score %.2f\n", static_cast<double>(start) / RATE, part.score);
-    EXPECT_GT(part.score, 0.6) << "the game's music is not heard";
-    EXPECT_LT(start, hop) << "the music plays from the start of the game";
-    for (double at : {7.0, static_cast<double>(victory - start) / RATE + 1.0}) {
+    EXPECT_GT(part.score, 0.8) << "the game's music is not heard";
+    EXPECT_LT(start, musicHop) << "the music plays from the start of the game";
+    for (int64_t where : {musicHop, musicVictory}) {
+        const double at = static_cast<double>(where - start) / RATE;
         SCOPED_TRACE(at);
-        const auto where = start + static_cast<int64_t>(at * RATE);
-        const Match later = BestMatch(heard, where - 64, where + 64, Excerpt(sounds::GAME_THEME, at, 1.0));
-        std::printf("music at %.1f s of the loop: score %.2f, off by %lld\n", at, later.score,
-                    static_cast<long long>(later.at - where));
-        EXPECT_GT(later.score, 0.5) << "the music plays on";
+        const Match later = BestMatch(music.heard, where - RATE / 10, where + RATE / 10, Excerpt(sounds::GAME_THEME, at, 1.0));
+        EXPECT_GT(later.score, 0.8) << "the music plays on";
         EXPECT_LE(std::abs(later.at - where), 2);
     }
+    EXPECT_LT(BestMatch(music.heard, musicHop - EARLY, musicHop + RATE, Samples(sounds::HERO_HOP)).score, 0.3)
+        << "the effects are off";
 }
 
 } // namespace
