@@ -83,6 +83,7 @@ TEST_F(AppTest, BadScreenshotRequestsFailWithOneLineAndStatusTwo) {
         {{"--screenshot", (dir / "x.png").string(), "--scene", "nowhere"}, "unknown scene 'nowhere'"},
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--size", "12x"}, "--size needs"},
+        {{"--tour-log", (dir / "x.log").string()}, "--tour-log needs --tour"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{app};
@@ -190,6 +191,7 @@ TEST_F(TourTest, BadToursFailWithOneLineNamingTheLineAndStatusTwo) {
         {"until Victory 0\n", "line 1: 'until' needs a frame limit"},
         {"shot ../outside\n", "line 1: 'shot' needs a name of letters"},
         {"key home\n", "line 1: 'key' knows only 'back'"},
+        {"pace slow\n", "line 1: 'pace' is 'real' or 'fast', not 'slow'"},
         {"size 12x400\n", "line 1: 'size' needs WIDTHxHEIGHT"},
         {"wait 1\nsize 800x600\n", "line 2: 'size' comes before the first step of play"},
         {"wait 1\nsave board.json\n", "line 2: 'save' comes before the first step of play"},
