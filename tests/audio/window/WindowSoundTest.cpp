@@ -262,7 +262,7 @@ protected:
                         "save board.json\n"
                         "seed 3\n"
                         "pace real\n"
-                        "wait 3\n"
+                        "wait 4\n"
                         "tap 71\n" // HOP_LINE
                         "until PlayerTurn\n"
                         "wait 1\n"
