@@ -21,7 +21,8 @@ int RunQuietly(std::vector<const char*> args) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+    const int rc =
+        posix_spawn(&pid, args[0], &actions, nullptr, const_cast<char* const*>(args.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
@@ -40,7 +41,8 @@ void BM_BoardToolProcess(benchmark::State& state) {
 BENCHMARK(BM_BoardToolProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NameAllSounds(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(game::SoundBank::DeferAll());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(game::SoundBank::DeferAll());
 }
 BENCHMARK(BM_NameAllSounds)->Unit(benchmark::kMicrosecond);
 

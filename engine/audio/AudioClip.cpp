@@ -8,7 +8,8 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
     : name(std::move(name)), sampleRate(sampleRate), channels(channels), _samples(std::move(samples)),
       _sampleCount(_samples.size()) {}
 
-AudioClip AudioClip::Deferred(std::string name, int sampleRate, int channels, size_t sampleCount, Render render) {
+AudioClip AudioClip::Deferred(std::string name, int sampleRate, int channels, size_t sampleCount,
+                              Render render) {
     if (!render) throw std::invalid_argument("AudioClip: '" + name + "' has nothing to render its samples");
     AudioClip clip(std::move(name), sampleRate, channels, {});
     clip._sampleCount = sampleCount;
@@ -19,7 +20,8 @@ AudioClip AudioClip::Deferred(std::string name, int sampleRate, int channels, si
 
 AudioClip::AudioClip(AudioClip&& other) noexcept
     : name(std::move(other.name)), sampleRate(other.sampleRate), channels(other.channels),
-      _samples(std::move(other._samples)), _sampleCount(other._sampleCount), _pending(std::move(other._pending)) {
+      _samples(std::move(other._samples)), _sampleCount(other._sampleCount),
+      _pending(std::move(other._pending)) {
     other._sampleCount = 0;
 }
 

@@ -21,7 +21,8 @@ public:
     AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
     // A clip of `sampleCount` samples (all channels) that `render` makes on first need. A render
     // that gives another count, or throws, leaves the clip unrendered and throws to the asker.
-    static AudioClip Deferred(std::string name, int sampleRate, int channels, size_t sampleCount, Render render);
+    static AudioClip Deferred(std::string name, int sampleRate, int channels, size_t sampleCount,
+                              Render render);
 
     AudioClip(AudioClip&& other) noexcept;
     AudioClip& operator=(AudioClip&& other) noexcept;

@@ -27,11 +27,14 @@ TEST(AudioClip, ADeferredClipKnowsItsLengthAndRendersOnceForEveryAsker) {
 
     std::vector<const float*> seen(4, nullptr);
     std::vector<std::thread> askers;
-    for (size_t i = 0; i < seen.size(); ++i) askers.emplace_back([&clip, &seen, i] { seen[i] = clip.samples().data(); });
-    for (std::thread& t : askers) t.join();
+    for (size_t i = 0; i < seen.size(); ++i)
+        askers.emplace_back([&clip, &seen, i] { seen[i] = clip.samples().data(); });
+    for (std::thread& t : askers)
+        t.join();
     EXPECT_EQ(renders, 1);
     EXPECT_TRUE(clip.IsRendered());
-    for (const float* data : seen) EXPECT_EQ(data, seen[0]);
+    for (const float* data : seen)
+        EXPECT_EQ(data, seen[0]);
     EXPECT_EQ(clip.samples().size(), 500u);
     EXPECT_EQ(renders, 1);
 }

@@ -79,11 +79,13 @@ std::vector<float> ReadMono(const fs::path& file, int channels) {
     std::ifstream in(file, std::ios::binary);
     std::vector<int16_t> raw;
     int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) raw.push_back(s);
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s))
+        raw.push_back(s);
     std::vector<float> mono(raw.size() / static_cast<size_t>(channels));
     for (size_t i = 0; i < mono.size(); ++i) {
         float sum = 0.0f;
-        for (int c = 0; c < channels; ++c) sum += raw[i * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+        for (int c = 0; c < channels; ++c)
+            sum += raw[i * static_cast<size_t>(channels) + static_cast<size_t>(c)];
         mono[i] = sum / (32768.0f * static_cast<float>(channels));
     }
     return mono;
@@ -93,7 +95,8 @@ void Fft(std::vector<std::complex<double>>& a, bool inverse) {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
@@ -111,7 +114,8 @@ void Fft(std::vector<std::complex<double>>& a, bool inverse) {
         }
     }
     if (inverse)
-        for (auto& x : a) x /= static_cast<double>(n);
+        for (auto& x : a)
+            x /= static_cast<double>(n);
 }
 
 struct Match {
@@ -129,9 +133,11 @@ Match BestMatch(const std::vector<float>& x, int64_t from, int64_t to, const std
     if (to < from || n == 0) return best;
     const size_t span = static_cast<size_t>(to - from + n);
     size_t size = 1;
-    while (size < span + static_cast<size_t>(n)) size <<= 1;
+    while (size < span + static_cast<size_t>(n))
+        size <<= 1;
     std::vector<std::complex<double>> a(size), b(size);
-    for (size_t i = 0; i < span; ++i) a[i] = x[static_cast<size_t>(from) + i];
+    for (size_t i = 0; i < span; ++i)
+        a[i] = x[static_cast<size_t>(from) + i];
     double patternEnergy = 0.0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         b[i] = pattern[i];
@@ -139,10 +145,13 @@ Match BestMatch(const std::vector<float>& x, int64_t from, int64_t to, const std
     }
     Fft(a, false);
     Fft(b, false);
-    for (size_t i = 0; i < size; ++i) a[i] *= std::conj(b[i]);
+    for (size_t i = 0; i < size; ++i)
+        a[i] *= std::conj(b[i]);
     Fft(a, true);
     std::vector<double> energy(span + 1, 0.0);
-    for (size_t i = 0; i < span; ++i) energy[i + 1] = energy[i] + static_cast<double>(x[static_cast<size_t>(from) + i]) * x[static_cast<size_t>(from) + i];
+    for (size_t i = 0; i < span; ++i)
+        energy[i + 1] = energy[i] + static_cast<double>(x[static_cast<size_t>(from) + i]) *
+                                        x[static_cast<size_t>(from) + i];
     for (int64_t lag = 0; lag <= to - from; ++lag) {
         const double e = energy[static_cast<size_t>(lag + n)] - energy[static_cast<size_t>(lag)];
         if (e <= 1e-9) continue;
@@ -152,7 +161,9 @@ Match BestMatch(const std::vector<float>& x, int64_t from, int64_t to, const std
     return best;
 }
 
-const std::vector<float>& Samples(std::string_view name) { return game::SoundBank::Instance().Get(name)->samples(); }
+const std::vector<float>& Samples(std::string_view name) {
+    return game::SoundBank::Instance().Get(name)->samples();
+}
 
 std::vector<float> Excerpt(std::string_view name, double from, double seconds) {
     const std::vector<float>& all = Samples(name);
@@ -178,13 +189,16 @@ struct Heard {
 // others leave: effects started in one frame overlap, and a clip mixed with another as loud
 // correlates with the sum at only 0.7. Each clip is fitted at its best place with its best
 // level; the others are taken away and it is fitted again, a few times over.
-std::vector<Heard> Explain(const std::vector<float>& x, int64_t from, int64_t to, const std::vector<Part>& parts) {
+std::vector<Heard> Explain(const std::vector<float>& x, int64_t from, int64_t to,
+                           const std::vector<Part>& parts) {
     std::map<std::string_view, std::vector<float>> templates;
     size_t longest = 0;
     for (const Part& part : parts)
         for (std::string_view clip : part.clips) {
             const std::vector<float>& all = Samples(clip);
-            const size_t n = part.seconds > 0.0 ? std::min(all.size(), static_cast<size_t>(part.seconds * RATE)) : all.size();
+            const size_t n = part.seconds > 0.0
+                                 ? std::min(all.size(), static_cast<size_t>(part.seconds * RATE))
+                                 : all.size();
             templates[clip].assign(all.begin(), all.begin() + static_cast<long>(n));
             longest = std::max(longest, n);
         }
@@ -251,13 +265,15 @@ protected:
     // The tour with the player's sound and music settings: the hero on 66 with a Minotaur on 62,
     // a cell next to both 66 and 71, so the hop to 71 strikes it down; 75 beside 71 is the way out.
     Recording Play(const std::string& display, bool audio, bool music) {
-        Write("settings.json", std::string(R"({"$type": "Assets.Scripts.Models.SettingsSave", "ShownRuneTutorial": true,)") +
-                                   R"( "ShownWelcomeMessage": true, "Audio": )" + (audio ? "true" : "false") +
-                                   R"(, "Music": )" + (music ? "true" : "false") + R"(, "Vibrate": false})");
-        Write("board.json", R"({"$type": "PlayerSave", "Started": true, "Level": 2, "TurnsThisGame": 1, "MaxHealth": 2,)"
-                            R"( "CurrentHealth": 2, "MaxMana": 2, "CurrentMana": 2, "AppliedClassAbilities": true,)"
-                            R"( "HexInfos": [{"$type": "HexInfo", "HexId": 66, "HexInfoType": 4},)"
-                            R"( {"$type": "HexInfo", "HexId": 62, "HexInfoType": 1, "EnemyType": 0}]})");
+        Write("settings.json",
+              std::string(R"({"$type": "Assets.Scripts.Models.SettingsSave", "ShownRuneTutorial": true,)") +
+                  R"( "ShownWelcomeMessage": true, "Audio": )" + (audio ? "true" : "false") +
+                  R"(, "Music": )" + (music ? "true" : "false") + R"(, "Vibrate": false})");
+        Write("board.json",
+              R"({"$type": "PlayerSave", "Started": true, "Level": 2, "TurnsThisGame": 1, "MaxHealth": 2,)"
+              R"( "CurrentHealth": 2, "MaxMana": 2, "CurrentMana": 2, "AppliedClassAbilities": true,)"
+              R"( "HexInfos": [{"$type": "HexInfo", "HexId": 66, "HexInfoType": 4},)"
+              R"( {"$type": "HexInfo", "HexId": 62, "HexInfoType": 1, "EnemyType": 0}]})");
         Write("t.tour", "save settings.json\n"
                         "save board.json\n"
                         "seed 3\n"
@@ -272,11 +288,12 @@ protected:
         const fs::path raw = dir / "sound.raw", log = dir / "tour.log", out = dir / "out.log";
         fs::remove_all(dir / "data");
         fs::remove(raw);
-        const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                                           "SDL_DISKAUDIOFILE=" + raw.string(), "ASAN_OPTIONS=detect_leaks=0"};
+        const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                                           "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
+                                           "ASAN_OPTIONS=detect_leaks=0"};
         Recording r;
-        r.status = RunApp({app, "--tour", (dir / "t.tour").string(), "--data", (dir / "data").string(), "--shots",
-                           dir.string(), "--size", "270x480", "--tour-log", log.string()},
+        r.status = RunApp({app, "--tour", (dir / "t.tour").string(), "--data", (dir / "data").string(),
+                           "--shots", dir.string(), "--size", "270x480", "--tour-log", log.string()},
                           env, out.string(), 300);
         r.output = Slurp(out);
         r.log = ReadLog(log);
@@ -292,7 +309,8 @@ protected:
 // off, the music with the effects off.
 TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMoments) {
     PrivateXServer x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb could not be started (scripts/setup installs the Debian package xvfb)";
+    ASSERT_FALSE(x.display.empty())
+        << "Xvfb could not be started (scripts/setup installs the Debian package xvfb)";
 
     const Recording effects = Play(x.display, true, false);
     ASSERT_EQ(effects.status, 0) << effects.output;
@@ -304,19 +322,23 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
     ASSERT_GT(hop, RATE / 2) << "the device opens with the window";
     ASSERT_GT(backAtTurn, hop);
     ASSERT_GT(victory, backAtTurn);
-    ASSERT_GT(static_cast<int64_t>(heard.size()), victory + 3 * RATE) << "the recording runs past the victory";
+    ASSERT_GT(static_cast<int64_t>(heard.size()), victory + 3 * RATE)
+        << "the recording runs past the victory";
 
     // The hop as the tap lands and the Minotaur's death as it is struck down, before the hero's
     // next turn; then, with no monster left, the hero teleports onto the exit and the level is
     // won: the jingle, with the gold's chinks soon over its tail.
-    const std::vector<Heard> struck = Explain(heard, hop - EARLY, backAtTurn, {
-        {"hop", {sounds::HERO_HOP}},
-        {"strike", {sounds::MINOTAUR_DEATH_1, sounds::MINOTAUR_DEATH_2, sounds::MINOTAUR_DEATH_3}},
-    });
-    const std::vector<Heard> won = Explain(heard, victory - RATE / 2, victory + RATE, {
-        {"teleport", {sounds::TELEPORT}, 0.8},
-        {"victory", {sounds::LESSER_VICTORY_JINGLE}, 0.8},
-    });
+    const std::vector<Heard> struck = Explain(
+        heard, hop - EARLY, backAtTurn,
+        {
+            {"hop", {sounds::HERO_HOP}},
+            {"strike", {sounds::MINOTAUR_DEATH_1, sounds::MINOTAUR_DEATH_2, sounds::MINOTAUR_DEATH_3}},
+        });
+    const std::vector<Heard> won = Explain(heard, victory - RATE / 2, victory + RATE,
+                                           {
+                                               {"teleport", {sounds::TELEPORT}, 0.8},
+                                               {"victory", {sounds::LESSER_VICTORY_JINGLE}, 0.8},
+                                           });
     const Heard& hopHeard = struck[0];
     const Heard& strikeHeard = struck[1];
     const Heard& victoryHeard = won[1];
@@ -330,12 +352,14 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
     EXPECT_LE(victoryHeard.at, victory + RATE / 4) << "the jingle is heard as the level is won";
     // Nothing is heard before it is played: no hop before the tap, and no music at all.
     EXPECT_LT(BestMatch(heard, 0, hop - EARLY - RATE / 4, Samples(sounds::HERO_HOP)).score, 0.3);
-    EXPECT_LT(BestMatch(heard, 0, victory, Excerpt(sounds::GAME_THEME, 4.0, 1.0)).score, 0.3) << "the music is off";
+    EXPECT_LT(BestMatch(heard, 0, victory, Excerpt(sounds::GAME_THEME, 4.0, 1.0)).score, 0.3)
+        << "the music is off";
 
     const Recording music = Play(x.display, false, true);
     ASSERT_EQ(music.status, 0) << music.output;
     ASSERT_EQ(music.log.rate, RATE) << music.output;
-    const int64_t musicHop = music.log.MixedAt(HOP_LINE), musicVictory = music.log.MixedAt(WIN_LINE, "Victory");
+    const int64_t musicHop = music.log.MixedAt(HOP_LINE),
+                  musicVictory = music.log.MixedAt(WIN_LINE, "Victory");
     ASSERT_GT(musicHop, 0);
     ASSERT_GT(static_cast<int64_t>(music.heard.size()), musicVictory + 2 * RATE);
     // The game's track starts with the window: a part of the loop found in the recording places
@@ -348,7 +372,8 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
     for (int64_t where : {musicHop, musicVictory}) {
         const double at = static_cast<double>(where - start) / RATE;
         SCOPED_TRACE(at);
-        const Match later = BestMatch(music.heard, where - RATE / 10, where + RATE / 10, Excerpt(sounds::GAME_THEME, at, 1.0));
+        const Match later = BestMatch(music.heard, where - RATE / 10, where + RATE / 10,
+                                      Excerpt(sounds::GAME_THEME, at, 1.0));
         EXPECT_GT(later.score, 0.8) << "the music plays on";
         EXPECT_LE(std::abs(later.at - where), 2);
     }
