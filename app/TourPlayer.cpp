@@ -1,7 +1,5 @@
 #include "app/TourPlayer.h"
 
-#include "app/WindowSound.h"
-
 #include <SDL.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <system_error>
 #include <variant>
 
+#include "app/WindowSound.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -213,7 +212,7 @@ void TourPlayer::Frame() {
     _window->renderer.Draw();
     SDL_RenderPresent(_window->window.renderer());
     ++_frames;
-    if (_log) {
+    if (_log.is_open()) {
         const game::GameManager* gm = game::GameManager::Instance.Get();
         const auto* mixer = dynamic_cast<const engine::MixerAudio*>(&engine::Audio::Backend());
         _log << _frames << ' ' << _line << ' ' << (gm ? game::GameStateName(gm->State) : "none") << ' '
@@ -230,7 +229,7 @@ void TourPlayer::Frame() {
 }
 
 void TourPlayer::WriteDevice() {
-    if (!_log) return;
+    if (!_log.is_open()) return;
     const auto* mixer = dynamic_cast<const engine::MixerAudio*>(&engine::Audio::Backend());
     _log << "device " << (mixer ? mixer->DeviceFrequency() : 0) << ' ' << (mixer ? mixer->DeviceChannels() : 0) << '\n';
     _log.flush();

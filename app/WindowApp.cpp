@@ -81,7 +81,7 @@ int WindowLoop(const AppOptions& o) {
         wo.software = o.software;
         engine::Window window(wo);
         engine::Engine engine;
-        // Real sound in the window.
+        // Real sound: the device opens now and the effects render in the background.
         WindowSound sound;
         engine::Application::Reset();
         engine::SpriteSource art(o.artFolder);
