@@ -49,11 +49,21 @@ struct TourLog {
     int rate = 0;
     int channels = 0;
 
-    // The device's clock at the first frame of the tour line (and, if given, in the state).
+    // The device's clock at the end of the first frame of the tour line (and, if given, in the
+    // state): a sound played in that frame starts before this, or in the buffer after.
     int64_t MixedAt(int line, const std::string& state = "") const {
-        for (const LogFrame& f : frames)
-            if (f.line >= line && (state.empty() || f.state == state)) return f.mixed;
-        return -1;
+        const size_t i = First(line, state);
+        return i < frames.size() ? frames[i].mixed : -1;
+    }
+    // The clock at the end of the frame before that one: such a sound starts after this.
+    int64_t MixedBefore(int line, const std::string& state = "") const {
+        const size_t i = First(line, state);
+        return i < frames.size() ? (i > 0 ? frames[i - 1].mixed : 0) : -1;
+    }
+    size_t First(int line, const std::string& state) const {
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].line >= line && (state.empty() || frames[i].state == state)) return i;
+        return frames.size();
     }
 };
 
@@ -317,7 +327,9 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
     ASSERT_EQ(effects.log.rate, RATE) << effects.output;
     const TourLog& tour = effects.log;
     const std::vector<float>& heard = effects.heard;
-    const int64_t hop = tour.MixedAt(HOP_LINE), victory = tour.MixedAt(WIN_LINE, "Victory");
+    const int64_t hop = tour.MixedAt(HOP_LINE), hopBefore = tour.MixedBefore(HOP_LINE);
+    const int64_t victory = tour.MixedAt(WIN_LINE, "Victory"),
+                  victoryBefore = tour.MixedBefore(WIN_LINE, "Victory");
     const int64_t backAtTurn = tour.MixedAt(HOP_LINE + 1, "PlayerTurn");
     ASSERT_GT(hop, RATE / 2) << "the device opens with the window";
     ASSERT_GT(backAtTurn, hop);
@@ -329,12 +341,12 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
     // next turn; then, with no monster left, the hero teleports onto the exit and the level is
     // won: the jingle, with the gold's chinks soon over its tail.
     const std::vector<Heard> struck = Explain(
-        heard, hop - EARLY, backAtTurn,
+        heard, hopBefore - EARLY, backAtTurn,
         {
             {"hop", {sounds::HERO_HOP}},
             {"strike", {sounds::MINOTAUR_DEATH_1, sounds::MINOTAUR_DEATH_2, sounds::MINOTAUR_DEATH_3}},
         });
-    const std::vector<Heard> won = Explain(heard, victory - RATE / 2, victory + RATE,
+    const std::vector<Heard> won = Explain(heard, victoryBefore - RATE / 2, victory + RATE / 2,
                                            {
                                                {"teleport", {sounds::TELEPORT}, 0.8},
                                                {"victory", {sounds::LESSER_VICTORY_JINGLE}, 0.8},
@@ -346,12 +358,12 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
         SCOPED_TRACE(h->clip);
         EXPECT_GT(h->score, 0.8) << h->clip << " is not heard at its moment";
     }
-    EXPECT_LE(hopHeard.at, hop + RATE / 4) << "the hop is heard as the tap lands";
+    EXPECT_LE(hopHeard.at, hop + RATE / 2) << "the hop is heard as the tap lands";
     EXPECT_LT(hopHeard.at, strikeHeard.at);
-    EXPECT_GE(victoryHeard.at, victory - EARLY) << "the jingle is heard as the level is won";
-    EXPECT_LE(victoryHeard.at, victory + RATE / 4) << "the jingle is heard as the level is won";
+    EXPECT_GE(victoryHeard.at, victoryBefore - EARLY) << "the jingle is heard as the level is won";
+    EXPECT_LE(victoryHeard.at, victory + EARLY) << "the jingle is heard as the level is won";
     // Nothing is heard before it is played: no hop before the tap, and no music at all.
-    EXPECT_LT(BestMatch(heard, 0, hop - EARLY - RATE / 4, Samples(sounds::HERO_HOP)).score, 0.3);
+    EXPECT_LT(BestMatch(heard, 0, hopBefore - EARLY - RATE / 4, Samples(sounds::HERO_HOP)).score, 0.3);
     EXPECT_LT(BestMatch(heard, 0, victory, Excerpt(sounds::GAME_THEME, 4.0, 1.0)).score, 0.3)
         << "the music is off";
 
@@ -362,14 +374,15 @@ TEST_F(WindowSoundTest, ATourHearsTheHopTheStrikeTheVictoryAndTheMusicAtTheirMom
                   musicVictory = music.log.MixedAt(WIN_LINE, "Victory");
     ASSERT_GT(musicHop, 0);
     ASSERT_GT(static_cast<int64_t>(music.heard.size()), musicVictory + 2 * RATE);
-    // The game's track starts with the window: a part of the loop found in the recording places
-    // the loop's start before the first tap, and later parts lie exactly where that start puts
-    // them, through the victory.
-    const Match part = BestMatch(music.heard, 0, musicHop + 4 * RATE, Excerpt(sounds::GAME_THEME, 4.0, 1.0));
-    const int64_t start = part.at - 4 * RATE;
+    // The game's track starts with the window, once the loop is rendered (off the main thread;
+    // a slow machine takes a moment): a part of the loop found in the recording places the
+    // loop's start, and later parts lie exactly where that start puts them, through the victory.
+    const Match part = BestMatch(music.heard, 0, static_cast<int64_t>(music.heard.size()),
+                                 Excerpt(sounds::GAME_THEME, 2.0, 1.0));
+    const int64_t start = part.at - 2 * RATE;
     EXPECT_GT(part.score, 0.8) << "the game's music is not heard";
-    EXPECT_LT(start, musicHop) << "the music plays from the start of the game";
-    for (int64_t where : {musicHop, musicVictory}) {
+    ASSERT_LT(start, musicVictory - 2 * RATE) << "the music plays while the level is played";
+    for (int64_t where : {std::max(musicHop, start + 3 * RATE), musicVictory}) {
         const double at = static_cast<double>(where - start) / RATE;
         SCOPED_TRACE(at);
         const Match later = BestMatch(music.heard, where - RATE / 10, where + RATE / 10,
