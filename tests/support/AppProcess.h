@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,17 +74,21 @@ class PrivateXServer {
 public:
     PrivateXServer() {
         for (int n = 140; n < 240; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
             _pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "/dev/null");
             if (_pid < 0) return;
             for (int i = 0; i < 250; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                int status;
+                if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                    _pid = -1; // lost a race for the number to another server
+                    break;
+                }
+                // The socket may be another test's server that won the race: the lock names its owner.
+                if (std::filesystem::exists(socket) && LockOwner(lock) == _pid) {
                     display = ":" + std::to_string(n);
                     return;
                 }
-                int status;
-                if (waitpid(_pid, &status, WNOHANG) == _pid) break; // lost a race for the number
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             Stop();
@@ -100,6 +105,13 @@ public:
     std::string display;
 
 private:
+    // The process id an X server's lock file holds, or -1.
+    static pid_t LockOwner(const std::string& lock) {
+        std::ifstream in(lock);
+        long pid = -1;
+        return in >> pid ? static_cast<pid_t>(pid) : -1;
+    }
+
     pid_t _pid = -1;
 };
 
