@@ -26,6 +26,8 @@ struct AppOptions {
     std::optional<std::filesystem::path> tour;
     std::filesystem::path shotsFolder;
     std::optional<std::filesystem::path> dataFolder;
+    // Where a tour writes its log of frames, states and the sound device's clock.
+    std::optional<std::filesystem::path> tourLog;
 };
 
 // The window loop, and the loop that renders frames into a PNG without showing a window.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <variant>
 
+#include "app/WindowSound.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -94,6 +95,7 @@ struct TourPlayer::Window {
 
     engine::Window window;
     engine::Engine engine;
+    WindowSound sound;
     engine::SpriteSource art;
     engine::Renderer renderer;
     engine::SdlInput input;
@@ -131,10 +133,15 @@ int TourPlayer::Run() {
                 break;
             }
         }
+        if (_options.tourLog) {
+            _log.open(*_options.tourLog, std::ios::trunc);
+            if (!_log) throw StepFailure("cannot write the tour log " + _options.tourLog->string(), 2);
+            _log << "# frame, tour line, game state, frames the sound device had mixed\n";
+        }
         _window = std::make_unique<Window>(_options);
-        engine::Audio::SetBackend(std::make_unique<engine::MixerAudio>());
         engine::Application::Reset();
         RegisterScenes(_window->art);
+        WindowSound::CreateAudioManager(game::GameScene::NAME);
         engine::SceneManager::Load(game::GameScene::NAME);
         engine::Log::Info("tour window open: " + _window->window.RendererName());
         Frame();
@@ -142,6 +149,7 @@ int TourPlayer::Run() {
             current = &steps[i];
             Play(steps[i]);
         }
+        WriteDevice();
         engine::Log::Info("tour finished after " + std::to_string(steps.size()) + " steps");
         _window.reset();
         return 0;
@@ -173,6 +181,7 @@ void TourPlayer::WriteSaves() {
 }
 
 void TourPlayer::Play(const TourStep& step) {
+    _line = step.line;
     switch (step.kind) {
     case TourStep::Kind::Save: // both done before the game started
     case TourStep::Kind::Size: break;
@@ -185,6 +194,10 @@ void TourPlayer::Play(const TourStep& step) {
         break;
     case TourStep::Kind::Until: Until(step); break;
     case TourStep::Kind::Shot: Shot(step); break;
+    case TourStep::Kind::Pace:
+        _realPace = step.number == 1;
+        _frameStart = SDL_GetPerformanceCounter();
+        break;
     }
 }
 
@@ -202,6 +215,29 @@ void TourPlayer::Frame() {
     _window->engine.Frame();
     _window->renderer.Draw();
     SDL_RenderPresent(_window->window.renderer());
+    ++_frames;
+    if (_log.is_open()) {
+        const game::GameManager* gm = game::GameManager::Instance.Get();
+        const auto* mixer = dynamic_cast<const engine::MixerAudio*>(&engine::Audio::Backend());
+        _log << _frames << ' ' << _line << ' ' << (gm ? game::GameStateName(gm->State) : "none") << ' '
+             << (mixer ? mixer->MixedFrames() : 0) << '\n';
+    }
+    if (_realPace) {
+        // Frames at the player's pace: the sound device plays in real time.
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - _frameStart) / frequency;
+        const double frame = 1.0 / TourScript::FRAMES_PER_SECOND;
+        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000.0));
+    }
+    _frameStart = SDL_GetPerformanceCounter();
+}
+
+void TourPlayer::WriteDevice() {
+    if (!_log.is_open()) return;
+    const auto* mixer = dynamic_cast<const engine::MixerAudio*>(&engine::Audio::Backend());
+    _log << "device " << (mixer ? mixer->DeviceFrequency() : 0) << ' ' << (mixer ? mixer->DeviceChannels() : 0) << '\n';
+    _log.flush();
+    if (!_log) throw StepFailure("cannot write the tour log " + _options.tourLog->string(), 2);
 }
 
 void TourPlayer::PressAt(float screenX, float screenY) {

@@ -3,6 +3,8 @@
 // mouse and a keyboard would put them there, every frame lasts 1/60 s of game time whatever the
 // machine's speed, so a tour shows the same moments on every run, and pictures are read back
 // from the window's own renderer.
+#include <cstdint>
+#include <fstream>
 #include <memory>
 
 #include "app/AppOptions.h"
@@ -33,12 +35,20 @@ private:
     void Key();
     void Until(const TourStep& step);
     void Shot(const TourStep& step);
+    void WriteDevice();
     void PressAt(float screenX, float screenY);
     bool InState(game::GameState state) const;
 
     AppOptions _options;
     TourScript _script;
     std::unique_ptr<Window> _window;
+    // The tour log (--tour-log): one line a frame, so that what the sound device recorded can be
+    // set against the moments of the game; the device's rate and channels at the end.
+    std::ofstream _log;
+    int64_t _frames = 0;
+    int _line = 0;
+    bool _realPace = false;
+    uint64_t _frameStart = 0;
 };
 
 } // namespace valkyn

@@ -135,6 +135,11 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
             step.kind = TourStep::Kind::Shot;
             if (!IsPictureName(w[1])) fail("'shot' needs a name of letters, digits, - and _, not '" + w[1] + "'");
             step.name = w[1];
+        } else if (command == "pace") {
+            arguments(1, 1);
+            step.kind = TourStep::Kind::Pace;
+            if (w[1] != "real" && w[1] != "fast") fail("'pace' is 'real' or 'fast', not '" + w[1] + "'");
+            step.number = w[1] == "real" ? 1 : 0;
         } else {
             fail("unknown command '" + command + "'");
         }

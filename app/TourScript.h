@@ -11,6 +11,9 @@
 //   wait SECONDS       let that much game time pass (frames of 1/60 s)
 //   until STATE [N]    play frames until the game is in STATE (a GameState name), at most N frames
 //   shot NAME          write NAME.png from the window's renderer into the pictures folder
+//   pace real|fast     real: from here on each frame also lasts at least 1/60 s on the clock, so
+//                      the sound keeps up with the pictures; fast (the start): frames follow at
+//                      once. Game time is the same either way.
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -23,10 +26,10 @@
 namespace valkyn {
 
 struct TourStep {
-    enum class Kind { Save, Seed, Size, Tap, Button, Key, Wait, Until, Shot };
+    enum class Kind { Save, Seed, Size, Tap, Button, Key, Wait, Until, Shot, Pace };
     Kind kind = Kind::Wait;
     int line = 0;
-    int number = 0;     // tap: the cell; wait and until: frames; size: the width
+    int number = 0;     // tap: the cell; wait and until: frames; size: the width; pace: 1 real, 0 fast
     int height = 0;     // size
     uint64_t seed = 0;
     std::string name;   // button, shot; key: "back"

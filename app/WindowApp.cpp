@@ -7,13 +7,12 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/WindowSound.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/device/Device.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/audio/MixerAudio.h"
 #include "engine/render/Application.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Renderer.h"
@@ -86,8 +85,8 @@ int WindowLoop(const AppOptions& o) {
         wo.software = o.software;
         engine::Window window(wo);
         engine::Engine engine;
-        // Real sound in the window; the device opens on the first sound played.
-        engine::Audio::SetBackend(std::make_unique<engine::MixerAudio>());
+        // Real sound: the device opens now and the effects render in the background.
+        WindowSound sound;
         engine::Application::Reset();
         engine::SpriteSource art(o.artFolder);
         art.SetRenderer(window.renderer());
@@ -112,6 +111,7 @@ int WindowLoop(const AppOptions& o) {
         // The run being played is recorded beside its save, so that a bug report can carry it.
         tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
         if (!CheckScene(FirstScene(o))) return 2;
+        WindowSound::CreateAudioManager(FirstScene(o));
         engine::SceneManager::Load(FirstScene(o));
         engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
 

@@ -42,6 +42,7 @@ void PrintHelp() {
         "  --data DIR          keep the saves in DIR instead of the player's data folder\n"
         "  --tour FILE         play the tour FILE in the window (needs --data) and write its pictures\n"
         "  --shots DIR         where a tour's pictures go (default: docs/screenshots)\n"
+        "  --tour-log FILE     a tour writes each frame's game state and sound device clock to FILE\n"
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
         "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
-            arg == "--tour" || arg == "--data" || arg == "--shots") {
+            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log") {
             if (i + 1 >= argc) return Fail(arg + " needs a value (try --help)");
             std::string value = argv[++i];
             if (arg == "--scene") {
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
                 options.dataFolder = value;
             } else if (arg == "--shots") {
                 options.shotsFolder = value;
+            } else if (arg == "--tour-log") {
+                options.tourLog = value;
             } else if (arg == "--frames") {
                 if (!ParseCount(value, 1, 1000000, options.frames))
                     return Fail("--frames needs a whole number from 1 to 1000000, not '" + value + "'");
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
         return Fail("unknown option '" + arg + "' (try --help)");
     }
     if (options.tour && options.screenshot) return Fail("--tour and --screenshot cannot be used together");
+    if (options.tourLog && !options.tour) return Fail("--tour-log needs --tour");
     // The built-in art folder may be missing from an install, and the game runs without it; a
     // folder asked for by name must be there.
     std::error_code ec;

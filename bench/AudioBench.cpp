@@ -1,4 +1,6 @@
-// What start-up pays to render the game's sounds (every effect and both music loops).
+// What rendering the game's sounds costs (every effect and both music loops): `valkyn sounds
+// --out` pays all of it; the window renders the effects in the background and each loop when it
+// is first played.
 #include <benchmark/benchmark.h>
 
 #include "engine/audio/Synth.h"

@@ -81,6 +81,7 @@ void Engine::Frame(float realDeltaSeconds) {
     _animators->Step();
     _tweens->Step();
     _world->FlushDestroyed();
+    Audio::Backend().Update();
 
     _inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -27,7 +27,7 @@ void Usage(std::ostream& out) {
 
 double PeakDb(const engine::AudioClip& clip) {
     float peak = 0.0f;
-    for (float s : clip.samples) peak = std::max(peak, std::fabs(s));
+    for (float s : clip.samples()) peak = std::max(peak, std::fabs(s));
     return peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY;
 }
 
@@ -49,6 +49,11 @@ int Play(const std::string& name, double seconds, std::ostream& out, std::ostrea
         return 1;
     }
     mixer.Play(1, clip, 1.0f, false);
+    // A long clip is made ready off this thread; the time it plays counts from its start.
+    while (mixer.IsWaiting(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mixer.Update();
+    }
     const double length = std::min<double>(clip->length(), seconds);
     Describe(out, *clip);
     std::this_thread::sleep_for(std::chrono::duration<double>(length + 0.2));

@@ -20,6 +20,9 @@ public:
     virtual void Stop(uint64_t source) = 0;
     virtual void SetVolume(uint64_t source, float volume) = 0;
     virtual bool IsPlaying(uint64_t source) = 0;
+    // Once a frame on the main thread, after the frame's updates: work a back end finishes
+    // between frames (a clip made ready off the main thread) is handed over here.
+    virtual void Update() {}
 };
 
 // Plays nothing and remembers every request with the engine's time.

@@ -4,8 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "engine/Log.h"
@@ -47,6 +49,9 @@ bool MixerAudio::Open() {
     _frequency = frequency;
     _deviceChannels = channels;
     _format = format;
+    _frameBytes = std::max(1, channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8);
+    _mixedFrames = 0;
+    Mix_SetPostMix(&MixerAudio::CountMixed, this);
     Mix_AllocateChannels(CHANNELS);
     Mix_GroupChannels(0, CHANNELS - 1, ONE_SHOT_GROUP);
     Mix_Volume(-1, MIX_MAX_VOLUME);
@@ -54,9 +59,18 @@ bool MixerAudio::Open() {
     return true;
 }
 
+void MixerAudio::CountMixed(void* self, uint8_t*, int bytes) {
+    auto* mixer = static_cast<MixerAudio*>(self);
+    mixer->_mixedFrames.fetch_add(static_cast<uint64_t>(bytes / mixer->_frameBytes), std::memory_order_relaxed);
+}
+
 void MixerAudio::Close() {
+    // The preparations hold nothing of the device; they end with their work.
+    _waiting.clear();
+    _preparing.clear();
     if (_state != State::Open) return;
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     for (auto& [clip, converted] : _chunks) Mix_FreeChunk(converted.chunk);
     _chunks.clear();
@@ -65,30 +79,32 @@ void MixerAudio::Close() {
     _state = State::Closed;
 }
 
-Mix_Chunk* MixerAudio::ChunkFor(const AudioClipPtr& clip) {
-    if (auto it = _chunks.find(clip.get()); it != _chunks.end()) return it->second.chunk;
-    if (clip->samples.empty() || clip->channels <= 0 || clip->channels > 8 || clip->sampleRate <= 0) return nullptr;
-
+std::vector<uint8_t> MixerAudio::Convert(const AudioClip& clip, uint16_t format, int channels, int frequency) {
+    if (clip.SampleCount() == 0 || clip.channels <= 0 || clip.channels > 8 || clip.sampleRate <= 0)
+        throw std::runtime_error("it holds no playable samples");
     // Float samples at the clip's rate and layout become the device's format, rate and layout.
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip->channels), clip->sampleRate, _format,
-                          static_cast<Uint8>(_deviceChannels), _frequency) < 0) {
-        Log::Error("Audio: clip '" + clip->name + "' cannot be converted: " + SDL_GetError());
-        return nullptr;
-    }
-    const size_t bytes = clip->samples.size() * sizeof(float);
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels), clip.sampleRate, format,
+                          static_cast<Uint8>(channels), frequency) < 0)
+        throw std::runtime_error(std::string("it cannot be converted: ") + SDL_GetError());
+    const std::vector<float>& samples = clip.samples();
+    const size_t bytes = samples.size() * sizeof(float);
+    std::vector<uint8_t> data(bytes * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::memcpy(data.data(), samples.data(), bytes);
+    cvt.len = static_cast<int>(bytes);
+    cvt.buf = data.data();
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
+        throw std::runtime_error(std::string("it cannot be converted: ") + SDL_GetError());
+    data.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+    data.shrink_to_fit();
+    return data;
+}
+
+Mix_Chunk* MixerAudio::Keep(const AudioClipPtr& clip, std::vector<uint8_t> data) {
+    if (auto it = _chunks.find(clip.get()); it != _chunks.end()) return it->second.chunk;
     Converted converted;
     converted.clip = clip;
-    converted.data.resize(bytes * static_cast<size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(converted.data.data(), clip->samples.data(), bytes);
-    cvt.len = static_cast<int>(bytes);
-    cvt.buf = converted.data.data();
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        Log::Error("Audio: clip '" + clip->name + "' cannot be converted: " + SDL_GetError());
-        return nullptr;
-    }
-    converted.data.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
-    converted.data.shrink_to_fit();
+    converted.data = std::move(data);
     converted.chunk = Mix_QuickLoad_RAW(converted.data.data(), static_cast<Uint32>(converted.data.size()));
     if (!converted.chunk) {
         Log::Error("Audio: clip '" + clip->name + "' cannot be loaded: " + Mix_GetError());
@@ -97,6 +113,25 @@ Mix_Chunk* MixerAudio::ChunkFor(const AudioClipPtr& clip) {
     Mix_Chunk* chunk = converted.chunk;
     _chunks.emplace(clip.get(), std::move(converted));
     return chunk;
+}
+
+Mix_Chunk* MixerAudio::ChunkFor(const AudioClipPtr& clip) {
+    if (auto it = _chunks.find(clip.get()); it != _chunks.end()) return it->second.chunk;
+    try {
+        return Keep(clip, Convert(*clip, _format, _deviceChannels, _frequency));
+    } catch (const std::exception& e) {
+        Log::Error("Audio: clip '" + clip->name + "' is not played: " + e.what());
+        return nullptr;
+    }
+}
+
+void MixerAudio::Prepare(const AudioClipPtr& clip) {
+    if (_preparing.contains(clip.get())) return;
+    const uint16_t format = _format;
+    const int channels = _deviceChannels, frequency = _frequency;
+    _preparing.emplace(clip.get(), Preparing{clip, std::async(std::launch::async, [clip, format, channels, frequency] {
+                                                  return Convert(*clip, format, channels, frequency);
+                                              })});
 }
 
 int MixerAudio::OwnChannel(uint64_t source) const {
@@ -127,14 +162,24 @@ void MixerAudio::PlayOneShot(uint64_t source, const AudioClipPtr& clip, float vo
 
 void MixerAudio::Play(uint64_t source, const AudioClipPtr& clip, float volume, bool loop) {
     if (!clip || !Open()) return;
-    Mix_Chunk* chunk = ChunkFor(clip);
-    if (!chunk) return;
+    _waiting.erase(source);
+    if (!_chunks.contains(clip.get()) && (!clip->IsRendered() || clip->length() > LONG_CLIP_SECONDS)) {
+        // What the source played before stops now, as it would for a clip that starts at once.
+        ReleaseChannel(source);
+        Prepare(clip);
+        _waiting[source] = {clip, volume, loop};
+        return;
+    }
+    if (Mix_Chunk* chunk = ChunkFor(clip)) StartOwn(source, chunk, clip->name, volume, loop);
+}
+
+void MixerAudio::StartOwn(uint64_t source, Mix_Chunk* chunk, const std::string& name, float volume, bool loop) {
     int channel = OwnChannel(source);
     if (channel < 0) {
         channel = Mix_GroupAvailable(ONE_SHOT_GROUP);
         if (channel < 0) channel = Mix_GroupOldest(ONE_SHOT_GROUP);
         if (channel < 0) {
-            Log::Error("Audio: every channel holds a source's own clip; '" + clip->name + "' is not played");
+            Log::Error("Audio: every channel holds a source's own clip; '" + name + "' is not played");
             return;
         }
         Mix_GroupChannel(channel, OWNED_GROUP);
@@ -145,18 +190,47 @@ void MixerAudio::Play(uint64_t source, const AudioClipPtr& clip, float volume, b
     Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
 }
 
+void MixerAudio::Update() {
+    if (_state != State::Open || _preparing.empty()) return;
+    for (auto it = _preparing.begin(); it != _preparing.end();) {
+        if (it->second.data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        try {
+            Keep(it->second.clip, it->second.data.get());
+        } catch (const std::exception& e) {
+            Log::Error("Audio: clip '" + it->second.clip->name + "' is not played: " + e.what());
+        }
+        it = _preparing.erase(it);
+    }
+    for (auto it = _waiting.begin(); it != _waiting.end();) {
+        if (_preparing.contains(it->second.clip.get())) {
+            ++it;
+            continue;
+        }
+        // Prepared, or failed with its reason logged.
+        auto chunk = _chunks.find(it->second.clip.get());
+        if (chunk != _chunks.end()) StartOwn(it->first, chunk->second.chunk, it->second.clip->name, it->second.volume, it->second.loop);
+        it = _waiting.erase(it);
+    }
+}
+
 void MixerAudio::Stop(uint64_t source) {
     if (_state != State::Open) return;
+    _waiting.erase(source);
     ReleaseChannel(source);
 }
 
 void MixerAudio::SetVolume(uint64_t source, float volume) {
     if (_state != State::Open) return;
+    if (auto it = _waiting.find(source); it != _waiting.end()) it->second.volume = volume;
     if (int channel = OwnChannel(source); channel >= 0) Mix_Volume(channel, MixerVolume(volume));
 }
 
 bool MixerAudio::IsPlaying(uint64_t source) {
     if (_state != State::Open) return false;
+    if (_waiting.contains(source)) return true;
     int channel = OwnChannel(source);
     return channel >= 0 && Mix_Playing(channel) != 0;
 }

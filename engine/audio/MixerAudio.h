@@ -2,8 +2,19 @@
 // Sound out of the speakers through SDL2_mixer. The device is opened on the first play, not
 // before, so tools and tests that never play a sound never touch it. When no device can be
 // opened the game plays on silently: one log line, then every request is ignored.
+//
+// A clip is converted to the device's format on its first play. A one-shot plays at once: its
+// samples are rendered then and there when they are not yet (effects are short, a few
+// milliseconds at most). A source's own clip whose samples are not rendered yet, or which is
+// long (the music loops), is rendered and converted on a thread of its own instead, so that no
+// frame waits for it; it starts at the first Update after that work is done, and until then the
+// source counts as playing, takes volume changes and can be stopped. A clip that cannot be made
+// ready is logged and not played.
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -17,6 +28,9 @@ public:
     // Channels mixed at once; one-shots take a free one, or the oldest one-shot's.
     static constexpr int CHANNELS = 32;
     static constexpr int FREQUENCY = 44100;
+    // A source's own clip longer than this is made ready off the main thread even when its
+    // samples are rendered: converting a minute of music takes a frame or more.
+    static constexpr float LONG_CLIP_SECONDS = 5.0f;
 
     MixerAudio() = default;
     ~MixerAudio() override;
@@ -28,6 +42,8 @@ public:
     void Stop(uint64_t source) override;
     void SetVolume(uint64_t source, float volume) override;
     bool IsPlaying(uint64_t source) override;
+    // Starts the own clips whose preparation has finished.
+    void Update() override;
 
     // Opens the device if that was not tried yet; true while sound goes out.
     bool Open();
@@ -37,6 +53,11 @@ public:
     // What the device was opened with (0 before it is open).
     int DeviceFrequency() const { return _frequency; }
     int DeviceChannels() const { return _deviceChannels; }
+    // The device's clock: frames (one sample per channel) mixed since it opened. What is played
+    // now is heard from about this frame on, one mixing buffer later.
+    uint64_t MixedFrames() const { return _mixedFrames.load(std::memory_order_relaxed); }
+    // A source's own clip is waiting for its preparation to finish.
+    bool IsWaiting(uint64_t source) const { return _waiting.contains(source); }
 
 private:
     enum class State { Closed, Open, Failed };
@@ -45,8 +66,24 @@ private:
         std::vector<uint8_t> data;
         Mix_Chunk* chunk = nullptr;
     };
+    struct Preparing {
+        AudioClipPtr clip;
+        std::future<std::vector<uint8_t>> data;
+    };
+    struct Waiting {
+        AudioClipPtr clip;
+        float volume;
+        bool loop;
+    };
+
+    // The clip's samples in the device's format; throws std::runtime_error when they cannot be.
+    static std::vector<uint8_t> Convert(const AudioClip& clip, uint16_t format, int channels, int frequency);
+    static void CountMixed(void* self, uint8_t* stream, int bytes);
 
     Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
+    Mix_Chunk* Keep(const AudioClipPtr& clip, std::vector<uint8_t> data);
+    void Prepare(const AudioClipPtr& clip);
+    void StartOwn(uint64_t source, Mix_Chunk* chunk, const std::string& name, float volume, bool loop);
     int OwnChannel(uint64_t source) const;
     void ReleaseChannel(uint64_t source);
     void Close();
@@ -55,7 +92,11 @@ private:
     int _frequency = 0;
     int _deviceChannels = 0;
     uint16_t _format = 0;
+    int _frameBytes = 0;
+    std::atomic<uint64_t> _mixedFrames{0};
     std::map<const AudioClip*, Converted> _chunks;
+    std::map<const AudioClip*, Preparing> _preparing;
+    std::map<uint64_t, Waiting> _waiting;      // own clips to start once prepared, by source
     std::map<uint64_t, int> _sourceChannels; // a source's own clip plays on its channel
 };
 

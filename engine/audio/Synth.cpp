@@ -386,10 +386,13 @@ std::vector<float> Synth::RenderVoice(const SynthVoice& v, int sampleRate) {
     return out;
 }
 
-AudioClip Synth::Render(const SynthRecipe& recipe, int sampleRate) {
+namespace {
+
+// Checks the recipe and gives the number of samples its clip has.
+size_t RecipeSamples(const SynthRecipe& recipe, int sampleRate) {
     if (sampleRate <= 0) throw std::invalid_argument("Synth: sample rate must be positive");
     if (recipe.voices.empty()) throw std::invalid_argument("Synth: " + recipe.name + ": a recipe needs a voice");
-    if (recipe.length < 0.0f || recipe.length > MAX_SECONDS)
+    if (recipe.length < 0.0f || recipe.length > Synth::MAX_SECONDS)
         throw std::invalid_argument("Synth: " + recipe.name + ": length must be in [0, 300] s");
     if (!(recipe.peak > 0.0f) || recipe.peak > 1.0f)
         throw std::invalid_argument("Synth: " + recipe.name + ": peak must be in (0, 1]");
@@ -400,53 +403,56 @@ AudioClip Synth::Render(const SynthRecipe& recipe, int sampleRate) {
         Validate(recipe.voices[i], recipe.name + " voice " + std::to_string(i));
         end = std::max(end, recipe.voices[i].start + recipe.voices[i].duration);
     }
-    const float length = recipe.length > 0.0f ? recipe.length : std::min(end + EchoTail(recipe.echo), MAX_SECONDS);
-
-    AudioClip clip;
-    clip.name = recipe.name;
-    clip.sampleRate = sampleRate;
-    clip.channels = 1;
-    clip.samples.assign(std::max<size_t>(1, SamplesFor(length, sampleRate)), 0.0f);
-    for (const SynthVoice& v : recipe.voices)
-        MixInto(clip.samples, SamplesFor(v.start, sampleRate), RenderVoice(v, sampleRate), 1.0f, false);
-
-    ApplyEcho(clip.samples, recipe.echo, sampleRate, false);
-    BlockDc(clip.samples, sampleRate, false);
-    // A short fade so a clip cut by its length (or by the DC filter's tail) ends in silence.
-    const size_t fade = std::min(clip.samples.size(), SamplesFor(0.004, sampleRate));
-    for (size_t i = 0; i < fade; ++i) clip.samples[clip.samples.size() - 1 - i] *= static_cast<float>(i) / fade;
-    Normalise(clip.samples, recipe.peak, recipe.name);
-    return clip;
+    const float length =
+        recipe.length > 0.0f ? recipe.length : std::min(end + EchoTail(recipe.echo), Synth::MAX_SECONDS);
+    return std::max<size_t>(1, SamplesFor(length, sampleRate));
 }
 
-AudioClip Synth::RenderSong(const SynthSong& song, int sampleRate) {
+std::vector<float> RenderRecipe(const SynthRecipe& recipe, int sampleRate) {
+    std::vector<float> samples(RecipeSamples(recipe, sampleRate), 0.0f);
+    for (const SynthVoice& v : recipe.voices)
+        MixInto(samples, SamplesFor(v.start, sampleRate), Synth::RenderVoice(v, sampleRate), 1.0f, false);
+
+    ApplyEcho(samples, recipe.echo, sampleRate, false);
+    BlockDc(samples, sampleRate, false);
+    // A short fade so a clip cut by its length (or by the DC filter's tail) ends in silence.
+    const size_t fade = std::min(samples.size(), SamplesFor(0.004, sampleRate));
+    for (size_t i = 0; i < fade; ++i) samples[samples.size() - 1 - i] *= static_cast<float>(i) / fade;
+    Normalise(samples, recipe.peak, recipe.name);
+    return samples;
+}
+
+// Checks the song, every note included, and gives the number of samples of its loop.
+size_t SongSamples(const SynthSong& song, int sampleRate) {
     if (sampleRate <= 0) throw std::invalid_argument("Synth: sample rate must be positive");
     if (!(song.tempo > 0.0f) || !(song.beats > 0.0f))
         throw std::invalid_argument("Synth: " + song.name + ": tempo and beats must be positive");
-    const float secondsPerBeat = 60.0f / song.tempo;
-    const float length = song.beats * secondsPerBeat;
-    if (length > MAX_SECONDS) throw std::invalid_argument("Synth: " + song.name + ": the loop is longer than 300 s");
+    const float length = song.beats * (60.0f / song.tempo);
+    if (length > Synth::MAX_SECONDS)
+        throw std::invalid_argument("Synth: " + song.name + ": the loop is longer than 300 s");
     if (!(song.peak > 0.0f) || song.peak > 1.0f)
         throw std::invalid_argument("Synth: " + song.name + ": peak must be in (0, 1]");
     if (song.notes.empty()) throw std::invalid_argument("Synth: " + song.name + ": a song needs notes");
     CheckEcho(song.echo, song.name);
     for (size_t i = 0; i < song.instruments.size(); ++i)
         Validate(song.instruments[i], song.name + " instrument " + std::to_string(i));
-
-    AudioClip clip;
-    clip.name = song.name;
-    clip.sampleRate = sampleRate;
-    clip.channels = 1;
-    clip.samples.assign(SamplesFor(length, sampleRate), 0.0f);
-    const size_t loopSamples = clip.samples.size();
-
-    // Songs repeat the same notes many times: each (instrument, pitch, length) renders once.
-    std::map<std::tuple<int, float, size_t>, std::vector<float>> rendered;
     for (const SynthNote& note : song.notes) {
         if (note.instrument < 0 || static_cast<size_t>(note.instrument) >= song.instruments.size())
             throw std::invalid_argument("Synth: " + song.name + ": a note names a missing instrument");
         if (!(note.beats > 0.0f) || note.beat < 0.0f || note.beat >= song.beats)
             throw std::invalid_argument("Synth: " + song.name + ": a note lies outside the loop");
+    }
+    return SamplesFor(length, sampleRate);
+}
+
+std::vector<float> RenderSongSamples(const SynthSong& song, int sampleRate) {
+    std::vector<float> samples(SongSamples(song, sampleRate), 0.0f);
+    const float secondsPerBeat = 60.0f / song.tempo;
+    const size_t loopSamples = samples.size();
+
+    // Songs repeat the same notes many times: each (instrument, pitch, length) renders once.
+    std::map<std::tuple<int, float, size_t>, std::vector<float>> rendered;
+    for (const SynthNote& note : song.notes) {
         const SynthVoice& instrument = song.instruments[note.instrument];
         const size_t noteSamples = SamplesFor(note.beats * secondsPerBeat + instrument.envelope.release, sampleRate);
         auto key = std::make_tuple(note.instrument, note.pitch, noteSamples);
@@ -456,20 +462,42 @@ AudioClip Synth::RenderSong(const SynthSong& song, int sampleRate) {
             v.start = 0.0f;
             v.duration = static_cast<float>(noteSamples) / static_cast<float>(sampleRate);
             if (v.wave != Waveform::Noise) {
-                float f = MidiToFrequency(note.pitch);
+                float f = Synth::MidiToFrequency(note.pitch);
                 if (v.frequencyEnd > 0.0f) v.frequencyEnd = f * (instrument.frequencyEnd / instrument.frequency);
                 v.frequency = f;
             }
-            it = rendered.emplace(key, RenderVoice(v, sampleRate)).first;
+            it = rendered.emplace(key, Synth::RenderVoice(v, sampleRate)).first;
         }
-        MixInto(clip.samples, SamplesFor(note.beat * secondsPerBeat, sampleRate) % loopSamples, it->second,
-                note.velocity, true);
+        MixInto(samples, SamplesFor(note.beat * secondsPerBeat, sampleRate) % loopSamples, it->second, note.velocity,
+                true);
     }
 
-    ApplyEcho(clip.samples, song.echo, sampleRate, true);
-    BlockDc(clip.samples, sampleRate, true);
-    Normalise(clip.samples, song.peak, song.name);
-    return clip;
+    ApplyEcho(samples, song.echo, sampleRate, true);
+    BlockDc(samples, sampleRate, true);
+    Normalise(samples, song.peak, song.name);
+    return samples;
+}
+
+} // namespace
+
+AudioClip Synth::Render(const SynthRecipe& recipe, int sampleRate) {
+    return AudioClip(recipe.name, sampleRate, 1, RenderRecipe(recipe, sampleRate));
+}
+
+AudioClip Synth::RenderSong(const SynthSong& song, int sampleRate) {
+    return AudioClip(song.name, sampleRate, 1, RenderSongSamples(song, sampleRate));
+}
+
+AudioClip Synth::Defer(const SynthRecipe& recipe, int sampleRate) {
+    const size_t count = RecipeSamples(recipe, sampleRate);
+    return AudioClip::Deferred(recipe.name, sampleRate, 1, count,
+                               [recipe, sampleRate] { return RenderRecipe(recipe, sampleRate); });
+}
+
+AudioClip Synth::DeferSong(const SynthSong& song, int sampleRate) {
+    const size_t count = SongSamples(song, sampleRate);
+    return AudioClip::Deferred(song.name, sampleRate, 1, count,
+                               [song, sampleRate] { return RenderSongSamples(song, sampleRate); });
 }
 
 } // namespace engine

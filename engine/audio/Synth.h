@@ -22,6 +22,11 @@ public:
     // A seamless loop: played end to start, the samples run on as if the song continued.
     static AudioClip RenderSong(const SynthSong& song, int sampleRate = SAMPLE_RATE);
 
+    // The clips Render and RenderSong make, with their samples rendered on first need (see
+    // AudioClip). The recipe is checked at once and throws as the renders do.
+    static AudioClip Defer(const SynthRecipe& recipe, int sampleRate = SAMPLE_RATE);
+    static AudioClip DeferSong(const SynthSong& song, int sampleRate = SAMPLE_RATE);
+
     // One voice on its own, unscaled, `duration` long, starting at sample 0.
     static std::vector<float> RenderVoice(const SynthVoice& voice, int sampleRate = SAMPLE_RATE);
 

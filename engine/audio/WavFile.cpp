@@ -32,9 +32,10 @@ uint32_t Get(const std::string& in, size_t at, int bytes) {
 std::string WavFile::Encode(const AudioClip& clip) {
     if (clip.sampleRate <= 0 || clip.channels <= 0 || clip.channels > 8)
         throw std::runtime_error("WAV: clip '" + clip.name + "' has no valid rate or channel count");
-    if (clip.samples.size() % static_cast<size_t>(clip.channels) != 0)
+    const std::vector<float>& samples = clip.samples();
+    if (samples.size() % static_cast<size_t>(clip.channels) != 0)
         throw std::runtime_error("WAV: clip '" + clip.name + "' has a partial frame");
-    const uint64_t dataBytes = clip.samples.size() * 2u;
+    const uint64_t dataBytes = samples.size() * 2u;
     if (dataBytes > 0xFFFFFFFFull - 36u) throw std::runtime_error("WAV: clip '" + clip.name + "' is too long");
     const auto channels = static_cast<uint16_t>(clip.channels);
     const auto rate = static_cast<uint32_t>(clip.sampleRate);
@@ -54,7 +55,7 @@ std::string WavFile::Encode(const AudioClip& clip) {
     Put16(out, 16);
     out += "data";
     Put32(out, static_cast<uint32_t>(dataBytes));
-    for (float s : clip.samples) {
+    for (float s : samples) {
         float c = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
         auto v = static_cast<int16_t>(std::lround(c * 32767.0f));
         Put16(out, static_cast<uint16_t>(v));
@@ -65,8 +66,7 @@ std::string WavFile::Encode(const AudioClip& clip) {
 AudioClip WavFile::Decode(const std::string& bytes, std::string name) {
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
         throw std::runtime_error("WAV: not a RIFF/WAVE file");
-    AudioClip clip;
-    clip.name = std::move(name);
+    int channels = 0, rate = 0;
     bool haveFormat = false;
     size_t at = 12;
     while (at + 8 <= bytes.size()) {
@@ -78,18 +78,18 @@ AudioClip WavFile::Decode(const std::string& bytes, std::string name) {
             if (size < 16) throw std::runtime_error("WAV: short format chunk");
             if (Get(bytes, body, 2) != 1 || Get(bytes, body + 14, 2) != 16)
                 throw std::runtime_error("WAV: only 16-bit PCM is read");
-            clip.channels = static_cast<int>(Get(bytes, body + 2, 2));
-            clip.sampleRate = static_cast<int>(Get(bytes, body + 4, 4));
-            if (clip.channels <= 0 || clip.sampleRate <= 0) throw std::runtime_error("WAV: bad rate or channels");
+            channels = static_cast<int>(Get(bytes, body + 2, 2));
+            rate = static_cast<int>(Get(bytes, body + 4, 4));
+            if (channels <= 0 || rate <= 0) throw std::runtime_error("WAV: bad rate or channels");
             haveFormat = true;
         } else if (id == "data") {
             if (!haveFormat) throw std::runtime_error("WAV: data before format");
-            clip.samples.resize(size / 2);
-            for (size_t i = 0; i < clip.samples.size(); ++i) {
+            std::vector<float> samples(size / 2);
+            for (size_t i = 0; i < samples.size(); ++i) {
                 auto v = static_cast<int16_t>(Get(bytes, body + 2 * i, 2));
-                clip.samples[i] = static_cast<float>(v) / 32767.0f;
+                samples[i] = static_cast<float>(v) / 32767.0f;
             }
-            return clip;
+            return AudioClip(std::move(name), rate, channels, std::move(samples));
         }
         at = body + size + (size & 1u);
     }

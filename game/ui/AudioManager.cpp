@@ -7,6 +7,14 @@
 
 namespace game {
 
+namespace {
+constexpr const char* MAIN_MENU = "MainMenu";
+}
+
+BgmType AudioManager::BgmTypeFor(const std::string& sceneName) {
+    return sceneName == MAIN_MENU ? BgmType::Menu : BgmType::Game;
+}
+
 AudioSettings AudioManager::CurrentSettings() {
     const auto& settings = game::SaveSystem::CurrentSettingsSave;
     return settings ? AudioSettings{settings->Audio, settings->Music} : AudioSettings{};

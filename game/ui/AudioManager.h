@@ -56,6 +56,8 @@ public:
     // both are on, as in a new record.
     static AudioSettings CurrentSettings();
     static BgmType CurrentBgmType() { return _currentBgmType; }
+    // The track of a scene: the menu's for the main menu, the game's for any other.
+    static BgmType BgmTypeFor(const std::string& sceneName);
     static bool MusicStarted() { return _playing; }
     float FadeTime() const { return _fadeTime; }
     float BgmVolume() const { return _bgmVolume; }

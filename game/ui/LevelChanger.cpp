@@ -9,10 +9,6 @@
 
 namespace game {
 
-namespace {
-constexpr const char* MAIN_MENU = "MainMenu";
-}
-
 void LevelChanger::Awake() {
     Instance = this;
     // The curtain takes up every scene change the rules ask for.
@@ -48,7 +44,7 @@ engine::Routine LevelChanger::FadeToLevelRoutine(std::string sceneName, bool loa
     if (Animator) Animator->SetTrigger("ShowLoader");
     if (!loadScene) co_return;
     if (AudioManager* audio = AudioManager::Instance)
-        audio->PlayBgm(sceneName == MAIN_MENU ? BgmType::Menu : BgmType::Game);
+        audio->PlayBgm(AudioManager::BgmTypeFor(sceneName));
     co_await engine::Wait{LOAD_DELAY};
     if (Animator) {
         Animator->SetTrigger("LevelReady");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,14 +21,27 @@ using engine::AudioClip;
 using engine::AudioClipPtr;
 using engine::MixerAudio;
 
+std::vector<float> Sine(float seconds, int rate) {
+    std::vector<float> samples(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.8f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / rate);
+    return samples;
+}
+
+// Not at the device's rate: the back end converts.
 AudioClipPtr Tone(const char* name, float seconds, int rate = 22050) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
-    clip->sampleRate = rate;  // not the device's rate: the back end converts
-    clip->samples.resize(static_cast<size_t>(seconds * rate));
-    for (size_t i = 0; i < clip->samples.size(); ++i)
-        clip->samples[i] = 0.8f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / rate);
-    return clip;
+    return std::make_shared<AudioClip>(name, rate, 1, Sine(seconds, rate));
+}
+
+// The same tone, its samples rendered when first asked for; the render notes its thread.
+AudioClipPtr DeferredTone(const char* name, float seconds, std::atomic<std::thread::id>& renderedOn, int delayMs = 0) {
+    const int rate = 22050;
+    return std::make_shared<AudioClip>(AudioClip::Deferred(name, rate, 1, static_cast<size_t>(seconds * rate),
+                                                           [seconds, rate, delayMs, &renderedOn] {
+                                                               renderedOn = std::this_thread::get_id();
+                                                               std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                                                               return Sine(seconds, rate);
+                                                           }));
 }
 
 class MixerAudioTest : public ::testing::Test {
@@ -120,6 +134,59 @@ TEST_F(MixerAudioTest, WithoutADeviceItLogsOnceAndStaysSilent) {
     EXPECT_FALSE(mixer.IsPlaying(2));
     ASSERT_EQ(_log.size(), 1u);
     EXPECT_NE(_log[0].find("no sound device"), std::string::npos) << _log[0];
+}
+
+TEST_F(MixerAudioTest, AnOwnClipNotYetRenderedIsMadeReadyOffTheCallersThreadAndStartsAtAnUpdate) {
+    std::atomic<std::thread::id> renderedOn;
+    {
+        MixerAudio mixer;
+        auto clip = DeferredTone("music", 0.4f, renderedOn);
+        mixer.Play(3, clip, 1.0f, false);
+        EXPECT_TRUE(mixer.IsWaiting(3));
+        EXPECT_TRUE(mixer.IsPlaying(3)) << "a source waiting for its clip counts as playing";
+        for (int i = 0; i < 500 && mixer.IsWaiting(3); ++i) {
+            Wait(10);
+            mixer.Update();
+        }
+        ASSERT_FALSE(mixer.IsWaiting(3));
+        EXPECT_TRUE(clip->IsRendered());
+        EXPECT_NE(renderedOn.load(), std::this_thread::get_id());
+        EXPECT_TRUE(mixer.IsPlaying(3));
+        Wait(600);
+        EXPECT_FALSE(mixer.IsPlaying(3));
+    }
+    EXPECT_GT(LoudestWritten(), 20000) << "the clip was heard once ready";
+}
+
+TEST_F(MixerAudioTest, AWaitingClipStoppedBeforeItIsReadyIsNeverHeard) {
+    std::atomic<std::thread::id> renderedOn;
+    {
+        MixerAudio mixer;
+        mixer.Play(3, DeferredTone("music", 0.3f, renderedOn, 100), 1.0f, true);
+        mixer.SetVolume(3, 0.5f);
+        mixer.Stop(3);
+        EXPECT_FALSE(mixer.IsPlaying(3));
+        for (int i = 0; i < 40; ++i) {
+            Wait(10);
+            mixer.Update();
+        }
+        EXPECT_FALSE(mixer.IsPlaying(3));
+        Wait(200);
+    }
+    EXPECT_EQ(LoudestWritten(), 0);
+}
+
+TEST_F(MixerAudioTest, AOneShotNotYetRenderedIsRenderedAndPlayedAtOnce) {
+    std::atomic<std::thread::id> renderedOn;
+    {
+        MixerAudio mixer;
+        auto clip = DeferredTone("hop", 0.2f, renderedOn);
+        mixer.PlayOneShot(1, clip, 1.0f);
+        EXPECT_TRUE(clip->IsRendered());
+        EXPECT_EQ(renderedOn.load(), std::this_thread::get_id());
+        Wait(400);
+    }
+    EXPECT_GT(LoudestWritten(), 20000);
 }
 
 } // namespace

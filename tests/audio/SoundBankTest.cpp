@@ -70,7 +70,7 @@ TEST(SoundBank, EverySoundTheGameNamesIsThereOnceUnderItsName) {
 TEST(SoundBank, EveryClipIsCleanAndFitsItsUse) {
     for (const auto& clip : SoundBank::Instance().Clips()) {
         SCOPED_TRACE(clip->name);
-        const auto& s = clip->samples;
+        const auto& s = clip->samples();
         ASSERT_FALSE(s.empty());
         const Use use = Uses().at(clip->name);
         EXPECT_GE(clip->length(), use.minSeconds);
@@ -113,9 +113,9 @@ TEST(SoundBank, RenderingGivesTheSameSamplesEveryTime) {
     for (size_t i = 0; i < fresh.size(); ++i) {
         SCOPED_TRACE(fresh[i]->name);
         ASSERT_EQ(fresh[i]->name, cached[i]->name);
-        ASSERT_EQ(fresh[i]->samples.size(), cached[i]->samples.size());
-        EXPECT_EQ(std::memcmp(fresh[i]->samples.data(), cached[i]->samples.data(),
-                              fresh[i]->samples.size() * sizeof(float)),
+        ASSERT_EQ(fresh[i]->samples().size(), cached[i]->samples().size());
+        EXPECT_EQ(std::memcmp(fresh[i]->samples().data(), cached[i]->samples().data(),
+                              fresh[i]->samples().size() * sizeof(float)),
                   0);
     }
 }

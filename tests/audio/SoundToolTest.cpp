@@ -25,8 +25,8 @@ TEST(SoundTool, WritesEverySoundAsAWavFileThatReadsBackTheSame) {
         EXPECT_NE(out.str().find(file.string()), std::string::npos);
         engine::AudioClip back = engine::WavFile::Decode(engine::ReadFile(file, 64u << 20));
         EXPECT_EQ(back.sampleRate, clip->sampleRate);
-        ASSERT_EQ(back.samples.size(), clip->samples.size());
-        EXPECT_NEAR(back.samples[back.samples.size() / 3], clip->samples[clip->samples.size() / 3], 1e-4f);
+        ASSERT_EQ(back.samples().size(), clip->samples().size());
+        EXPECT_NEAR(back.samples()[back.samples().size() / 3], clip->samples()[clip->samples().size() / 3], 1e-4f);
     }
     std::filesystem::remove_all(dir.parent_path());
 }

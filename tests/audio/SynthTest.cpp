@@ -63,31 +63,31 @@ TEST(Synth, SineHasItsPitchLengthAndPeak) {
     EXPECT_EQ(clip.channels, 1);
     EXPECT_EQ(clip.sampleRate, Synth::SAMPLE_RATE);
     EXPECT_NEAR(clip.length(), 0.5f, 1.0f / Synth::SAMPLE_RATE);
-    EXPECT_NEAR(Peak(clip.samples), 0.6f, 1e-6f);
-    EXPECT_NEAR(UpwardZeroCrossings(clip.samples, 0, clip.samples.size()), 220, 2);
+    EXPECT_NEAR(Peak(clip.samples()), 0.6f, 1e-6f);
+    EXPECT_NEAR(UpwardZeroCrossings(clip.samples(), 0, clip.samples().size()), 220, 2);
 }
 
 TEST(Synth, PitchSweepMovesFromStartToEndFrequency) {
     SynthVoice v = Voice(Waveform::Sine, 200.0f, 1.0f);
     v.frequencyEnd = 800.0f;
     AudioClip clip = Synth::Render(One(v));
-    const size_t tenth = clip.samples.size() / 10;
+    const size_t tenth = clip.samples().size() / 10;
     // f(t) = 200 * 4^t, so the first tenth holds 200 (4^0.1 - 1) / ln 4 cycles, the last 200 (4 - 4^0.9) / ln 4.
-    EXPECT_NEAR(UpwardZeroCrossings(clip.samples, 0, tenth), 21.5, 2);
-    EXPECT_NEAR(UpwardZeroCrossings(clip.samples, clip.samples.size() - tenth, clip.samples.size()), 74.7, 2);
+    EXPECT_NEAR(UpwardZeroCrossings(clip.samples(), 0, tenth), 21.5, 2);
+    EXPECT_NEAR(UpwardZeroCrossings(clip.samples(), clip.samples().size() - tenth, clip.samples().size()), 74.7, 2);
 }
 
 TEST(Synth, WaveformsAndFiltersShapeTheSpectrum) {
-    const float sine = Roughness(Synth::Render(One(Voice(Waveform::Sine, 220.0f, 0.3f))).samples);
-    const float saw = Roughness(Synth::Render(One(Voice(Waveform::Saw, 220.0f, 0.3f))).samples);
+    const float sine = Roughness(Synth::Render(One(Voice(Waveform::Sine, 220.0f, 0.3f))).samples());
+    const float saw = Roughness(Synth::Render(One(Voice(Waveform::Saw, 220.0f, 0.3f))).samples());
     EXPECT_GT(saw, 2.0f * sine) << "a saw carries far more upper harmonics than a sine";
 
     SynthVoice noise = Voice(Waveform::Noise, 1.0f, 0.3f);
-    const float white = Roughness(Synth::Render(One(noise)).samples);
+    const float white = Roughness(Synth::Render(One(noise)).samples());
     noise.filter = {FilterType::LowPass, 400.0f, 0.0f, 0.7f};
-    const float low = Roughness(Synth::Render(One(noise)).samples);
+    const float low = Roughness(Synth::Render(One(noise)).samples());
     noise.filter = {FilterType::HighPass, 6000.0f, 0.0f, 0.7f};
-    const float high = Roughness(Synth::Render(One(noise)).samples);
+    const float high = Roughness(Synth::Render(One(noise)).samples());
     EXPECT_LT(low, white / 5.0f);
     EXPECT_GT(high, white);
 }
@@ -96,11 +96,11 @@ TEST(Synth, EnvelopeStartsAndEndsInSilenceAndDecays) {
     SynthVoice v = Voice(Waveform::Square, 330.0f, 0.4f);
     v.envelope = {0.01f, 0.1f, 0.0f, 0.02f};
     AudioClip clip = Synth::Render(One(v));
-    EXPECT_LT(std::fabs(clip.samples.front()), 1e-3f);
-    EXPECT_LT(std::fabs(clip.samples.back()), 1e-3f);
-    const size_t n = clip.samples.size();
-    std::vector<float> early(clip.samples.begin() + n / 20, clip.samples.begin() + n / 10);
-    std::vector<float> late(clip.samples.begin() + n / 2, clip.samples.begin() + 6 * n / 10);
+    EXPECT_LT(std::fabs(clip.samples().front()), 1e-3f);
+    EXPECT_LT(std::fabs(clip.samples().back()), 1e-3f);
+    const size_t n = clip.samples().size();
+    std::vector<float> early(clip.samples().begin() + n / 20, clip.samples().begin() + n / 10);
+    std::vector<float> late(clip.samples().begin() + n / 2, clip.samples().begin() + 6 * n / 10);
     EXPECT_GT(Peak(early), 10.0f * Peak(late));
 }
 
@@ -110,8 +110,8 @@ TEST(Synth, EchoRepeatsTheSoundAfterItsDelay) {
     r.echo = {0.1f, 0.0f, 0.5f};
     AudioClip clip = Synth::Render(r);
     auto window = [&](float from, float to) {
-        return std::vector<float>(clip.samples.begin() + static_cast<long>(from * clip.sampleRate),
-                                  clip.samples.begin() + static_cast<long>(to * clip.sampleRate));
+        return std::vector<float>(clip.samples().begin() + static_cast<long>(from * clip.sampleRate),
+                                  clip.samples().begin() + static_cast<long>(to * clip.sampleRate));
     };
     EXPECT_NEAR(Peak(window(0.1f, 0.12f)) / Peak(window(0.0f, 0.02f)), 0.5f, 0.05f);
     EXPECT_LT(Peak(window(0.04f, 0.09f)), 0.01f);
@@ -123,10 +123,10 @@ TEST(Synth, RenderingIsDeterministicAndSeedsChangeNoise) {
     SynthRecipe r = One(noise);
     r.voices.push_back(Voice(Waveform::Saw, 110.0f, 0.2f));
     AudioClip a = Synth::Render(r), b = Synth::Render(r);
-    ASSERT_EQ(a.samples.size(), b.samples.size());
-    EXPECT_EQ(std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)), 0);
+    ASSERT_EQ(a.samples().size(), b.samples().size());
+    EXPECT_EQ(std::memcmp(a.samples().data(), b.samples().data(), a.samples().size() * sizeof(float)), 0);
     r.voices[0].seed = 99;
-    EXPECT_NE(Synth::Render(r).samples, a.samples);
+    EXPECT_NE(Synth::Render(r).samples(), a.samples());
 }
 
 TEST(Synth, RefusesRecipesThatCannotRender) {
@@ -163,12 +163,12 @@ TEST(Synth, SongLoopHasItsLengthAndCarriesTailsRoundToTheStart) {
     // The only note starts half a beat before the end and rings on past it.
     song.notes = {{0, 7.5f, 1.0f, 69.0f, 1.0f}};
     AudioClip clip = Synth::RenderSong(song);
-    EXPECT_EQ(clip.samples.size(), static_cast<size_t>(4 * Synth::SAMPLE_RATE));
-    std::vector<float> start(clip.samples.begin(), clip.samples.begin() + Synth::SAMPLE_RATE / 2);
+    EXPECT_EQ(clip.samples().size(), static_cast<size_t>(4 * Synth::SAMPLE_RATE));
+    std::vector<float> start(clip.samples().begin(), clip.samples().begin() + Synth::SAMPLE_RATE / 2);
     EXPECT_GT(Peak(start), 0.1f) << "the note's tail continues at the loop's start";
-    const size_t n = clip.samples.size();
-    EXPECT_LT(std::fabs(clip.samples[0] - clip.samples[n - 1]), 0.05f);
-    std::vector<float> middle(clip.samples.begin() + n / 2, clip.samples.begin() + 3 * n / 4);
+    const size_t n = clip.samples().size();
+    EXPECT_LT(std::fabs(clip.samples()[0] - clip.samples()[n - 1]), 0.05f);
+    std::vector<float> middle(clip.samples().begin() + n / 2, clip.samples().begin() + 3 * n / 4);
     EXPECT_LT(Peak(middle), 1e-3f) << "nothing sounds between the tail and the note";
 }
 
@@ -176,7 +176,7 @@ TEST(Synth, SongNotesRenderAtTheirPitchAndRefuseBadNotes) {
     SynthSong song = PluckSong();
     song.notes = {{0, 0.0f, 4.0f, 81.0f, 1.0f}};  // A5, two seconds
     AudioClip clip = Synth::RenderSong(song);
-    EXPECT_NEAR(UpwardZeroCrossings(clip.samples, 0, Synth::SAMPLE_RATE), 880, 3);
+    EXPECT_NEAR(UpwardZeroCrossings(clip.samples(), 0, Synth::SAMPLE_RATE), 880, 3);
 
     song.notes = {{1, 0.0f, 1.0f, 60.0f, 1.0f}};
     EXPECT_THROW(Synth::RenderSong(song), std::invalid_argument) << "missing instrument";

@@ -44,8 +44,8 @@ TEST(WavFile, SamplesSurviveTheRoundTripAndOutOfRangeValuesAreClamped) {
     EXPECT_EQ(back.sampleRate, 44100);
     EXPECT_EQ(back.channels, 1);
     const std::vector<float> expected = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.123456f};
-    ASSERT_EQ(back.samples.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back.samples[i], expected[i], 0.5f / 32767.0f) << i;
+    ASSERT_EQ(back.samples().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back.samples()[i], expected[i], 0.5f / 32767.0f) << i;
 }
 
 TEST(WavFile, RefusesWhatItCannotRead) {
@@ -70,8 +70,8 @@ TEST(WavFile, WritesTheFileInPlace) {
     AudioClip clip{"tone", 8000, 1, std::vector<float>(800, -0.75f)};
     WavFile::Write(dir / "tone.wav", clip);
     AudioClip back = WavFile::Decode(engine::ReadFile(dir / "tone.wav"));
-    EXPECT_EQ(back.samples.size(), 800u);
-    EXPECT_NEAR(back.samples[400], -0.75f, 1e-4f);
+    EXPECT_EQ(back.samples().size(), 800u);
+    EXPECT_NEAR(back.samples()[400], -0.75f, 1e-4f);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left behind";
     std::filesystem::remove_all(dir);

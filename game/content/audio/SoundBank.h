@@ -1,5 +1,6 @@
 #pragma once
-// Every sound of the game, rendered from its recipe once and kept in memory for the process.
+// Every sound of the game, made from its recipe and kept in memory for the process. A clip is
+// rendered on first need (see AudioClip), so a tool that plays nothing renders nothing.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,13 @@ namespace game {
 
 class SoundBank {
 public:
-    // Renders every clip on first use (start-up calls it, so play never waits for it).
+    // Names every clip on first use; renders none.
     static const SoundBank& Instance();
 
-    // Renders every effect and both music loops afresh, in name order of the recipes.
+    // Renders every effect and both music loops afresh, in the order of the recipes.
     static std::vector<engine::AudioClipPtr> RenderAll();
+    // The same clips, their recipes checked and their samples not rendered yet.
+    static std::vector<engine::AudioClipPtr> DeferAll();
 
     // The clip of that name; throws std::out_of_range naming it when there is none.
     engine::AudioClipPtr Get(std::string_view name) const;

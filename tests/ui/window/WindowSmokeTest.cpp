@@ -4,77 +4,20 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <fstream>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/AppProcess.h"
 
 namespace valkyn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program with extra environment settings (NAME=value; a bare NAME removes it) and
-// returns its exit status, or -1 when it could not run or was killed.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "") {
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        bool replaced = false;
-        for (const std::string& x : env) {
-            std::string name = x.substr(0, x.find('='));
-            if (kv.rfind(name + "=", 0) == 0) replaced = true;
-        }
-        if (!replaced) envStore.push_back(kv);
-    }
-    for (const std::string& x : env)
-        if (x.find('=') != std::string::npos) envStore.push_back(x);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!out.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid, int timeoutSeconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-int RunApp(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
-           int timeoutSeconds = 120) {
-    pid_t pid = Spawn(args, env, out);
-    return pid < 0 ? -1 : Wait(pid, timeoutSeconds);
-}
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p);
@@ -91,50 +34,6 @@ protected:
     ~AppTest() override { fs::remove_all(dir); }
     fs::path dir;
     const std::string app = VALKYN_APP;
-};
-
-// An X server of its own on a display number nobody uses, stopped with the test.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        for (int n = 140; n < 240; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            _pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "/dev/null");
-            if (_pid < 0) return;
-            for (int i = 0; i < 250; ++i) {
-                // The socket alone may be another test's server that took the number first: the
-                // lock file names the server that owns the display.
-                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && LockOwner(n) == _pid) {
-                    display = ":" + std::to_string(n);
-                    return;
-                }
-                int status;
-                if (waitpid(_pid, &status, WNOHANG) == _pid) break; // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            Stop();
-        }
-    }
-    ~PrivateXServer() { Stop(); }
-    void Stop() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            Wait(_pid, 10);
-            _pid = -1;
-        }
-    }
-    std::string display;
-
-private:
-    static pid_t LockOwner(int n) {
-        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
-        long pid = -1;
-        lock >> pid;
-        return lock ? static_cast<pid_t>(pid) : -1;
-    }
-
-    pid_t _pid = -1;
 };
 
 TEST_F(AppTest, TheWindowOpensRendersAndClosesUnderAnXServer) {
@@ -184,6 +83,7 @@ TEST_F(AppTest, BadScreenshotRequestsFailWithOneLineAndStatusTwo) {
         {{"--screenshot", (dir / "x.png").string(), "--scene", "nowhere"}, "unknown scene 'nowhere'"},
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--size", "12x"}, "--size needs"},
+        {{"--tour-log", (dir / "x.log").string()}, "--tour-log needs --tour"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{app};
@@ -291,6 +191,7 @@ TEST_F(TourTest, BadToursFailWithOneLineNamingTheLineAndStatusTwo) {
         {"until Victory 0\n", "line 1: 'until' needs a frame limit"},
         {"shot ../outside\n", "line 1: 'shot' needs a name of letters"},
         {"key home\n", "line 1: 'key' knows only 'back'"},
+        {"pace slow\n", "line 1: 'pace' is 'real' or 'fast', not 'slow'"},
         {"size 12x400\n", "line 1: 'size' needs WIDTHxHEIGHT"},
         {"wait 1\nsize 800x600\n", "line 2: 'size' comes before the first step of play"},
         {"wait 1\nsave board.json\n", "line 2: 'save' comes before the first step of play"},
