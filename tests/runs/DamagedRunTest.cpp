@@ -23,6 +23,7 @@
 #include "game/units/Health.h"
 #include "game/units/Player.h"
 #include "tests/models/SampleSaves.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/GameHarness.h"
 #include "tools/PlayTool.h"
 
@@ -117,23 +118,10 @@ TEST(DamagedRun, AFileHoldingAnotherRunIsNotSetAsideWhenALevelFails) {
     EXPECT_EQ(h.Map()->Level, 1);
 }
 
-class Folder {
+// A folder of the test's own.
+class Folder : public valkyn::test::TempFolder {
 public:
-    Folder() {
-        static std::atomic<int> counter{0};
-        _path = fs::temp_directory_path() /
-                ("valkyn-tome-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(_path);
-        fs::create_directories(_path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    const fs::path& path() const { return _path; }
-
-private:
-    fs::path _path;
+    Folder() : TempFolder("valkyn-tome") {}
 };
 
 // The hero carries the tome with one heart of three, at a level not played yet: a fresh level

@@ -24,6 +24,7 @@
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
 #include "tests/models/SampleSaves.h"
+#include "tests/support/TempFolder.h"
 #include "tools/PlayTool.h"
 
 namespace {
@@ -36,23 +37,10 @@ using game::PlayerSave;
 using game::SaveValidation;
 using ::testing::HasSubstr;
 
-class Folder {
+// A folder of the test's own.
+class Folder : public valkyn::test::TempFolder {
 public:
-    Folder() {
-        static std::atomic<int> counter{0};
-        _path = fs::temp_directory_path() /
-                ("valkyn-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(_path);
-        fs::create_directories(_path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    const fs::path& path() const { return _path; }
-
-private:
-    fs::path _path;
+    Folder() : TempFolder("valkyn-hostile") {}
 };
 
 std::vector<fs::path> Damaged(const fs::path& dir) {

@@ -13,29 +13,17 @@
 #include <vector>
 
 #include "engine/Random.h"
+#include "tests/support/TempFolder.h"
 #include "tools/PlayTool.h"
 
 namespace {
 
 using tools::PlaySession;
 
-class Folder {
+// A folder of the test's own.
+class Folder : public valkyn::test::TempFolder {
 public:
-    Folder() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("valkyn-resume-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
+    Folder() : TempFolder("valkyn-resume") {}
 };
 
 struct Played {
