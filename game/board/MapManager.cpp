@@ -380,8 +380,8 @@ void MapManager::HandleRequiredKills(bool forceUnlock) {
 
 void MapManager::UnlockGoal(bool celebrate) {
     GoalLocked = false;
-    if (MapRenderer) engine::Tweens::DOFade(*MapRenderer.Get(), 1.0f, GOAL_FADE_SECONDS);
-    if (RequiredKillsObject) engine::Tweens::DOFade(*RequiredKillsObject.Get(), 0.0f, GOAL_FADE_SECONDS);
+    if (engine::SpriteRenderer* map = MapRenderer.Get()) engine::Tweens::DOFade(*map, 1.0f, GOAL_FADE_SECONDS);
+    if (engine::CanvasGroup* kills = RequiredKillsObject.Get()) engine::Tweens::DOFade(*kills, 0.0f, GOAL_FADE_SECONDS);
     if (!celebrate || !RequiredKillsText) return;
     ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
     auto* rect = RequiredKillsText->gameObject()->GetComponent<engine::RectTransform>();
@@ -440,10 +440,11 @@ Player* MapManager::InstantiatePlayer(int hexId) {
     if (!PlayerTemplate) throw std::runtime_error("the scene has no hero template");
     Hex* hex = GetHex(hexId);
     engine::GameObject* obj = engine::Instantiate(PlayerTemplate, hex->Pos(), UnitParent());
-    _player = obj->GetComponent<Player>();
-    if (!_player) throw std::runtime_error("the hero template has no Player");
-    _player->SetNewPosition(hex);
-    return _player.Get();
+    auto* player = obj->GetComponent<Player>();
+    if (!player) throw std::runtime_error("the hero template has no Player");
+    _player = player;
+    player->SetNewPosition(hex);
+    return player;
 }
 
 BaseEnemy* MapManager::CloneEnemy(EnemyType type, Hex* hex) {

@@ -26,8 +26,12 @@ struct LostObject {
     std::function<void(GameHarness&)> read;
 };
 
-int At(int column, int halfRow) { return GameHarness::CellAt(column, halfRow); }
-game::GameMenu* Menu() { return game::GameMenu::Instance.Get(); }
+int At(int column, int halfRow) {
+    return GameHarness::CellAt(column, halfRow);
+}
+game::GameMenu* Menu() {
+    return game::GameMenu::Instance.Get();
+}
 
 TEST(Refs, AnObjectGoneBeforeTheSceneIsSeenAsGoneByItsHolder) {
     const std::vector<LostObject> cases = {
@@ -47,7 +51,7 @@ TEST(Refs, AnObjectGoneBeforeTheSceneIsSeenAsGoneByItsHolder) {
          [](GameHarness&) { game::LevelChanger::Instance.Get()->DisableCanvases(); }},
         {"monster's stun mark", [](GameHarness& h) { return h.MonsterOn(At(0, 18))->StunEffect.Get(); },
          [](GameHarness& h) { h.MonsterOn(At(0, 18))->Stun(true); }},
-        {"hero's hand picture",
+        {"hero's spear picture",
          [](GameHarness& h) {
              auto& pictures = h.Hero()->SpriteRenderers;
              return pictures.size() < 2 || !pictures[1] ? nullptr : pictures[1]->gameObject();
