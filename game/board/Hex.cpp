@@ -48,7 +48,7 @@ void Hex::Awake() {
         gameObject()->name = "Hex " + std::to_string(HexId);
     }
     if (DebugText) {
-        engine::Destroy(DebugText);
+        engine::Destroy(DebugText.Get());
         DebugText = nullptr;
     }
     const int a = static_cast<int>(centre.y * -1000.0f);

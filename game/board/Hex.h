@@ -44,6 +44,7 @@ public:
     std::vector<std::vector<Hex*>> CircularHexesCache;
     float GCost = 0.0f;
     float HCost = 0.0f;
+    // Cells live as long as the scene and the route search reads this in its inner loop.
     Hex* Parent = nullptr;
     bool Prepared = false;
 
@@ -54,13 +55,14 @@ public:
     engine::Color Preped{0.95f, 0.8f, 0.2f, 0.65f};
     engine::Color OrkAttack{0.95f, 0.5f, 0.1f, 0.55f};
 
+    // On the cell's own object.
     engine::SpriteRenderer* HexRenderer = nullptr;
-    engine::SpriteRenderer* HighlightRenderer = nullptr;
+    engine::Ref<engine::SpriteRenderer> HighlightRenderer;
     std::shared_ptr<engine::Sprite> GrassSprite;
     std::shared_ptr<engine::Sprite> LavaSprite;
-    engine::GameObject* Boiling = nullptr;
+    engine::Ref<engine::GameObject> Boiling;
     // Carries the cell's id as its label text until the cell is created.
-    engine::GameObject* DebugText = nullptr;
+    engine::Ref<engine::GameObject> DebugText;
     engine::AudioClipPtr LavaSizzle;
 
     engine::Vec2 Pos() const;

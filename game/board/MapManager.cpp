@@ -58,7 +58,12 @@ Hex* MapManager::GetHex(int hexId) {
     throw std::out_of_range("no board cell with id " + std::to_string(hexId));
 }
 
-Player* MapManager::GetPlayer() const { return _player; }
+Player* MapManager::GetPlayer() const { return _player.Get(); }
+
+engine::Transform* MapManager::UnitParent() const {
+    engine::GameObject* holder = UnitHolder.Get();
+    return holder ? &holder->transform() : nullptr;
+}
 
 void MapManager::Awake() {
     Instance = this;
@@ -73,7 +78,7 @@ void MapManager::Awake() {
     Hexes.clear();
     int maxId = 0;
     if (HexHolder)
-        for (Hex* h : HexHolder->gameObject()->GetComponentsInChildren<Hex>(true))
+        for (Hex* h : HexHolder->GetComponentsInChildren<Hex>(true))
             if (!h->BorderHex) {
                 Hexes.push_back(h);
                 maxId = std::max(maxId, h->HexId);
@@ -163,7 +168,7 @@ void MapManager::BuildLevel() {
 
     int monsters = 0;
     if (UnitHolder)
-        for (BaseEnemy* e : UnitHolder->gameObject()->GetComponentsInChildren<BaseEnemy>(true))
+        for (BaseEnemy* e : UnitHolder->GetComponentsInChildren<BaseEnemy>(true))
             if (!e->Dead) monsters += 1;
     if (GameManager) GameManager->Counters.TotalMonstersThisLevel = monsters;
 
@@ -375,8 +380,8 @@ void MapManager::HandleRequiredKills(bool forceUnlock) {
 
 void MapManager::UnlockGoal(bool celebrate) {
     GoalLocked = false;
-    if (MapRenderer) engine::Tweens::DOFade(*MapRenderer, 1.0f, GOAL_FADE_SECONDS);
-    if (RequiredKillsObject) engine::Tweens::DOFade(*RequiredKillsObject, 0.0f, GOAL_FADE_SECONDS);
+    if (engine::SpriteRenderer* map = MapRenderer.Get()) engine::Tweens::DOFade(*map, 1.0f, GOAL_FADE_SECONDS);
+    if (engine::CanvasGroup* kills = RequiredKillsObject.Get()) engine::Tweens::DOFade(*kills, 0.0f, GOAL_FADE_SECONDS);
     if (!celebrate || !RequiredKillsText) return;
     ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
     auto* rect = RequiredKillsText->gameObject()->GetComponent<engine::RectTransform>();
@@ -434,18 +439,19 @@ void MapManager::InstantiateHex(int hexId, bool isLava) {
 Player* MapManager::InstantiatePlayer(int hexId) {
     if (!PlayerTemplate) throw std::runtime_error("the scene has no hero template");
     Hex* hex = GetHex(hexId);
-    engine::GameObject* obj = engine::Instantiate(PlayerTemplate, hex->Pos(), UnitHolder);
-    _player = obj->GetComponent<Player>();
-    if (!_player) throw std::runtime_error("the hero template has no Player");
-    _player->SetNewPosition(hex);
-    return _player;
+    engine::GameObject* obj = engine::Instantiate(PlayerTemplate, hex->Pos(), UnitParent());
+    auto* player = obj->GetComponent<Player>();
+    if (!player) throw std::runtime_error("the hero template has no Player");
+    _player = player;
+    player->SetNewPosition(hex);
+    return player;
 }
 
 BaseEnemy* MapManager::CloneEnemy(EnemyType type, Hex* hex) {
     const auto index = static_cast<size_t>(type);
     if (!IsDefined(type) || index >= EnemyList.size() || !EnemyList[index])
         throw std::runtime_error("the scene has no template for monster kind " + std::to_string(static_cast<int>(type)));
-    engine::GameObject* obj = engine::Instantiate(EnemyList[index], hex->Pos(), UnitHolder);
+    engine::GameObject* obj = engine::Instantiate(EnemyList[index], hex->Pos(), UnitParent());
     auto* enemy = obj->GetComponent<BaseEnemy>();
     if (!enemy) throw std::runtime_error("a monster template has no monster on it");
     enemy->SetNewPosition(hex);
@@ -509,7 +515,7 @@ bool MapManager::IsViableEnemyStartingHex(BaseEnemy* enemy) {
 PowerRune* MapManager::InstantiateRune(int hexId) {
     if (!PowerRuneTemplate) throw std::runtime_error("the scene has no power rune template");
     Hex* hex = GetHex(hexId);
-    auto* rune = engine::Instantiate(PowerRuneTemplate, hex->Pos(), UnitHolder)->GetComponent<PowerRune>();
+    auto* rune = engine::Instantiate(PowerRuneTemplate, hex->Pos(), UnitParent())->GetComponent<PowerRune>();
     if (!rune) throw std::runtime_error("the power rune template has no PowerRune");
     rune->SetNewPosition(hex);
     hex->Walkable = true;
@@ -520,7 +526,7 @@ PowerRune* MapManager::InstantiateRune(int hexId) {
 Tome* MapManager::InstantiateTome(int hexId) {
     if (!TomeTemplate) throw std::runtime_error("the scene has no tome template");
     Hex* hex = GetHex(hexId);
-    auto* tome = engine::Instantiate(TomeTemplate, hex->Pos(), UnitHolder)->GetComponent<Tome>();
+    auto* tome = engine::Instantiate(TomeTemplate, hex->Pos(), UnitParent())->GetComponent<Tome>();
     if (!tome) throw std::runtime_error("the tome template has no Tome");
     tome->SetNewPosition(hex);
     hex->Walkable = true;
@@ -531,7 +537,7 @@ Tome* MapManager::InstantiateTome(int hexId) {
 Portal* MapManager::InstantiatePortal(int hexId) {
     if (!PortalTemplate) throw std::runtime_error("the scene has no portal template");
     Hex* hex = GetHex(hexId);
-    auto* portal = engine::Instantiate(PortalTemplate, hex->Pos(), UnitHolder)->GetComponent<Portal>();
+    auto* portal = engine::Instantiate(PortalTemplate, hex->Pos(), UnitParent())->GetComponent<Portal>();
     if (!portal) throw std::runtime_error("the portal template has no Portal");
     portal->SetNewPosition(hex);
     hex->Walkable = true;

@@ -75,17 +75,19 @@ public:
     engine::Prefab PowerRuneTemplate;
     engine::Prefab TomeTemplate;
     engine::Prefab PortalTemplate;
-    engine::Transform* HexHolder = nullptr;
-    engine::Transform* UnitHolder = nullptr;
-    game::GameManager* GameManager = nullptr;
-    engine::SpriteRenderer* MapRenderer = nullptr;
-    engine::CanvasGroup* RequiredKillsObject = nullptr;
-    engine::Text* RequiredKillsText = nullptr;
+    engine::Ref<engine::GameObject> HexHolder;
+    engine::Ref<engine::GameObject> UnitHolder;
+    engine::Ref<game::GameManager> GameManager;
+    engine::Ref<engine::SpriteRenderer> MapRenderer;
+    engine::Ref<engine::CanvasGroup> RequiredKillsObject;
+    engine::Ref<engine::Text> RequiredKillsText;
     std::vector<std::shared_ptr<engine::Sprite>> AlternativeHexSprites;
-    std::vector<engine::SpriteRenderer*> DistanceHexPoints;
+    std::vector<engine::Ref<engine::SpriteRenderer>> DistanceHexPoints;
     std::vector<std::shared_ptr<engine::Sprite>> DistantHexGroups;
 
     static Hex* GetHex(int hexId);
+    // Where units are made: the unit holder, or the scene's root when there is none.
+    engine::Transform* UnitParent() const;
 
     Hex* SelectEmptyHex(int higherIdThan);
     void HandleRequiredKills(bool forceUnlock);
@@ -147,7 +149,7 @@ private:
     bool _requiredKillsInitialized = false;
     bool _isQuest = false;
     bool _isTutorial = false;
-    Player* _player = nullptr;
+    engine::Ref<Player> _player;
 };
 
 } // namespace game

@@ -37,8 +37,12 @@ void BaseEnemy::Start() {
 }
 
 game::Player* BaseEnemy::GetPlayer() {
-    if (!Player) Player = Player::Instance.Get();
-    return Player;
+    game::Player* player = Player.Get();
+    if (!player) {
+        player = Player::Instance.Get();
+        Player = player;
+    }
+    return player;
 }
 
 Hex* BaseEnemy::PlayerHex() {

@@ -1,6 +1,7 @@
 #pragma once
 // What every monster shares: the turn in two phases (plan, then act), the common step choice,
 // stun and death. The kinds override the pattern, the strike and the route search.
+#include "engine/Object.h"
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ public:
     bool Stunned = false;
     int TurnsSinceStunned = 0;
     bool Hostile = true;
-    game::Player* Player = nullptr;
-    engine::GameObject* StunEffect = nullptr;
+    engine::Ref<game::Player> Player;
+    engine::Ref<engine::GameObject> StunEffect;
     std::string DeathEffectTag;
     engine::AudioClipPtr LandSound;
     std::vector<engine::AudioClipPtr> MinoDeathClips;

@@ -91,12 +91,12 @@ void Demon::Vanish() { StartRoutine(VanishRoutine()); }
 
 engine::Routine Demon::VanishRoutine() {
     SpawnTaggedObjectAtSelf(transform().position(), PoolTags::DEMON_VANISH_EFFECT);
-    for (engine::GameObject* obj : ObjectsToHide)
-        if (obj) obj->SetActive(false);
+    for (const auto& ref : ObjectsToHide)
+        if (engine::GameObject* obj = ref.Get()) obj->SetActive(false);
     if (HexToMoveTo) transform().SetPosition(HexToMoveTo->Pos());
     co_await engine::Wait{VANISH_SECONDS};
-    for (engine::GameObject* obj : ObjectsToHide)
-        if (obj) obj->SetActive(true);
+    for (const auto& ref : ObjectsToHide)
+        if (engine::GameObject* obj = ref.Get()) obj->SetActive(true);
     if (Hex* ph = PlayerHex()) ChangeDirection(transform().position(), ph->Pos());
     SetSortingLayer();
     SpawnTaggedObjectAtSelf(transform().position(), PoolTags::DEMON_VANISH_EFFECT);

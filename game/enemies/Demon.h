@@ -2,6 +2,7 @@
 // The Demon: threatens the six straight lines from its cell but not the cells next to it, fires
 // an arrow along a clear line, moves by vanishing and reappearing and dies in flames. Its death
 // always counts for the kill streak.
+#include "engine/Object.h"
 #include <vector>
 
 #include "engine/Routine.h"
@@ -19,11 +20,11 @@ public:
     static constexpr const char* DEMON_TURN_FAILED = "Something failed while executing demon turn. Error: ";
 
     // Shows the nocked arrow and marks where arrows leave.
-    engine::GameObject* ArrowSpawn = nullptr;
+    engine::Ref<engine::GameObject> ArrowSpawn;
     engine::AudioClipPtr ShootAudio;
     engine::AudioClipPtr DieIn;
     // Hidden while the Demon is vanished.
-    std::vector<engine::GameObject*> ObjectsToHide;
+    std::vector<engine::Ref<engine::GameObject>> ObjectsToHide;
 
     void GatherAttackHexes() override;
     void CalculatePaths() override;

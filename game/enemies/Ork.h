@@ -1,6 +1,7 @@
 #pragma once
 // The Ork: while it holds a bomb it throws it onto a free cell next to the hero, up to three
 // steps away; it then needs three hero turns to take up a new one and keeps its distance.
+#include "engine/Object.h"
 #include "engine/Event.h"
 #include "engine/audio/AudioClip.h"
 #include "game/enemies/BaseEnemy.h"
@@ -16,7 +17,7 @@ public:
     bool HoldingBomb = true;
     // Hero turns counted since the last throw.
     int TurnsSinceThrow = 0;
-    engine::SpriteRenderer* HandBomb = nullptr;
+    engine::Ref<engine::SpriteRenderer> HandBomb;
     engine::AudioClipPtr ThrowClip;
 
     void GatherAttackHexes() override;
@@ -37,6 +38,7 @@ protected:
     void OnDisable() override;
 
 private:
+    // Cells live as long as the scene.
     Hex* _bombTarget = nullptr;
     engine::EventToken _playerTurnToken = 0;
     bool _listening = false;

@@ -89,7 +89,7 @@ void Skeleton::Shoot() {
         return;
     }
     engine::GameObject* missile = SpawnTaggedObjectAtSelf(
-        ProjectileSpawner ? ProjectileSpawner->position() : transform().position(), PoolTags::SKELETON_MISSILE_EFFECT);
+        ProjectileSpawner ? ProjectileSpawner->transform().position() : transform().position(), PoolTags::SKELETON_MISSILE_EFFECT);
     if (!missile) {
         // Without a missile to show, the blow still lands so the turn goes on.
         MissileArrived(nullptr);

@@ -1,17 +1,18 @@
 #pragma once
 // The archer: threatens the six straight lines from its cell, looks for a cell from which it can
 // shoot the hero, steps there by vanishing and reappearing, and fires when the line is clear.
+#include "engine/Object.h"
 #include "game/enemies/BaseEnemy.h"
 
 namespace engine {
-class Transform;
+class GameObject;
 }
 
 namespace game {
 
 class Skeleton : public BaseEnemy {
 public:
-    engine::Transform* ProjectileSpawner = nullptr;
+    engine::Ref<engine::GameObject> ProjectileSpawner;
 
     void GatherAttackHexes() override;
     void CalculatePaths() override;

@@ -14,7 +14,8 @@
 namespace game {
 
 namespace {
-void SetText(engine::Text* text, const std::string& value) {
+void SetText(const engine::Ref<engine::Text>& ref, const std::string& value) {
+    engine::Text* text = ref.Get();
     if (text) text->text = value;
 }
 } // namespace

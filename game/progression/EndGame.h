@@ -1,6 +1,7 @@
 #pragma once
 // The end-of-run panel after the hero left through the portal: the run's final account, the
 // win streak, and the achievements the run has earned.
+#include "engine/Object.h"
 #include <cstdint>
 #include <vector>
 
@@ -36,12 +37,12 @@ public:
     static constexpr int32_t PORTAL_LEVEL = 15;
     static constexpr int32_t FLEETING_JUSTICE_TURNS = 150;
 
-    engine::Text* TotalTurns = nullptr;
-    engine::Text* EnemiesKilled = nullptr;
-    engine::Text* TotalStars = nullptr;
-    engine::Text* Stage = nullptr;
-    engine::Text* ObtainedTome = nullptr;
-    engine::Text* StagesWithoutTome = nullptr;
+    engine::Ref<engine::Text> TotalTurns;
+    engine::Ref<engine::Text> EnemiesKilled;
+    engine::Ref<engine::Text> TotalStars;
+    engine::Ref<engine::Text> Stage;
+    engine::Ref<engine::Text> ObtainedTome;
+    engine::Ref<engine::Text> StagesWithoutTome;
 
     // The run's achievements of the last account, in unlock order.
     std::vector<AchievementType> AchievementsToUnlock;

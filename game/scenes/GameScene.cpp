@@ -168,7 +168,7 @@ public:
 
 protected:
     void Update() override {
-        engine::SpriteRenderer* r = Cell ? Cell->HighlightRenderer : nullptr;
+        engine::SpriteRenderer* r = Cell ? Cell->HighlightRenderer.Get() : nullptr;
         if (!r) return;
         const Color c = Cell->OverlayColor();
         std::shared_ptr<engine::Sprite> picture;
@@ -470,9 +470,9 @@ OverlayParts BuildOverlay() {
     // gauge on the right.
     auto* menu = canvasObj->AddComponent<GameMenu>();
     auto* hud = canvasObj->AddComponent<TurnHud>();
-    menu->HeartContainer = &UiElement("HeartContainer", canvas, topLeft, {hud::MARGIN, hud::ROW1_TOP},
-                                      {hud::ICON_STEP * hud::MAX_HEARTS, hud::ROW1_HEIGHT})->transform();
-    if (HasArt()) menu->HeartContainer->gameObject()->AddComponent<RowLayout>()->Spacing = hud::ICON_STEP;
+    menu->HeartContainer = UiElement("HeartContainer", canvas, topLeft, {hud::MARGIN, hud::ROW1_TOP},
+                                      {hud::ICON_STEP * hud::MAX_HEARTS, hud::ROW1_HEIGHT})->gameObject();
+    if (HasArt()) menu->HeartContainer->AddComponent<RowLayout>()->Spacing = hud::ICON_STEP;
     menu->FullHeart = Picture("FullHeart", Color::Rgb8(220, 40, 50), "ui/heart", hud::ICON);
     menu->EmptyHeart = Picture("EmptyHeart", Color::Rgb8(70, 70, 70), "ui/heart-empty", hud::ICON);
 
@@ -494,9 +494,9 @@ OverlayParts BuildOverlay() {
 
     const float gaugeLeft = -hud::MARGIN - hud::GAUGE;
     const float flasksWidth = hud::ICON_STEP * hud::MAX_FLASKS;
-    menu->ManaContainer = &UiElement("ManaContainer", canvas, topRight, {gaugeLeft - 12.0f, hud::ROW1_TOP}, {flasksWidth, hud::ROW1_HEIGHT})->transform();
+    menu->ManaContainer = UiElement("ManaContainer", canvas, topRight, {gaugeLeft - 12.0f, hud::ROW1_TOP}, {flasksWidth, hud::ROW1_HEIGHT})->gameObject();
     if (HasArt()) {
-        auto* row = menu->ManaContainer->gameObject()->AddComponent<RowLayout>();
+        auto* row = menu->ManaContainer->AddComponent<RowLayout>();
         row->Spacing = hud::ICON_STEP;
         // The flasks end next to their gauge.
         row->AlignRight = true;
@@ -534,7 +534,7 @@ OverlayParts BuildOverlay() {
             if (engine::CanvasGroup* g = fadeRef.Get()) engine::Tweens::DOFade(*g, 0.0f, hud::SKULL_FADE);
         }, fade);
     }
-    menu->KillStreakParent = &skulls->transform();
+    menu->KillStreakParent = skulls->gameObject();
 
     auto* tome = UiElement("TomeIndicator", canvas, topLeft, {hud::MARGIN + hud::SKULL_STEP * 3.0f + 16.0f, hud::ROW2_TOP},
                            {hud::ROW2_HEIGHT, hud::ROW2_HEIGHT});
@@ -735,7 +735,7 @@ const engine::Prefab& GameScene::SkeletonTemplate() {
         BuildEnemy<Skeleton>(root, Color::Rgb8(220, 220, 210), "units/skeleton", UnitAnimations::Skeleton());
         GameObject* spawner = GameObject::Create("ProjectileSpawner", FigureOf(root));
         spawner->transform().SetLocalPosition({0.2f, 0.4f});
-        root.GetComponent<Skeleton>()->ProjectileSpawner = &spawner->transform();
+        root.GetComponent<Skeleton>()->ProjectileSpawner = spawner;
     }};
     return prefab;
 }
@@ -774,7 +774,7 @@ const engine::Prefab& GameScene::OrkTemplate() {
             // The picture holds the bomb in the Ork's hand, drawn with the body's pivot.
             hand->transform().SetLocalPosition({0.0f, 0.0f});
             ork->HandBomb = AddRenderer(*hand, picture, Color::White(), UNIT_ORDER + 1);
-            ork->SpriteRenderers.push_back(ork->HandBomb);
+            ork->SpriteRenderers.push_back(ork->HandBomb.Get());
         } else {
             ork->HandBomb = AddRenderer(*hand, DotSprite(), Color::Rgb8(40, 40, 40), 5);
         }
@@ -846,7 +846,7 @@ void GameScene::Build() {
 
     GameObject* poolObj = GameObject::Create("ObjectPooler");
     auto* pool = poolObj->AddComponent<ObjectPooler>();
-    pool->PooledItemParent = &pooledHolder->transform();
+    pool->PooledItemParent = pooledHolder;
     pool->ItemsToPool = PoolEntries();
 
     const OverlayParts overlay = BuildOverlay();
@@ -867,8 +867,8 @@ void GameScene::Build() {
     map->PowerRuneTemplate = PowerRuneTemplate();
     map->TomeTemplate = TomeTemplate();
     map->PortalTemplate = PortalTemplate();
-    map->HexHolder = &hexHolder->transform();
-    map->UnitHolder = &unitHolder->transform();
+    map->HexHolder = hexHolder;
+    map->UnitHolder = unitHolder;
     map->GameManager = gm;
     map->MapRenderer = exitRenderer;
     map->RequiredKillsObject = overlay.RequiredKills;

@@ -195,7 +195,7 @@ void BuildVictory(GameManager* gm, OutcomePresenter* show, GameMenu* menu, engin
     show->GoldBagImage = gold.Bag;
     show->GoldText = gold.Text;
     if (menu) {
-        menu->Stars = &stars->transform();
+        menu->Stars = stars->gameObject();
         menu->TurnBonusStar = turnStar;
         menu->KillBonusStar = killStar;
         menu->HitBonusStar = hitStar;

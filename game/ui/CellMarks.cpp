@@ -44,13 +44,14 @@ void CellMarks::Refresh() {
     if (!Cell) return;
     // Over the cell's overlay, under its emblems and figures.
     const int order = (Cell->HighlightRenderer ? Cell->HighlightRenderer->sortingOrder : 0) + 1;
-    for (engine::SpriteRenderer* r : {ViableRim, Inspected, Blast})
+    for (engine::SpriteRenderer* r : {ViableRim.Get(), Inspected.Get(), Blast.Get()})
         if (r) r->sortingOrder = order;
-    Show(ViableRim, ShowsViableRim(Cell));
-    Show(Inspected, Cell->IsSelectedEnemyHex());
+    Show(ViableRim.Get(), ShowsViableRim(Cell));
+    Show(Inspected.Get(), Cell->IsSelectedEnemyHex());
     const bool blast = InBombBlast(Cell);
-    Show(Blast, blast);
-    if (blast && Blast) Blast->color = engine::Color{1.0f, 1.0f, 1.0f, BlastAlpha(engine::Time::time)};
+    engine::SpriteRenderer* blastMark = Blast.Get();
+    Show(blastMark, blast);
+    if (blast && blastMark) blastMark->color = engine::Color{1.0f, 1.0f, 1.0f, BlastAlpha(engine::Time::time)};
 }
 
 } // namespace game

@@ -3,6 +3,7 @@
 // kept over a threat (the hero may still go there), the ring on the inspected monster's cell,
 // and the fuse marks on the cells a lying bomb will blast. Only presentation: it reads the
 // cell's highlight state and the board and never changes either.
+#include "engine/Object.h"
 #include <memory>
 
 #include "engine/Component.h"
@@ -19,10 +20,11 @@ public:
     static constexpr float BLAST_ALPHA_LOW = 0.45f;
     static constexpr float BLAST_ALPHA_HIGH = 1.0f;
 
+    // Cells live as long as the scene.
     Hex* Cell = nullptr;
-    engine::SpriteRenderer* ViableRim = nullptr;
-    engine::SpriteRenderer* Inspected = nullptr;
-    engine::SpriteRenderer* Blast = nullptr;
+    engine::Ref<engine::SpriteRenderer> ViableRim;
+    engine::Ref<engine::SpriteRenderer> Inspected;
+    engine::Ref<engine::SpriteRenderer> Blast;
 
     // A cell the hero may go to whose overlay now shows a threat instead.
     static bool ShowsViableRim(const Hex* cell);

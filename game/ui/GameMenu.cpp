@@ -43,9 +43,10 @@ Player* GameMenu::GetPlayer() {
     return _player.Get();
 }
 
-void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+void GameMenu::Refill(engine::GameObject* row, const engine::Prefab& full, const engine::Prefab& empty,
                       int current, int total, int most) {
-    if (!container) return;
+    if (!row) return;
+    engine::Transform* container = &row->transform();
     for (engine::Transform* child : container->children()) engine::Destroy(child->gameObject());
     // The row has room for what the rules allow, whatever the counts say.
     const int icons = std::clamp(total, 0, most);
@@ -59,50 +60,57 @@ void GameMenu::Refill(engine::Transform* container, const engine::Prefab& full, 
 void GameMenu::UpdateHearts() {
     Player* player = GetPlayer();
     if (!player || !player->Health) return;
-    Refill(HeartContainer, FullHeart, EmptyHeart, player->Health->CurrentHealth, player->Health->TotalHealth,
+    Refill(HeartContainer.Get(), FullHeart, EmptyHeart, player->Health->CurrentHealth, player->Health->TotalHealth,
            SaveValidation::MAX_HEARTS);
 }
 
 void GameMenu::UpdateMana() {
     Player* player = GetPlayer();
     if (!player || !player->Mana) return;
-    Refill(ManaContainer, FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana,
+    Refill(ManaContainer.Get(), FullMana, EmptyMana, player->Mana->CurrentMana, player->Mana->TotalMana,
            SaveValidation::MAX_MANA);
 }
 
 void GameMenu::AddKillStreakSkull(int childIndex) {
     Player* player = GetPlayer();
-    if (!player || !KillStreakParent) return;
+    engine::GameObject* skulls = KillStreakParent.Get();
+    if (!player || !skulls) return;
     if (!player->HasSkill(SkillType::Efficiency) && !player->HasSkill(SkillType::BurningResolve) &&
         !player->HasSkill(SkillType::LetThereBeLight))
         return;
-    if (childIndex < 0 || childIndex >= KillStreakParent->childCount()) return;
-    if (auto* image = KillStreakParent->GetChild(childIndex)->gameObject()->GetComponent<engine::Image>())
+    if (childIndex < 0 || childIndex >= skulls->transform().childCount()) return;
+    if (auto* image = skulls->transform().GetChild(childIndex)->gameObject()->GetComponent<engine::Image>())
         image->SetEnabled(true);
 }
 
 void GameMenu::ResetKillStreakSkulls() {
-    if (!KillStreakParent) return;
-    for (engine::Transform* child : KillStreakParent->children())
+    engine::GameObject* skulls = KillStreakParent.Get();
+    if (!skulls) return;
+    for (engine::Transform* child : skulls->transform().children())
         if (auto* image = child->gameObject()->GetComponent<engine::Image>()) image->SetEnabled(false);
 }
 
 engine::Routine GameMenu::KillStreakAchievedAnimation() {
-    if (!KillStreakParent) co_return;
-    for (engine::Transform* child : KillStreakParent->children())
+    engine::GameObject* skulls = KillStreakParent.Get();
+    if (!skulls) co_return;
+    for (engine::Transform* child : skulls->transform().children())
         if (auto* animator = child->gameObject()->GetComponent<engine::Animator>()) animator->SetTrigger("FadeOut");
     Sounds::Play(KillStreakClip);
     co_await engine::Wait{1.0f};
-    for (engine::Transform* child : KillStreakParent->children()) engine::Destroy(child->gameObject());
+    // The row may have gone with the scene during the wait.
+    skulls = KillStreakParent.Get();
+    if (!skulls) co_return;
+    for (engine::Transform* child : skulls->transform().children()) engine::Destroy(child->gameObject());
 }
 
 void GameMenu::HandleVictoryStats(bool killBonus, bool hitBonus, bool turnBonus) {
     const bool earned[] = {turnBonus, killBonus, hitBonus};
-    engine::GameObject* bonusStars[] = {TurnBonusStar, KillBonusStar, HitBonusStar};
+    engine::GameObject* bonusStars[] = {TurnBonusStar.Get(), KillBonusStar.Get(), HitBonusStar.Get()};
+    engine::GameObject* stars = Stars.Get();
     for (int i = 0; i < 3; ++i) {
         if (!earned[i]) continue;
         if (bonusStars[i]) bonusStars[i]->SetActive(true);
-        if (Stars && i < Stars->childCount()) Stars->GetChild(i)->gameObject()->SetActive(true);
+        if (stars && i < stars->transform().childCount()) stars->transform().GetChild(i)->gameObject()->SetActive(true);
     }
     if (const GameManager* gm = GameManager::Instance.Get()) {
         if (TurnsRequiredText) TurnsRequiredText->text = std::to_string(gm->Counters.TurnsRequiredForBonus);

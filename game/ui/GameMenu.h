@@ -25,26 +25,26 @@ class GameMenu : public engine::Component {
 public:
     static inline SessionState<engine::Ref<GameMenu>> Instance{"GameMenu::Instance"};
 
-    engine::Transform* HeartContainer = nullptr;
+    engine::Ref<engine::GameObject> HeartContainer;
     engine::Prefab FullHeart;
     engine::Prefab EmptyHeart;
-    engine::Transform* ManaContainer = nullptr;
+    engine::Ref<engine::GameObject> ManaContainer;
     engine::Prefab FullMana;
     engine::Prefab EmptyMana;
     // One child picture per step of the streak.
-    engine::Transform* KillStreakParent = nullptr;
+    engine::Ref<engine::GameObject> KillStreakParent;
     engine::AudioClipPtr KillStreakClip;
     // Shown while the hero carries the tome.
-    engine::GameObject* TomeIndicator = nullptr;
+    engine::Ref<engine::GameObject> TomeIndicator;
     // The victory panel's three stars (child 0 turns, 1 kills, 2 no heart lost) and counts.
-    engine::Transform* Stars = nullptr;
-    engine::GameObject* TurnBonusStar = nullptr;
-    engine::GameObject* KillBonusStar = nullptr;
-    engine::GameObject* HitBonusStar = nullptr;
-    engine::Text* TurnsRequiredText = nullptr;
-    engine::Text* TurnsScoredText = nullptr;
+    engine::Ref<engine::GameObject> Stars;
+    engine::Ref<engine::GameObject> TurnBonusStar;
+    engine::Ref<engine::GameObject> KillBonusStar;
+    engine::Ref<engine::GameObject> HitBonusStar;
+    engine::Ref<engine::Text> TurnsRequiredText;
+    engine::Ref<engine::Text> TurnsScoredText;
     // The level caption: the stage of a quest, the lesson's word, or the level number.
-    engine::Text* IslandLevelText = nullptr;
+    engine::Ref<engine::Text> IslandLevelText;
 
     void UpdateHearts();
     void UpdateMana();
@@ -64,7 +64,7 @@ protected:
 
 private:
     Player* GetPlayer();
-    static void Refill(engine::Transform* container, const engine::Prefab& full, const engine::Prefab& empty,
+    static void Refill(engine::GameObject* row, const engine::Prefab& full, const engine::Prefab& empty,
                        int current, int total, int most);
 
     engine::Ref<Player> _player;

@@ -66,8 +66,8 @@ void LevelChanger::LoadGuard() {
 }
 
 void LevelChanger::DisableCanvases() {
-    for (engine::GameObject* canvas : CanvasesToDisable)
-        if (canvas) canvas->SetActive(false);
+    for (const auto& ref : CanvasesToDisable)
+        if (engine::GameObject* canvas = ref.Get()) canvas->SetActive(false);
 }
 
 } // namespace game

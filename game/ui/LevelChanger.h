@@ -28,9 +28,9 @@ public:
     static inline SessionState<engine::Ref<LevelChanger>> Instance{"LevelChanger::Instance"};
 
     // The curtain; its "LevelReady" clip calls DisableCanvases and Load.
-    engine::Animator* Animator = nullptr;
-    std::vector<engine::GameObject*> CanvasesToDisable;
-    engine::GameObject* Image = nullptr;
+    engine::Ref<engine::Animator> Animator;
+    std::vector<engine::Ref<engine::GameObject>> CanvasesToDisable;
+    engine::Ref<engine::GameObject> Image;
 
     // Closes the curtain and, when loadScene, loads sceneName behind it.
     void FadeToLevel(const std::string& sceneName, bool loadScene);

@@ -2,6 +2,7 @@
 // The game scene's notice of save files set aside as damaged: what was kept aside, where it now
 // lies, and that the game went on without it. Shown at the first scene start after the files
 // were set aside, until the player closes it.
+#include "engine/Object.h"
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace game {
 
 class SaveNotice : public engine::Component {
 public:
-    engine::Text* Message = nullptr;
+    engine::Ref<engine::Text> Message;
 
     // The notice's words for these files.
     static std::string Describe(const std::vector<SaveSystem::SetAsideFile>& files);

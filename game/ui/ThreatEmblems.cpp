@@ -109,7 +109,7 @@ void ThreatEmblems::Refresh() {
         if (!slot.Shown.empty()) ++_cellsShowing;
         const int order = (slot.Cell && slot.Cell->HexRenderer ? slot.Cell->HexRenderer->sortingOrder : 0) + 3;
         for (size_t i = 0; i < slot.Renderers.size(); ++i) {
-            engine::SpriteRenderer* r = slot.Renderers[i];
+            engine::SpriteRenderer* r = slot.Renderers[i].Get();
             if (!r) continue;
             const KindLook* look = i < slot.Shown.size() ? LookOf(slot.Shown[i]) : nullptr;
             if (!look) {
@@ -132,7 +132,11 @@ std::vector<game::EnemyType> ThreatEmblems::KindsOn(const Hex* cell) const {
 
 std::vector<engine::SpriteRenderer*> ThreatEmblems::RenderersOn(const Hex* cell) const {
     for (const Slot& slot : _slots)
-        if (slot.Cell == cell) return {slot.Renderers.begin(), slot.Renderers.end()};
+        if (slot.Cell == cell) {
+            std::vector<engine::SpriteRenderer*> renderers;
+            for (const auto& r : slot.Renderers) renderers.push_back(r.Get());
+            return renderers;
+        }
     return {};
 }
 

@@ -49,8 +49,9 @@ protected:
 
 private:
     struct Slot {
+        // Cells live as long as the scene.
         Hex* Cell = nullptr;
-        std::array<engine::SpriteRenderer*, MAX_EMBLEMS> Renderers{};
+        std::array<engine::Ref<engine::SpriteRenderer>, MAX_EMBLEMS> Renderers{};
         std::vector<game::EnemyType> Shown;
     };
 

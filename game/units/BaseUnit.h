@@ -17,8 +17,10 @@ namespace game {
 
 class BaseUnit : public FieldItem {
 public:
+    // On the unit's own object.
     engine::Animator* Animator = nullptr;
     game::Common Common;
+    // Cells live as long as the scene.
     Hex* HexToMoveTo = nullptr;
     std::vector<engine::AudioClipPtr> HitSounds;
 

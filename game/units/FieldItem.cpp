@@ -17,8 +17,8 @@ void FieldItem::FieldItemInit() {
     GameManager = GameManager::Instance.Get();
     Collider = gameObject()->GetComponent<engine::BoxCollider2D>();
     _defaultSortingLayers.clear();
-    for (engine::SpriteRenderer* r : SpriteRenderers)
-        if (r) _defaultSortingLayers.emplace_back(r, r->sortingOrder);
+    for (const auto& ref : SpriteRenderers)
+        if (engine::SpriteRenderer* r = ref.Get()) _defaultSortingLayers.emplace_back(r, r->sortingOrder);
     SetSortingLayer();
 }
 
@@ -54,7 +54,7 @@ engine::GameObject* FieldItem::SpawnTaggedObjectAtSelf(engine::Vec2 position, co
 
 void FieldItem::FadeThenCall(int to, float time, std::function<void()> callback) {
     for (size_t i = 0; i < SpriteRenderers.size(); ++i) {
-        engine::SpriteRenderer* r = SpriteRenderers[i];
+        engine::SpriteRenderer* r = SpriteRenderers[i].Get();
         if (!r) continue;
         auto tween = engine::Tweens::DOFade(*r, static_cast<float>(to), time);
         if (i + 1 == SpriteRenderers.size() && callback) tween.OnComplete(callback);

@@ -24,13 +24,15 @@ class Hex;
 
 class FieldItem : public engine::Component {
 public:
+    // On the item's own object.
     engine::BoxCollider2D* Collider = nullptr;
+    // Cells live as long as the scene and the monsters' route search reads these in its loop.
     Hex* CurrentHex = nullptr;
     Hex* PreviousHex = nullptr;
     bool Dead = false;
     game::FieldItemType FieldItemType = game::FieldItemType::Player;
-    game::GameManager* GameManager = nullptr;
-    std::vector<engine::SpriteRenderer*> SpriteRenderers;
+    engine::Ref<game::GameManager> GameManager;
+    std::vector<engine::Ref<engine::SpriteRenderer>> SpriteRenderers;
 
     void FieldItemInit();
     // Moves the board bookkeeping to the cell; the picture does not move.

@@ -1,5 +1,6 @@
 #pragma once
 // With no monster left the hero teleports to any walkable cell instead of hopping.
+#include "engine/Object.h"
 #include "engine/Component.h"
 #include "engine/audio/AudioClip.h"
 
@@ -23,8 +24,9 @@ protected:
     void Update() override;
 
 private:
+    // Cells live as long as the scene.
     Hex* _selectedHex = nullptr;
-    Player* _player = nullptr;
+    engine::Ref<Player> _player;
 };
 
 } // namespace game

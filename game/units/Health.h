@@ -1,5 +1,6 @@
 #pragma once
 // The hero's hearts, the one-turn shield and the vengeance heals.
+#include "engine/Object.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "game/misc/Session.h"
@@ -18,7 +19,7 @@ public:
     int TotalHealth = 2;
     int CurrentHealth = 2;
     bool Shielding = false;
-    engine::GameObject* ShieldObject = nullptr;
+    engine::Ref<engine::GameObject> ShieldObject;
     bool BeenHit = false;
     bool BeenHitThisGame = false;
     bool VengeanceMode = false;
@@ -51,6 +52,7 @@ private:
 
     int _damageToBlock = 1;
     int _damageTakenByShield = 0;
+    // Cells live as long as the scene.
     Hex* _currentWarnedHex = nullptr;
     int _vengeanceLimit = 2;
     bool _diedThisTurn = false;

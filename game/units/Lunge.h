@@ -27,6 +27,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The hero's own object carries this component.
     Player* _player = nullptr;
     engine::EventToken _playerTurnToken = 0;
 };

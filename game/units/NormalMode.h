@@ -44,6 +44,7 @@ private:
 
     int _stabKillsThisTurn = 0;
     int _lungeKillsThisTurn = 0;
+    // The hero's own object carries this component.
     Player* _player = nullptr;
     engine::EventToken _afterTurnToken = 0;
     engine::EventToken _playerTurnToken = 0;

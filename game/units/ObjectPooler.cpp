@@ -19,7 +19,8 @@ void ObjectPooler::Start() {
 }
 
 engine::GameObject* ObjectPooler::MakeClone(const ObjectPoolItem& item) {
-    engine::GameObject* clone = engine::Instantiate(item.ObjectToPool, PooledItemParent);
+    engine::GameObject* parent = PooledItemParent.Get();
+    engine::GameObject* clone = engine::Instantiate(item.ObjectToPool, parent ? &parent->transform() : nullptr);
     clone->tag = item.Tag;
     clone->SetActive(false);
     PooledObjects.emplace_back(clone);

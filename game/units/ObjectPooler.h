@@ -29,7 +29,7 @@ public:
     static inline SessionState<engine::Ref<ObjectPooler>> SharedInstance{"ObjectPooler::SharedInstance"};
 
     std::vector<ObjectPoolItem> ItemsToPool;
-    engine::Transform* PooledItemParent = nullptr;
+    engine::Ref<engine::GameObject> PooledItemParent;
     std::vector<engine::Ref<engine::GameObject>> PooledObjects;
 
     // A free clone with the tag, a new one when its entry may grow, or none.

@@ -39,6 +39,7 @@ public:
     bool HoldingTome = false;
     engine::AudioClipPtr JumpSound;
 
+    // Components of the hero's own object: they live and die with him.
     game::Health* Health = nullptr;
     game::Mana* Mana = nullptr;
     game::NormalMode* NormalMode = nullptr;

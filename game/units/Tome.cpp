@@ -18,7 +18,8 @@ void Tome::Awake() {
 }
 
 void Tome::Start() {
-    SpriteRenderers = gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true);
+    const auto renderers = gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true);
+    SpriteRenderers.assign(renderers.begin(), renderers.end());
     FieldItemInit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The tome of level 15: the hero who ends his turn on it carries it for the rest of the run.
+#include "engine/Object.h"
 #include "engine/Event.h"
 #include "game/units/FieldItem.h"
 
@@ -17,7 +18,7 @@ protected:
 private:
     void OnPlayerAfterTurn();
 
-    Player* _player = nullptr;
+    engine::Ref<Player> _player;
     engine::EventToken _afterTurnToken = 0;
     bool _listening = false;
 };

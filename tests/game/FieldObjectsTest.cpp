@@ -110,7 +110,7 @@ TEST(Tome, PickedUpWhenTheHeroEndsHisTurnOnIt) {
     ASSERT_NE(tome.Get(), nullptr);
     // Sorted by its row once, from the picture's own order 0: in front of the cells, level with
     // the units of its row.
-    for (const engine::SpriteRenderer* r : tome->SpriteRenderers)
+    for (const auto& r : tome->SpriteRenderers)
         EXPECT_EQ(r->sortingOrder, -static_cast<int>(std::trunc(tome->transform().position().y * 100.0f)));
     // Open to the hero in his turn, closed to the monsters in theirs.
     EXPECT_TRUE(h.Cell(At(0, 12))->Walkable);

@@ -67,7 +67,7 @@ TEST_F(GameSceneArt, LitCellsShowTheViablePictureAndATapHopsTheHero) {
         game::Hex* cell = h.Cell(place.id);
         const bool lit = cell->OverlayColor().a > 0.0f;
         if (lit) {
-            EXPECT_EQ(PictureOf(cell->HighlightRenderer), "overlay/viable") << "cell " << place.id;
+            EXPECT_EQ(PictureOf(cell->HighlightRenderer.Get()), "overlay/viable") << "cell " << place.id;
             if (target < 0 && !cell->Occupant()) target = place.id;
         } else {
             EXPECT_EQ(cell->HighlightRenderer->color.a, 0.0f) << "cell " << place.id << " is dark but drawn";
@@ -129,13 +129,13 @@ TEST_P(GameSceneArtInspect, EveryCellShowsTheMarksOfItsState) {
         const bool threatened = cell->IsAttackHex();
         const bool rim = threatened && cell->IsViableHex();
         rims += rim;
-        EXPECT_EQ(Shows(marks->ViableRim), rim) << "cell " << place.id;
-        EXPECT_EQ(Shows(marks->Inspected), place.id == c.monsterCell) << "cell " << place.id;
-        EXPECT_FALSE(Shows(marks->Blast)) << "cell " << place.id;
+        EXPECT_EQ(Shows(marks->ViableRim.Get()), rim) << "cell " << place.id;
+        EXPECT_EQ(Shows(marks->Inspected.Get()), place.id == c.monsterCell) << "cell " << place.id;
+        EXPECT_FALSE(Shows(marks->Blast.Get())) << "cell " << place.id;
         if (threatened) {
             const bool lava = cell->HexType == game::HexType::Lava;
             lavaThreats += lava;
-            EXPECT_EQ(PictureOf(cell->HighlightRenderer), lava ? "overlay/threatened-lava" : "overlay/threatened") << "cell " << place.id;
+            EXPECT_EQ(PictureOf(cell->HighlightRenderer.Get()), lava ? "overlay/threatened-lava" : "overlay/threatened") << "cell " << place.id;
         }
         if (rim) {
             // Over the hatch, under the figures.
@@ -152,7 +152,7 @@ TEST_P(GameSceneArtInspect, EveryCellShowsTheMarksOfItsState) {
     h.Step(2);
     for (const game::BoardCellPlace& place : game::BoardLayout::Cells()) {
         game::CellMarks* marks = MarksOf(h.Cell(place.id));
-        EXPECT_FALSE(Shows(marks->ViableRim) || Shows(marks->Inspected)) << "cell " << place.id;
+        EXPECT_FALSE(Shows(marks->ViableRim.Get()) || Shows(marks->Inspected.Get())) << "cell " << place.id;
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(GameSceneArt, ALyingBombMarksItsBlastCellsUntilItBlows) {
     for (const game::BoardCellPlace& place : game::BoardLayout::Cells()) {
         game::Hex* cell = h.Cell(place.id);
         const bool hit = std::find(blast.begin(), blast.end(), cell) != blast.end();
-        EXPECT_EQ(Shows(MarksOf(cell)->Blast), hit) << "cell " << place.id;
+        EXPECT_EQ(Shows(MarksOf(cell)->Blast.Get()), hit) << "cell " << place.id;
     }
     // The marks pulse between a faint and a full alpha.
     float low = 1.0f, high = 0.0f;
@@ -194,7 +194,7 @@ TEST_F(GameSceneArt, ALyingBombMarksItsBlastCellsUntilItBlows) {
     EXPECT_GT(high, 0.9f);
     bomb->Detonate();
     h.Step(1);
-    for (game::Hex* cell : blast) EXPECT_FALSE(Shows(MarksOf(cell)->Blast)) << "cell " << cell->HexId;
+    for (game::Hex* cell : blast) EXPECT_FALSE(Shows(MarksOf(cell)->Blast.Get())) << "cell " << cell->HexId;
 }
 
 } // namespace

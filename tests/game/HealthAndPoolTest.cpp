@@ -149,7 +149,7 @@ TEST(UnitRules, ThePoolGrowsOnlyWhereItMay) {
     first->SetActive(false);
     EXPECT_EQ(pool->GetPooledObject("Growing"), first);
     EXPECT_EQ(first->tag, "Growing");
-    EXPECT_EQ(first->transform().parent(), pool->PooledItemParent);
+    EXPECT_EQ(first->transform().parent(), &pool->PooledItemParent->transform());
 }
 
 } // namespace
@@ -201,7 +201,7 @@ TEST(UnitRules, LavaSizzleAndVanish) {
 
     h.Gm()->Vanish();
     h.RunFor(0.5f);
-    for (engine::SpriteRenderer* r : h.Hero()->SpriteRenderers) EXPECT_FLOAT_EQ(r->color.a, 0.0f);
+    for (const auto& r : h.Hero()->SpriteRenderers) EXPECT_FLOAT_EQ(r->color.a, 0.0f);
     bool portal = false;
     for (auto& ref : game::ObjectPooler::SharedInstance->PooledObjects)
         if (ref && ref->tag == game::PoolTags::PORTAL_ACTIVATE && ref->activeSelf()) portal = true;

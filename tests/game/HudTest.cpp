@@ -61,7 +61,7 @@ std::pair<int, int> FullAndEmpty(const engine::Transform* container, const std::
 
 int SkullsShown() {
     int n = 0;
-    for (engine::Transform* child : game::GameMenu::Instance.Get()->KillStreakParent->children())
+    for (engine::Transform* child : game::GameMenu::Instance.Get()->KillStreakParent->transform().children())
         n += child->gameObject()->GetComponent<engine::Image>()->enabled();
     return n;
 }
@@ -73,13 +73,13 @@ TEST(Hud, HeartsAndFlasksFollowTheHerosHealthAndMana) {
     menu->UpdateHearts();
     menu->UpdateMana();
     h.Step(2);
-    EXPECT_EQ(FullAndEmpty(menu->HeartContainer, "FullHeart", "EmptyHeart"), std::make_pair(1, 2));
-    EXPECT_EQ(FullAndEmpty(menu->ManaContainer, "FullMana", "EmptyMana"), std::make_pair(1, 2));
+    EXPECT_EQ(FullAndEmpty(&menu->HeartContainer->transform(), "FullHeart", "EmptyHeart"), std::make_pair(1, 2));
+    EXPECT_EQ(FullAndEmpty(&menu->ManaContainer->transform(), "FullMana", "EmptyMana"), std::make_pair(1, 2));
     h.Hero()->Health->Heal(1);
     h.Hero()->Mana->AlterMana(2);
     h.Step(2);
-    EXPECT_EQ(FullAndEmpty(menu->HeartContainer, "FullHeart", "EmptyHeart"), std::make_pair(2, 1));
-    EXPECT_EQ(FullAndEmpty(menu->ManaContainer, "FullMana", "EmptyMana"), std::make_pair(3, 0));
+    EXPECT_EQ(FullAndEmpty(&menu->HeartContainer->transform(), "FullHeart", "EmptyHeart"), std::make_pair(2, 1));
+    EXPECT_EQ(FullAndEmpty(&menu->ManaContainer->transform(), "FullMana", "EmptyMana"), std::make_pair(3, 0));
 }
 
 TEST(Hud, TheManaGaugeCountsTheTurnsToTheNextFlaskAndReadsFullWhenThereIsNone) {
@@ -127,7 +127,7 @@ TEST(Hud, ACompletedStreakFadesTheSkullsOutBeforeTheyGo) {
     for (int i = 0; i < 3; ++i) menu->AddKillStreakSkull(i);
     ASSERT_EQ(SkullsShown(), 3);
     std::vector<engine::Ref<engine::CanvasGroup>> fades;
-    for (engine::Transform* child : menu->KillStreakParent->children())
+    for (engine::Transform* child : menu->KillStreakParent->transform().children())
         fades.emplace_back(child->gameObject()->GetComponent<engine::CanvasGroup>());
     ASSERT_EQ(fades.size(), 3u);
     menu->StartRoutine(menu->KillStreakAchievedAnimation());
@@ -138,7 +138,7 @@ TEST(Hud, ACompletedStreakFadesTheSkullsOutBeforeTheyGo) {
         EXPECT_GT(fade.Get()->alpha, 0.1f);
     }
     h.RunFor(0.8f);
-    EXPECT_EQ(menu->KillStreakParent->childCount(), 0);
+    EXPECT_EQ(menu->KillStreakParent->transform().childCount(), 0);
 }
 
 TEST(Hud, TheFeatherOfFreeWalkComesWithItsCaptionBesideIt) {

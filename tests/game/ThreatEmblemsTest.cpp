@@ -186,7 +186,7 @@ TEST_F(ThreatEmblemsArt, EachKindWearsItsPipOverTheOverlayAndUnderTheFigures) {
         EXPECT_EQ(first->sprite->name, pip);
         EXPECT_GT(first->sortingOrder, cell->HighlightRenderer->sortingOrder);
         ASSERT_FALSE(monster->SpriteRenderers.empty());
-        const engine::SpriteRenderer* figure = monster->SpriteRenderers.front();
+        const engine::SpriteRenderer* figure = monster->SpriteRenderers.front().Get();
         ASSERT_NE(figure, nullptr);
         EXPECT_LT(first->sortingOrder, figure->sortingOrder);
         // The first at the cell's left corner, so a figure standing on the cell keeps its face.
