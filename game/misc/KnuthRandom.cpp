@@ -1,8 +1,13 @@
 #include "game/misc/KnuthRandom.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace game {
 
@@ -20,6 +25,24 @@ template <class T> T* Room(std::vector<T>& scratch, std::size_t n) {
     if (scratch.size() < n) scratch.resize(n);
     return scratch.data();
 }
+
+#if defined(__SSE2__)
+// For each mask of four comparisons, the lanes whose bit is set, in order, and how many.
+struct alignas(16) Compress {
+    std::array<uint32_t, 4> lanes;
+    uint32_t count;
+};
+
+constexpr std::array<Compress, 16> COMPRESS = [] {
+    std::array<Compress, 16> rows{};
+    for (uint32_t mask = 0; mask < 16; ++mask) {
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            if ((mask >> lane) & 1) rows[mask].lanes[rows[mask].count++] = lane;
+        }
+    }
+    return rows;
+}();
+#endif
 
 } // namespace
 
@@ -111,18 +134,35 @@ void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
 }
 
 bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) {
-    // Room for the ranking below to run over whole groups of lanes past the last held draw.
+    // Room for the ranking below to run over whole groups of lanes past the last held draw, and
+    // for the filter's group of four positions written past it.
     int32_t* below = Room(_below, size + RANK_LANES);
-    uint32_t* positions = Room(_belowPositions, size);
+    uint32_t* positions = Room(_belowPositions, size + FILTER_LANES);
     const int32_t* draws = _draws.data();
     uint32_t held = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const int32_t draw = draws[i];
-        below[held] = draw;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four draws at a time: their four comparisons make a mask, and the mask's row of the table
+    // lists the positions under the bound, stored as one group, so only positions are written
+    // and no branch depends on the random draws.
+    const __m128i limit = _mm_set1_epi32(bound);
+    __m128i base = _mm_setzero_si128();
+    for (; i + FILTER_LANES <= size; i += FILTER_LANES) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + i));
+        const auto mask = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(four, limit))));
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(COMPRESS[mask].lanes.data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(positions + held), _mm_add_epi32(base, lanes));
+        held += COMPRESS[mask].count;
+        base = _mm_add_epi32(base, _mm_set1_epi32(FILTER_LANES));
+    }
+#endif
+    for (; i < size; ++i) {
         positions[held] = static_cast<uint32_t>(i);
-        held += static_cast<uint32_t>(draw < bound);
+        held += static_cast<uint32_t>(draws[i] < bound);
     }
     if (held < count) return false;
+    for (uint32_t k = 0; k < held; ++k)
+        below[k] = draws[positions[k]];
     _first.resize(count + 1);
     if (held < 64 && bound > 0) {
         // A draw's place is the number of draws below it, counted without branches on the random

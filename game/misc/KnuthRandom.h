@@ -55,6 +55,8 @@ private:
 
     // The width the ranking's inner loop is laid out for (eight 16-bit keys make one SSE2 register).
     static constexpr uint32_t RANK_LANES = 8;
+    // The draws the filter under the bound compares at a time.
+    static constexpr uint32_t FILTER_LANES = 4;
     // The distance of the two table indices: runs of draws no longer than it read no entry they write.
     static constexpr std::size_t DISJOINT_RUN = 21;
 
