@@ -92,27 +92,39 @@ void KnuthRandom::DrawRun(int32_t* __restrict a, const int32_t* __restrict b, in
     }
 }
 
-void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
-    int32_t* draws = Room(_draws, size);
-    // All the draws first, in list order, exactly as Next() makes them. Walked in runs in which
-    // neither index wraps, so the loop is plain arithmetic on two stretches of the table (which
-    // the compiler turns into vector code). The indices stay 21 apart (mod 55), so runs of at most
-    // 21 draws never read an entry they write: the stretches do not overlap, and the compiler
-    // need not fall back to one draw at a time for fear that they do.
+void KnuthRandom::DrawMany(int32_t* out, std::size_t n) {
+    // Walked in runs in which neither index wraps, so the loop is plain arithmetic on two
+    // stretches of the table (which the compiler turns into vector code). The indices stay 21
+    // apart (mod 55), so runs of at most 21 draws never read an entry they write: the stretches
+    // do not overlap, and the compiler need not fall back to one draw at a time for fear that they do.
     int inext = _inext;
     int inextp = _inextp;
-    for (std::size_t i = 0; i < size;) {
+    for (std::size_t i = 0; i < n;) {
         if (inext == 55) inext = 0;
         if (inextp == 55) inextp = 0;
         const std::size_t run =
-            std::min({size - i, static_cast<std::size_t>(55 - std::max(inext, inextp)), DISJOINT_RUN});
-        DrawRun(_table + inext + 1, _table + inextp + 1, draws + i, run);
+            std::min({n - i, static_cast<std::size_t>(55 - std::max(inext, inextp)), DISJOINT_RUN});
+        DrawRun(_table + inext + 1, _table + inextp + 1, out + i, run);
         inext += static_cast<int>(run);
         inextp += static_cast<int>(run);
         i += run;
     }
     _inext = inext;
     _inextp = inextp;
+}
+
+void KnuthRandom::NextRun(int32_t max, int32_t* out, std::size_t n) {
+    if (max < 0) RefuseMax(max);
+    DrawMany(out, n);
+    // The same arithmetic as Next(max), so the same values.
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = static_cast<int32_t>(out[k] * (1.0 / MBIG) * max);
+}
+
+void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
+    int32_t* draws = Room(_draws, size);
+    // All the draws first, in list order, exactly as Next() makes them.
+    DrawMany(draws, size);
 
     // The draws are uniform, so the first count of the order almost always lie under a bound
     // that about count + 2 sqrt(count) + 2 draws stay under, and nearly always under twice that.
