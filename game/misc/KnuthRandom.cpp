@@ -146,9 +146,8 @@ void KnuthRandom::OrderFirst(std::size_t size, std::size_t count) {
 }
 
 bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) {
-    // Room for the ranking below to run over whole groups of lanes past the last held draw, and
-    // for the filter's group of four positions written past it.
-    int32_t* below = Room(_below, size + RANK_LANES);
+    // Room for the filter's group of four positions written past the last held draw. Only the
+    // positions are kept: the few draws under the bound are read back through them.
     uint32_t* positions = Room(_belowPositions, size + FILTER_LANES);
     const int32_t* draws = _draws.data();
     uint32_t held = 0;
@@ -173,8 +172,6 @@ bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) 
         held += static_cast<uint32_t>(draws[i] < bound);
     }
     if (held < count) return false;
-    for (uint32_t k = 0; k < held; ++k)
-        below[k] = draws[positions[k]];
     _first.resize(count + 1);
     if (held < 64 && bound > 0) {
         // A draw's place is the number of draws below it, counted without branches on the random
@@ -189,7 +186,7 @@ bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) 
         int16_t keys[64 + RANK_LANES];
         int16_t places[64 + RANK_LANES];
         for (uint32_t i = 0; i < held; ++i)
-            keys[i] = static_cast<int16_t>((static_cast<uint64_t>(below[i]) * scale) >> 32);
+            keys[i] = static_cast<int16_t>((static_cast<uint64_t>(draws[positions[i]]) * scale) >> 32);
         for (uint32_t i = held; i < lanes; ++i)
             keys[i] = 0;
         for (uint32_t i = 0; i < lanes; ++i)
@@ -213,7 +210,7 @@ bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) 
     // (draw, position) packed so that plain comparison is the stable order.
     std::vector<uint64_t> keys(held);
     for (uint32_t i = 0; i < held; ++i)
-        keys[i] = (static_cast<uint64_t>(below[i]) << 32) | positions[i];
+        keys[i] = (static_cast<uint64_t>(draws[positions[i]]) << 32) | positions[i];
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end());
     for (std::size_t i = 0; i < count; ++i)
         _first[i] = static_cast<uint32_t>(keys[i]);

@@ -70,10 +70,9 @@ private:
     int32_t _table[56];
     int _inext;
     int _inextp;
-    // Scratch room of the orderings, kept to spare allocations: the draws, those under a bound
-    // with their list positions, and the result.
+    // Scratch room of the orderings, kept to spare allocations: the draws, the list positions of
+    // those under a bound, and the result.
     std::vector<int32_t> _draws;
-    std::vector<int32_t> _below;
     std::vector<uint32_t> _belowPositions;
     std::vector<uint32_t> _first;
 };
