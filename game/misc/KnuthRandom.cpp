@@ -1,6 +1,7 @@
 #include "game/misc/KnuthRandom.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -177,16 +178,16 @@ bool KnuthRandom::RankUnder(int32_t bound, std::size_t size, std::size_t count) 
         // A draw's place is the number of draws below it, counted without branches on the random
         // draws: each draw in turn is compared with all of them at once, so the counts gather in
         // lanes (vector code) with no sums across them. The draws are compared as 15-bit keys
-        // (their share of the bound), which packs twice as many into a lane group; the keys keep
-        // the draws' order, though close draws can get the same key. Places from count on all
-        // land in one spare slot. Equal keys would share a place, which the set of places taken
-        // shows; they are left to the exact sort below.
+        // (their top bits under the bound: a plain shift), which packs twice as many into a lane
+        // group; the keys keep the draws' order, though close draws can get the same key. Places
+        // from count on all land in one spare slot. Equal keys would share a place, which the set
+        // of places taken shows; they are left to the exact sort below.
         const uint32_t lanes = (held + RANK_LANES - 1) / RANK_LANES * RANK_LANES;
-        const uint64_t scale = (uint64_t{0x7FFF} << 32) / static_cast<uint64_t>(bound);
+        const int shift = std::max(static_cast<int>(std::bit_width(static_cast<uint32_t>(bound - 1))) - 15, 0);
         int16_t keys[64 + RANK_LANES];
         int16_t places[64 + RANK_LANES];
         for (uint32_t i = 0; i < held; ++i)
-            keys[i] = static_cast<int16_t>((static_cast<uint64_t>(draws[positions[i]]) * scale) >> 32);
+            keys[i] = static_cast<int16_t>(draws[positions[i]] >> shift);
         for (uint32_t i = held; i < lanes; ++i)
             keys[i] = 0;
         for (uint32_t i = 0; i < lanes; ++i)
