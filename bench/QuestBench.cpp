@@ -1,5 +1,5 @@
 // Generating the quest catalogue at launch: 3,000 quests is some eight years of daily quests.
-// Goal: under 5 ms on one core.
+// Goal: under 3 ms on a quiet core.
 #include <benchmark/benchmark.h>
 
 #include "game/misc/Session.h"
@@ -10,7 +10,7 @@ namespace {
 void BM_GenerateQuests3000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        game::Session::Begin(); // a fresh process: the seed again, no catalogue
+        game::Session::Begin(); // a fresh game: the seed again, no catalogue
         state.ResumeTiming();
         game::QuestHelper::Init(3001);
         benchmark::DoNotOptimize(game::QuestHelper::Quests.data());

@@ -8,6 +8,7 @@
 //             Sample()        draw / MBIG, in [0, 1)
 //             Next(max)       trunc(Sample() * max), in [0, max)
 //             Next(min, max)  min + trunc(Sample() * (max - min)), in [min, max)
+//             NextRun(max, out, n)  n draws of Next(max) in a row
 // Ordering:   TakeInRandomOrder(list, count) draws one Next() per element in list order, sorts
 //             the list by these keys (ascending, equal keys keep list order) and returns the
 //             first count elements of the sorted list.
@@ -34,6 +35,10 @@ public:
     // Throws std::invalid_argument when min is greater than max.
     int32_t Next(int32_t min, int32_t max);
 
+    // n draws of Next(max) in a row into out, the same values n calls give, made in runs.
+    // Throws std::invalid_argument when max is negative.
+    void NextRun(int32_t max, int32_t* out, std::size_t n);
+
     template <class T> std::vector<T> TakeInRandomOrder(const std::vector<T>& list, std::size_t count);
     // The same into a list of the caller's (not the list itself), replacing its content; its
     // room is reused.
@@ -48,6 +53,8 @@ private:
     // n draws in a row from two stretches of the table that do not overlap (see OrderFirst).
     static void DrawRun(int32_t* __restrict a, const int32_t* __restrict b, int32_t* __restrict out,
                         std::size_t n);
+    // n raw draws in a row into out, as n calls of Next() make them.
+    void DrawMany(int32_t* out, std::size_t n);
     // Draws size keys and leaves in _first the list positions of the first count in order.
     void OrderFirst(std::size_t size, std::size_t count);
     // Orders the draws under bound, when at least count of them are; false when fewer are.
@@ -55,16 +62,17 @@ private:
 
     // The width the ranking's inner loop is laid out for (eight 16-bit keys make one SSE2 register).
     static constexpr uint32_t RANK_LANES = 8;
+    // The draws the filter under the bound compares at a time.
+    static constexpr uint32_t FILTER_LANES = 4;
     // The distance of the two table indices: runs of draws no longer than it read no entry they write.
     static constexpr std::size_t DISJOINT_RUN = 21;
 
     int32_t _table[56];
     int _inext;
     int _inextp;
-    // Scratch room of the orderings, kept to spare allocations: the draws, those under a bound
-    // with their list positions, and the result.
+    // Scratch room of the orderings, kept to spare allocations: the draws, the list positions of
+    // those under a bound, and the result.
     std::vector<int32_t> _draws;
-    std::vector<int32_t> _below;
     std::vector<uint32_t> _belowPositions;
     std::vector<uint32_t> _first;
 };

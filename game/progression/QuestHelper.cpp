@@ -170,6 +170,7 @@ void QuestHelper::AppendQuests(int32_t amount, std::vector<Quest>& quests) {
     const std::vector<std::vector<int32_t>>& freeCells = FreeCellsByBoard();
     std::vector<int32_t> chosen;
     std::vector<int32_t> cells;
+    std::vector<int32_t> kinds;
 
     // The order of the draws below is what makes quest n the same quest everywhere.
     for (int32_t i = 1; i < amount; ++i) {
@@ -191,16 +192,16 @@ void QuestHelper::AppendQuests(int32_t amount, std::vector<Quest>& quests) {
 
             const int32_t monsters = Rand.Next(7, 12) + curve;
             Rand.TakeInRandomOrder(freeCells[index], static_cast<std::size_t>(monsters), cells);
-            std::vector<EnemyLocation> stage;
-            stage.reserve(cells.size());
-            for (int32_t cell : cells) {
+            // The kinds are the next draws, one per monster in cell order: drawn in one run.
+            kinds.resize(cells.size());
+            Rand.NextRun(5, kinds.data(), kinds.size());
+            std::vector<EnemyLocation>& stage = quest.Enemies->emplace_back(cells.size());
+            for (std::size_t k = 0; k < cells.size(); ++k) {
                 // Five outcomes for four kinds: the fifth is a Minotaur too, so Minotaurs come
                 // twice as often as each other kind.
-                int32_t type = Rand.Next(5);
-                if (type == 4) type = static_cast<int32_t>(EnemyType::Minotaur);
-                stage.push_back(EnemyLocation{type, cell});
+                const int32_t type = kinds[k] == 4 ? static_cast<int32_t>(EnemyType::Minotaur) : kinds[k];
+                stage[k] = EnemyLocation{type, cells[k]};
             }
-            quest.Enemies->push_back(std::move(stage));
         }
 
         quest.Id = i;

@@ -61,8 +61,6 @@ public:
     // Whether the board on screen is a quest stage; there must be a board.
     static bool IsQuest();
 
-    // Back to the state of a fresh process: Rand reseeded, no catalogue, no skills to top up
-
 private:
     static void AppendQuests(int32_t amount, std::vector<Quest>& quests);
 };

@@ -79,6 +79,22 @@ TEST(KnuthRandomTest, RangesScaleTheSampleAndTruncate) {
     EXPECT_GE(wide, INT32_MIN);
 }
 
+TEST(KnuthRandomTest, ARunOfDrawsIsTheDrawsOneByOne) {
+    KnuthRandom rand(77);
+    KnuthRandom twin(77);
+    // Lengths that cross the table's wrap and its run limit at every offset.
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 20u, 21u, 22u, 55u, 56u, 130u}) {
+        std::vector<int32_t> run(n + 1, -1);
+        rand.NextRun(5, run.data(), n);
+        for (std::size_t k = 0; k < n; ++k)
+            ASSERT_EQ(run[k], twin.Next(5)) << "length " << n << ", draw " << k;
+        EXPECT_EQ(run[n], -1) << "length " << n;
+        ASSERT_EQ(rand.Next(), twin.Next()) << "after a run of " << n;
+    }
+    std::vector<int32_t> one(1);
+    EXPECT_THROW(rand.NextRun(-1, one.data(), 1), std::invalid_argument);
+}
+
 TEST(KnuthRandomTest, InvalidRangesAreRefused) {
     KnuthRandom rand(1);
     EXPECT_THROW(rand.Next(-1), std::invalid_argument);
