@@ -32,6 +32,7 @@
 #include "game/board/MapManager.h"
 #include "game/debug/ScreenPoints.h"
 #include "game/misc/Helpers.h"
+#include "game/misc/Session.h"
 #include "game/models/SaveFormat.h"
 #include "game/models/SaveJson.h"
 #include "game/scenes/GameScene.h"
@@ -118,6 +119,8 @@ int TourPlayer::Run() {
         }
         if (!std::filesystem::is_directory(_options.shotsFolder))
             throw StepFailure("the pictures folder " + _options.shotsFolder.string() + " does not exist", 2);
+        // The tour's game begins before its seeds and saves are given.
+        game::Session::Begin();
         engine::Device::SetDataFolder(*_options.dataFolder);
         WriteSaves();
         // Seeds given before the first step of play decide the level the scene builds.

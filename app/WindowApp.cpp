@@ -68,9 +68,7 @@ void RegisterScenes(engine::SpriteSource& art) {
     engine::DemoScene::Register(art);
     game::ArtGallery::Register(art);
     game::GameScene::Register(art);
-    // The game begins; once, before the first scene, the saves are read so that the level
-    // builder resumes a saved run.
-    game::Session::Begin();
+    // Once, before the first scene, so that the level builder resumes a saved run.
     game::SaveSystem::InitSaves();
 }
 
@@ -107,6 +105,8 @@ int WindowLoop(const AppOptions& o) {
         };
         relayout();
         SceneArtGuard guard;
+        // The game begins.
+        game::Session::Begin();
         RegisterScenes(art);
         // The run being played is recorded beside its save, so that a bug report can carry it.
         tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
@@ -226,6 +226,7 @@ int ScreenshotFrames(const AppOptions& o) {
             renderer.fonts().CheckAll();
             renderer.SetViewport(engine::Viewport::Fit(o.width, o.height));
             SceneArtGuard guard;
+            game::Session::Begin();
             RegisterScenes(art);
             if (!CheckScene(FirstScene(o))) {
                 rc = 2;
