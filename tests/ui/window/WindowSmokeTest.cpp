@@ -165,6 +165,11 @@ TEST_F(TourTest, ATourTapsTheBoardThroughTheWindowAndWritesWhatItShows) {
     EXPECT_NE(save.find(R"("HexId":13,"HasSpear":false,"HexInfoType":4)"), std::string::npos) << save;
     EXPECT_EQ(save.find(R"("HexInfoType":1)"), std::string::npos) << save;
 
+    // The tour's seed decides the level it shows: played again, it shows the same pictures.
+    rc = Tour("size 270x480\nsave settings.json\nsave board.json\nseed 1\nwait 1\nshot before\n", env, log);
+    ASSERT_EQ(rc, 0) << Slurp(log);
+    EXPECT_EQ(Sample(dir / "before.png"), before);
+
     // A state the game never reaches stops the tour with the line named.
     rc = Tour("save settings.json\nsave board.json\nwait 0.1\nuntil Victory 20\nshot never\n", env, log);
     EXPECT_EQ(rc, 1);
