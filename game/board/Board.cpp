@@ -87,6 +87,25 @@ std::optional<int> Board::DirectionOf(engine::Vec2 direction) {
     return std::nullopt;
 }
 
+std::vector<int> Board::Within(int index, int rings) const {
+    std::vector<int> out;
+    std::vector<bool> seen(_places.size(), false);
+    auto add = [&](int at) {
+        if (!seen[static_cast<size_t>(at)]) {
+            seen[static_cast<size_t>(at)] = true;
+            out.push_back(at);
+        }
+    };
+    for (int n : Neighbours(index)) add(n);
+    // Each ring walks the neighbours of every place reached so far, in the order reached.
+    for (int expansion = 1; expansion < std::clamp(rings, 1, 5); ++expansion) {
+        const size_t reached = out.size();
+        for (size_t i = 0; i < reached; ++i)
+            for (int n : Neighbours(out[i])) add(n);
+    }
+    return out;
+}
+
 std::vector<int> Board::Line(int index, int direction, int first, int last) const {
     std::vector<int> out;
     int at = index;

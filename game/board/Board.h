@@ -49,6 +49,9 @@ public:
     // first, ending early past the border.
     std::vector<int> Line(int index, int direction, int first, int last) const;
     float Distance(int a, int b) const { return engine::Vec2::Distance(Place(a).position, Place(b).position); }
+    // Every playable place within `rings` steps (at least one, at most five), the place first,
+    // then in the order first reached through the neighbour lists, ring after ring.
+    std::vector<int> Within(int index, int rings) const;
 
 private:
     std::vector<BoardCellPlace> _places;

@@ -180,6 +180,15 @@ TEST(Board, GridFactsEqualWhatTheCollidersSayForEveryCellAndDirection) {
             EXPECT_EQ(cell->GetHexInDirection(d), StepByRay(cell, d)) << d.x << "," << d.y;
     }
     EXPECT_EQ(static_cast<int>(places.size()), board.PlaceCount());
+    // The rings, in the order the rules reach them.
+    for (Hex* cell : cells) {
+        if (cell->BorderHex) continue;
+        for (int power = 0; power <= 6; ++power) {
+            std::vector<int> rings;
+            for (Hex* h : Helpers::GatherCircularHexes(cell, power)) rings.push_back(h->BoardIndex);
+            EXPECT_EQ(board.Within(cell->BoardIndex, power), rings) << "cell " << cell->HexId << ", power " << power;
+        }
+    }
 
     game::Player* hero = h.Hero();
     Hex* home = hero->CurrentHex;
