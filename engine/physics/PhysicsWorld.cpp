@@ -116,13 +116,17 @@ bool PhysicsWorld::Accepts(const Collider2D* collider, uint32_t mask) const {
            collider->IsQueryable();
 }
 
-void PhysicsWorld::CandidatesInBox(DVec2 lower, DVec2 upper, uint32_t mask) {
+void PhysicsWorld::TreeCandidates(DVec2 lower, DVec2 upper) {
     _candidates.clear();
     b2AABB box;
     box.lowerBound.Set(static_cast<float>(lower.x - BROAD_MARGIN), static_cast<float>(lower.y - BROAD_MARGIN));
     box.upperBound.Set(static_cast<float>(upper.x + BROAD_MARGIN), static_cast<float>(upper.y + BROAD_MARGIN));
     BoxCollector collector{_tree.get(), &_candidates};
     _tree->Query(&collector, box);
+}
+
+void PhysicsWorld::CandidatesInBox(DVec2 lower, DVec2 upper, uint32_t mask) {
+    TreeCandidates(lower, upper);
     std::erase_if(_candidates, [&](Collider2D* c) { return !Accepts(c, mask); });
 }
 
@@ -235,12 +239,7 @@ void PhysicsWorld::CollidersContaining(Vec2 point, std::vector<Collider2D*>& out
     Sync();
     const DVec2 p(point);
     ++_pointQueries;
-    _candidates.clear();
-    b2AABB box;
-    box.lowerBound.Set(static_cast<float>(p.x - BROAD_MARGIN), static_cast<float>(p.y - BROAD_MARGIN));
-    box.upperBound.Set(static_cast<float>(p.x + BROAD_MARGIN), static_cast<float>(p.y + BROAD_MARGIN));
-    BoxCollector collector{_tree.get(), &_candidates};
-    _tree->Query(&collector, box);
+    TreeCandidates(p, p);
     for (Collider2D* c : _candidates)
         if (c->worldShape().kind != ColliderShape::Kind::None && c->worldShape().Contains(p, TOLERANCE))
             out.push_back(c);

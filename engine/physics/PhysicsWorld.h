@@ -54,6 +54,8 @@ private:
     friend class Collider2D;
     void Add(Collider2D* collider);
     void Remove(Collider2D* collider);
+    // Every collider whose tree box meets the box (widened by the broad margin), into _candidates.
+    void TreeCandidates(DVec2 lower, DVec2 upper);
     // Fills _candidates with the queryable colliders in the mask whose broad-phase box meets the box.
     void CandidatesInBox(DVec2 lower, DVec2 upper, uint32_t mask);
     void CandidatesAlongRay(DVec2 from, DVec2 to, uint32_t mask);

@@ -74,11 +74,6 @@ int Board::IndexAtPosition(engine::Vec2 position) const {
     return index;
 }
 
-int Board::IndexOfId(int id) const {
-    if (id < 1 || id > BoardLayout::CELL_COUNT || id > PlaceCount() || Place(id - 1).id != id) return NONE;
-    return id - 1;
-}
-
 std::optional<int> Board::DirectionOf(engine::Vec2 direction) {
     const engine::Vec2 d = direction.Normalized();
     const int rx = Tenths(d.x), ry = Tenths(d.y);

@@ -33,8 +33,6 @@ public:
     int IndexAt(int column, int halfRow) const;
     // The place whose centre is nearest to the point, when it lies within a tenth of a unit.
     int IndexAtPosition(engine::Vec2 position) const;
-    // The place of a playable cell id (1..79), or NONE.
-    int IndexOfId(int id) const;
 
     // The direction index (0..5) of a vector whose normalised coordinates, rounded to one
     // decimal with halves to even, equal one of the six steps' rounded to one decimal (as
