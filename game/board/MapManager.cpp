@@ -31,6 +31,8 @@
 #include "game/units/Mana.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Spear.h"
 #include "game/units/Portal.h"
 #include "game/units/PowerRune.h"
 #include "game/units/Throw.h"
@@ -210,6 +212,10 @@ void MapManager::CopyRunSave(const game::PlayerSave& save) {
     }
     Mana::ManaChangedEvent.Invoke();
     _player->AccruedSkills = save.Skills ? *save.Skills : std::vector<SkillType>{};
+    if (ShieldBash* bash = _player->ShieldBash; bash && save.BashOnCooldown) {
+        // The resumed turn start ticks the cooldown again, so step it back by one here.
+        bash->ToggleBashCooldown(true, bash->CalculateCooldownTime() - save.CooldownRemaining - 1);
+    }
     _player->HoldingTome = save.HoldingTome;
     KillsThisGame = save.KillsThisGame;
     if (_player->HoldingTome) {
@@ -559,11 +565,10 @@ void MapManager::InstantiateBomb(int hexId) {
 void MapManager::InstantiateSpear(int hexId) {
     Hex* hex = GetHex(hexId);
     ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
-    engine::GameObject* spear = pool ? pool->GetPooledObject(PoolTags::DISPLAY_SPEAR_EFFECT) : nullptr;
+    engine::GameObject* obj = pool ? pool->GetPooledObject(PoolTags::DISPLAY_SPEAR_EFFECT) : nullptr;
+    Spear* spear = obj ? obj->GetComponent<Spear>() : nullptr;
     if (!spear) throw std::runtime_error("no lying spear in the pool to restore the saved one");
-    spear->transform().SetPosition(hex->Pos());
-    spear->SetActive(true);
-    hex->HasSpear = true;
+    spear->LayOn(hex);
     if (_player && _player->Throw) _player->Throw->HoldingSpear = false;
     if (_player && _player->Animator) _player->Animator->SetBool("HoldingSpear", false);
 }

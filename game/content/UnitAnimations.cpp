@@ -158,6 +158,37 @@ std::shared_ptr<const AnimatorController> UnitAnimations::Hero() {
                          On(Part(HERO_GUARD_FLASH), AnimatedProperty::ScaleX, {{0.0f, 1.0f}, {B * 0.15f, 1.2f}, {B, 1.0f}}),
                          On(Part(HERO_GUARD_FLASH), AnimatedProperty::ScaleY, {{0.0f, 1.0f}, {B * 0.15f, 1.2f}, {B, 1.0f}})});
         });
+        // The throw: the arm draws far back, the spear leaves at the release, the body follows
+        // through and settles.
+        constexpr float TD = HERO_THROW_DURATION, TR = HERO_THROW_RELEASE;
+        AddDirectional(*c, "Throw", TD, {{TR, "ThrowSpear"}}, [&](const Direction& d) {
+            return Join(Lunge(d, {{0.0f, 0.0f}, {TR * 0.7f, -0.18f}, {TR, 0.22f}, {TR + 0.08f, 0.18f}, {TD, 0.0f}},
+                              {{0.0f, 0.0f}, {TR * 0.7f, -18.0f}, {TR, 20.0f}, {TD, 0.0f}}),
+                        {Figure(AnimatedProperty::ScaleY, {{0.0f, 1.0f}, {TR * 0.7f, 1.06f}, {TR, 0.94f}, {TD, 1.0f}})});
+        });
+        // The bash: a short crouch, the shield shoves forward hard at the impact, a step back.
+        constexpr float BD = HERO_BASH_DURATION, BI = HERO_BASH_IMPACT;
+        AddDirectional(*c, "Bash", BD, {{BI, "ExecuteBash"}}, [&](const Direction& d) {
+            return Join(Lunge(d, {{0.0f, 0.0f}, {BI * 0.6f, -0.08f}, {BI, 0.34f}, {BI + 0.1f, 0.3f}, {BD, 0.0f}},
+                              {{0.0f, 0.0f}, {BI * 0.6f, -6.0f}, {BI, 6.0f}, {BD, 0.0f}}),
+                        {On(Part(HERO_GUARD_FLASH), AnimatedProperty::Alpha,
+                            {{0.0f, 0.0f}, {BI, 1.0f}, {BI + 0.1f, 0.8f}, {BD, 0.0f}}),
+                         On(Part(HERO_GUARD_FLASH), AnimatedProperty::OffsetX, {{0.0f, 0.0f}, {BI, 0.25f}, {BD, 0.0f}})});
+        });
+        // Judgment: he rises on his toes and glows as the beam leaves, then comes down.
+        constexpr float JD = HERO_JUDGMENT_DURATION, JC = HERO_JUDGMENT_CAST;
+        AddOneShot(*c, "Judgment", JD, {{JC, "FireJudgment"}},
+                   {Figure(AnimatedProperty::OffsetY, {{0.0f, 0.0f}, {JC, 0.18f}, {JD, 0.0f}}),
+                    Figure(AnimatedProperty::ScaleY, {{0.0f, 1.0f}, {JC * 0.6f, 0.92f}, {JC, 1.1f}, {JD, 1.0f}}),
+                    On(Part(HERO_GUARD_FLASH), AnimatedProperty::Alpha, {{0.0f, 0.0f}, {JC, 0.9f}, {JD, 0.0f}})});
+        // The recall: an open hand raised, the spear arrives at the catch, the turn ends with the clip.
+        constexpr float RD = HERO_RECALL_DURATION, RC = HERO_RECALL_CATCH;
+        AddOneShot(*c, "Recall", RD, {{RC, "Recall"}, {RD, "FinishRecall"}},
+                   {Figure(AnimatedProperty::Rotation, {{0.0f, 0.0f}, {RC * 0.7f, -10.0f}, {RC, 6.0f}, {RD, 0.0f}}),
+                    Figure(AnimatedProperty::OffsetX, {{0.0f, 0.0f}, {RC, -0.1f}, {RD, 0.0f}})});
+        constexpr float ID = HERO_ICEMAGE_RETURN_DURATION, IC = HERO_ICEMAGE_RETURN_CATCH;
+        AddOneShot(*c, "IcemageReturn", ID, {{IC, "IcemageReturnEffect"}, {ID, "FinishedIcemageReturn"}},
+                   {Figure(AnimatedProperty::Rotation, {{0.0f, 0.0f}, {IC, -8.0f}, {ID, 0.0f}})});
         AddOneShot(*c, "Die", HERO_DIE_DURATION, {}, Fall(HERO_DIE_DURATION), true);
         // The level is won: the hero spins up and away while the rules fade him out.
         constexpr float V = HERO_VANISH_DURATION;

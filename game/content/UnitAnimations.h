@@ -39,6 +39,18 @@ struct UnitAnimations {
 
     static constexpr float ENEMY_DIE_DURATION = 0.8f;
 
+    // The hero's abilities: each clip calls the rules at its moment.
+    static constexpr float HERO_THROW_DURATION = 0.45f;
+    static constexpr float HERO_THROW_RELEASE = 0.2f;
+    static constexpr float HERO_BASH_DURATION = 0.4f;
+    static constexpr float HERO_BASH_IMPACT = 0.15f;
+    static constexpr float HERO_JUDGMENT_DURATION = 0.5f;
+    static constexpr float HERO_JUDGMENT_CAST = 0.25f;
+    static constexpr float HERO_RECALL_DURATION = 0.5f;
+    static constexpr float HERO_RECALL_CATCH = 0.3f;
+    static constexpr float HERO_ICEMAGE_RETURN_DURATION = 0.4f;
+    static constexpr float HERO_ICEMAGE_RETURN_CATCH = 0.2f;
+
     static constexpr float HERO_TELEPORT_DURATION = 0.4f;
     static constexpr float HERO_TELEPORT_MOMENT = 0.2f;
 

@@ -19,6 +19,7 @@ struct PoolTags {
     static constexpr const char* ORK_BOMB_TEMPLATE = "Bomb";
     static constexpr const char* ORK_BOMB_EXPLOSION_EFFECT = "BombExplosion";
     static constexpr const char* WIND_CIRCLE_EFFECT = "WindCircle";
+    static constexpr const char* GENERIC_DEATH_EFFECT = "GenericDeathEffect";
     static constexpr const char* HEAL_EFFECT = "Heal";
     static constexpr const char* SPEAR_RECALL_EFFECT = "SpearRecall";
     static constexpr const char* JUDGMENT_EFFECT = "Judgment";

@@ -44,6 +44,7 @@
 #include "game/misc/EffectLifetime.h"
 #include "game/misc/PoolTags.h"
 #include "game/scenes/OutcomePanels.h"
+#include "game/scenes/SceneKit.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/CellMarks.h"
 #include "game/ui/GameMenu.h"
@@ -54,12 +55,16 @@
 #include "game/units/Bomb.h"
 #include "game/units/Freewalk.h"
 #include "game/units/Health.h"
+#include "game/units/Judgment.h"
+#include "game/units/Leap.h"
 #include "game/units/Lunge.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
 #include "game/units/Portal.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Spear.h"
 #include "game/units/PowerRune.h"
 #include "game/units/Throw.h"
 #include "game/units/Tome.h"
@@ -72,92 +77,8 @@ using engine::Vec2;
 
 namespace {
 
-// Until the art arrives every picture is a plain shape of its colour.
-std::shared_ptr<engine::Sprite> Shape(const std::string& name, Vec2 size) {
-    auto s = std::make_shared<engine::Sprite>();
-    s->name = name;
-    s->size = size;
-    return s;
-}
+using namespace kit;
 
-const std::shared_ptr<engine::Sprite>& HexagonSprite() {
-    static const auto s = Shape("Hexagon", {1.1547f, 1.0f});
-    return s;
-}
-const std::shared_ptr<engine::Sprite>& LavaSprite() {
-    static const auto s = Shape("LavaHexagon", {1.1547f, 1.0f});
-    return s;
-}
-const std::shared_ptr<engine::Sprite>& DotSprite() {
-    static const auto s = Shape("Circle", {0.4f, 0.4f});
-    return s;
-}
-const std::shared_ptr<engine::Sprite>& FigureSprite() {
-    static const auto s = Shape("Figure", {0.6f, 0.8f});
-    return s;
-}
-
-// The game's own sound of that name (nullptr plays nothing).
-engine::AudioClipPtr Sound(std::string_view name) { return SoundBank::Instance().Find(name); }
-
-engine::SpriteRenderer* AddRenderer(GameObject& obj, const std::shared_ptr<engine::Sprite>& sprite, Color color,
-                                    int order) {
-    auto* r = obj.AddComponent<engine::SpriteRenderer>();
-    r->sprite = sprite;
-    r->color = color;
-    r->sortingOrder = order;
-    return r;
-}
-
-// The window's art, when the scene was registered with it; headless builds keep the plain shapes.
-struct SceneArt {
-    engine::SpriteSource* source = nullptr;
-    std::optional<ArtCatalog> catalog;
-};
-
-SceneArt& Art() {
-    static SceneArt art;
-    return art;
-}
-
-bool HasArt() { return Art().source && Art().catalog; }
-
-// The catalogue's picture by name, or nullptr without art (or when the manifest lacks it).
-std::shared_ptr<engine::Sprite> ArtPicture(const std::string& name) {
-    SceneArt& art = Art();
-    if (!HasArt() || !art.catalog->Find(name)) return nullptr;
-    try {
-        return art.catalog->Sprite(*art.source, name);
-    } catch (const std::exception& e) {
-        engine::Log::Error("game scene: picture " + name + ": " + e.what());
-        return nullptr;
-    }
-}
-
-// A renderer drawing the named picture untinted, or the placeholder shape in its colour.
-engine::SpriteRenderer* AddLook(GameObject& obj, const std::string& name, const std::shared_ptr<engine::Sprite>& fallback,
-                                Color color, int order) {
-    if (auto picture = ArtPicture(name)) return AddRenderer(obj, picture, Color::White(), order);
-    return AddRenderer(obj, fallback, color, order);
-}
-
-// A looping or one-shot flip-book of the named sheet; false without art.
-bool AddSheet(GameObject& obj, const std::string& name, int order, bool loop) {
-    SceneArt& art = Art();
-    const ArtEntry* entry = HasArt() ? art.catalog->Find(name) : nullptr;
-    if (!entry || !entry->IsSheet()) return false;
-    try {
-        engine::FlipBook* book = art.catalog->AddFlipBook(obj, *art.source, name, order);
-        if (loop) {
-            book->loop = true;
-            book->deactivateAtEnd = false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        engine::Log::Error("game scene: sheet " + name + ": " + e.what());
-        return false;
-    }
-}
 
 // The cell's highlight is a colour the rules set; in the window it shows as the matching
 // overlay picture instead of a tinted plain hexagon.
@@ -270,23 +191,6 @@ void BuildCell(GameObject* holder, const BoardCellPlace& place, GameManager* gm)
     if (place.id == 75 && gm) gm->GoalHex = hex;
 }
 
-GameObject* Effect(GameObject& root, Color color, float lifetime, const std::string& tag = {}) {
-    // In the window an effect plays its flip-book; the lifetime still puts it away on time.
-    const ArtEntry* entry = HasArt() && !tag.empty() ? Art().catalog->ForPoolTag(tag) : nullptr;
-    bool drawn = false;
-    if (entry && entry->IsSheet()) {
-        drawn = AddSheet(root, entry->name, 5000, entry->loop);
-        // The lifetime (or the shooter) puts the effect away, as headless; the flip-book
-        // restarts each time the pool shows it again.
-        if (drawn)
-            if (auto* book = root.GetComponent<engine::FlipBook>()) book->deactivateAtEnd = false;
-    } else if (entry) {
-        drawn = AddLook(root, entry->name, DotSprite(), color, 5000) != nullptr;
-    }
-    if (!drawn) AddRenderer(root, DotSprite(), color, 5000);
-    if (lifetime > 0.0f) root.AddComponent<EffectLifetime>(lifetime);
-    return &root;
-}
 
 // With a sound, the effect plays it each time the pool shows it (silent while the level builds).
 ObjectPoolItem PoolEntry(const char* tag, Color color, float lifetime, int amount, std::string_view sound = {}) {
@@ -316,17 +220,39 @@ ObjectPoolItem BombEntry() {
     return item;
 }
 
+// The lying spear: a board item that never occupies its cell.
+ObjectPoolItem LyingSpearEntry() {
+    ObjectPoolItem item;
+    item.Tag = PoolTags::DISPLAY_SPEAR_EFFECT;
+    item.AmountToPool = 1;
+    item.ShouldExpand = true;
+    item.ObjectToPool = {PoolTags::DISPLAY_SPEAR_EFFECT, [](GameObject& root) {
+                             auto* r = AddLook(root, "items/spear", Shape("SpearBar", {0.1f, 0.8f}), Color::Rgb8(200, 200, 200), 0);
+                             root.AddComponent<Spear>()->SpriteRenderers = {r};
+                         }};
+    return item;
+}
+
 std::vector<ObjectPoolItem> PoolEntries() {
     return {
         BombEntry(),
+        LyingSpearEntry(),
+        // The flying spear and the beam are put away by the hero when they arrive.
+        PoolEntry(PoolTags::SPEAR_EFFECT, Color::Rgb8(220, 220, 220), 0.0f, 1),
+        PoolEntry(PoolTags::JUDGMENT_EFFECT, Color::Rgb8(255, 236, 150), 0.0f, 1),
+        PoolEntry(PoolTags::JUDGMENT_IMPACT_EFFECT, Color::Rgb8(255, 246, 200), 0.6f, 4),
+        PoolEntry(PoolTags::WIND_CIRCLE_EFFECT, Color::Rgb8(210, 240, 255), 0.5f, 6),
+        PoolEntry(PoolTags::AVENGERS_SHIELD_EFFECT, Color::Rgb8(250, 220, 120), 0.6f, 1),
+        PoolEntry(PoolTags::SPEAR_RECALL_EFFECT, Color::Rgb8(200, 230, 255), 0.6f, 1),
+        PoolEntry(PoolTags::ICEMAGE_RECALL_EFFECT, Color::Rgb8(160, 232, 255), 0.6f, 1),
+        PoolEntry(PoolTags::GENERIC_DEATH_EFFECT, Color::Rgb8(230, 230, 230), 0.8f, 2),
+        PoolEntry(PoolTags::LEAP_LAND_EFFECT, Color::Rgb8(230, 220, 200), 0.5f, 1),
         PoolEntry(PoolTags::DEMON_VANISH_EFFECT, Color::Rgb8(150, 40, 160), 0.5f, 2),
         // The arrow is put away by the Demon that shot it.
         PoolEntry(PoolTags::DEMON_ARROW_EFFECT, Color::Rgb8(230, 60, 40), 0.0f, 2),
         PoolEntry(PoolTags::FIRE_DEATH_EFFECT, Color::Rgb8(255, 110, 20), 0.8f, 2),
         PoolEntry(PoolTags::LIGHTNING_LAND, Color::Rgb8(200, 230, 255), 0.5f, 2),
         PoolEntry(PoolTags::TOME_ACTIVATOR_EFFECT, Color::Rgb8(250, 220, 120), 0.8f, 1),
-        // The lying spear stays until the hero takes it back.
-        PoolEntry(PoolTags::DISPLAY_SPEAR_EFFECT, Color::Rgb8(200, 200, 200), 0.0f, 1),
         PoolEntry(PoolTags::MELEE_HIT_EFFECT, Color::Rgb8(255, 240, 200), 0.5f, 4),
         PoolEntry(PoolTags::ORK_BOMB_EXPLOSION_EFFECT, Color::Rgb8(255, 140, 40), 0.6f, 2, sounds::BOMB_BLAST),
         PoolEntry(PoolTags::HEAL_EFFECT, Color::Rgb8(120, 255, 140), 0.8f, 2),
@@ -339,106 +265,6 @@ std::vector<ObjectPoolItem> PoolEntries() {
     };
 }
 
-engine::RectTransform* UiElement(const std::string& name, engine::Transform* parent, Vec2 anchor, Vec2 position,
-                                 Vec2 size) {
-    GameObject* obj = GameObject::Create(name, parent);
-    auto* rect = obj->AddComponent<engine::RectTransform>();
-    rect->Place(anchor, position, size);
-    return rect;
-}
-
-engine::Prefab Picture(const char* name, Color color, const char* art, float size) {
-    return {name, [color, art, size](GameObject& root) {
-                root.AddComponent<engine::RectTransform>()->SetSize({size, size});
-                auto* image = root.AddComponent<engine::Image>();
-                image->color = color;
-                image->raycastTarget = false;
-                if (auto picture = art ? ArtPicture(art) : nullptr) {
-                    image->sprite = picture;
-                    image->color = Color::White();
-                    image->preserveAspect = true;
-                }
-            }};
-}
-
-void GiveImagePicture(engine::Image* image, const char* art) {
-    if (auto picture = ArtPicture(art)) {
-        image->sprite = picture;
-        image->color = Color::White();
-        image->preserveAspect = true;
-    }
-}
-
-engine::Image* HudImage(const std::string& name, engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size, Color color,
-                        const char* art) {
-    auto* rect = UiElement(name, parent, anchor, position, size);
-    auto* image = rect->gameObject()->AddComponent<engine::Image>();
-    image->color = color;
-    image->raycastTarget = false;
-    if (art) GiveImagePicture(image, art);
-    return image;
-}
-
-engine::Text* HudText(const std::string& name, engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size, float fontSize,
-                      engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter) {
-    auto* rect = UiElement(name, parent, anchor, position, size);
-    auto* text = rect->gameObject()->AddComponent<engine::Text>();
-    text->fontSize = fontSize;
-    text->alignment = alignment;
-    text->wrap = false;
-    text->raycastTarget = false;
-    return text;
-}
-
-// Lines up the hearts or flasks the menu puts into its container, left to right, from the
-// container's left edge or ending at its right edge.
-class RowLayout : public engine::Component {
-public:
-    float Spacing = 70.0f;
-    bool AlignRight = false;
-
-protected:
-    void Update() override {
-        float x = Spacing * 0.5f;
-        if (AlignRight) {
-            const auto* own = gameObject()->GetComponent<engine::RectTransform>();
-            x += (own ? own->size().x : 0.0f) - Spacing * static_cast<float>(transform().childCount());
-        }
-        for (engine::Transform* child : transform().children()) {
-            if (auto* rect = child->gameObject()->GetComponent<engine::RectTransform>()) {
-                rect->Place({0.0f, 0.5f}, {x - rect->size().x * 0.5f, 0.0f}, rect->size());
-                x += Spacing;
-            }
-        }
-    }
-};
-
-// The overlay in canvas units. The canvas keeps the width of a portrait phone (1080), and the
-// camera keeps at least the height of a 9:16 screen, so the board always leaves a band of at
-// least 190 units above it and below it: the top band holds two rows, the bottom band the
-// ability buttons.
-namespace hud {
-constexpr float MARGIN = 24.0f;
-constexpr float ROW1_TOP = -16.0f;
-constexpr float ROW1_HEIGHT = 84.0f;
-constexpr float ROW2_TOP = -112.0f;
-constexpr float ROW2_HEIGHT = 72.0f;
-// Eight hearts and four flasks at most.
-constexpr float ICON = 56.0f;
-constexpr float ICON_STEP = 58.0f;
-constexpr int MAX_HEARTS = 8;
-constexpr int MAX_FLASKS = 4;
-constexpr float GAUGE = 84.0f;
-constexpr float SKULL_STEP = 64.0f;
-constexpr float PLATE_WIDTH = 297.0f;
-constexpr float KILLS_WIDTH = 200.0f;
-constexpr float BOTTOM = 16.0f;
-constexpr float ABILITIES_HEIGHT = 160.0f;
-// Shorter than the second the menu waits before it takes the skulls away.
-constexpr float SKULL_FADE = 0.8f;
-const Color LIGHT_TEXT = Color::Rgb8(244, 241, 234);
-const Color GOLD_TEXT = Color::Rgb8(242, 193, 78);
-} // namespace hud
 
 // A skull rests until the streak is complete, then fades.
 std::shared_ptr<const engine::AnimatorController> SkullAnimations() {
@@ -705,7 +531,16 @@ const engine::Prefab& GameScene::HeroTemplate() {
         root.AddComponent<Mana>();
         root.AddComponent<NormalMode>();
         root.AddComponent<Lunge>();
-        root.AddComponent<Throw>();
+        auto* spearThrow = root.AddComponent<Throw>();
+        spearThrow->SpearRenderer = spear;
+        spearThrow->ThrowClip = Sound(sounds::SPEAR_THROW);
+        spearThrow->DisruptiveThrowAudio = Sound(sounds::SPEAR_DISRUPTIVE);
+        spearThrow->DisruptiveThrowEffect = {"DisruptiveThrowEffect", [](GameObject& effect) {
+                                                 Effect(effect, Color::Rgb8(210, 240, 255), 0.5f, PoolTags::WIND_CIRCLE_EFFECT);
+                                             }};
+        root.AddComponent<Leap>();
+        root.AddComponent<ShieldBash>()->KickAudioClip = Sound(sounds::SHIELD_KICK);
+        root.AddComponent<Judgment>();
         root.AddComponent<Freewalk>()->TeleportClip = Sound(sounds::TELEPORT);
         auto* player = root.AddComponent<Player>();
         player->SpriteRenderers = {figure->GetComponent<engine::SpriteRenderer>(), spear};
@@ -886,15 +721,15 @@ GameObject* GameScene::BuildBoard(GameManager* gm) {
 void GameScene::Register() { engine::SceneManager::Register(NAME, [] { Build(); }); }
 
 void GameScene::Register(engine::SpriteSource& art) {
-    SceneArt& scene = Art();
+    kit::SceneArt& scene = kit::Art();
     scene.catalog = ArtCatalog::Read(art.folder());
     scene.source = &art;
     Register();
 }
 
 void GameScene::ForgetArt() {
-    Art().source = nullptr;
-    Art().catalog.reset();
+    kit::Art().source = nullptr;
+    kit::Art().catalog.reset();
 }
 
 } // namespace game

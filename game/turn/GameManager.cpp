@@ -13,7 +13,10 @@
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
+#include "game/units/Leap.h"
 #include "game/units/Player.h"
+#include "game/units/Spear.h"
+#include "game/units/Throw.h"
 #include "game/units/Portal.h"
 #include "game/units/PowerRune.h"
 #include "game/units/Tome.h"
@@ -57,12 +60,28 @@ void GameManager::HandlePlayerTurn() {
     Player* player = GetPlayer();
     HandleZealotry(false);
     KillThisTurn = false;
+    if (player) SpearButtonsEvent.Invoke(SpearButtonsFor(*player));
     ToggleFieldItemColliders(false);
     PlayerTurnEvent.Invoke();
     ToggleAbilitiesPanel(true);
     ToggleWalkableRune(true);
     if (player) player->HighlightViableHexes();
     SavePlayer(false);
+}
+
+GameManager::SpearButtonsView GameManager::SpearButtonsFor(const Player& player) {
+    SpearButtonsView view;
+    const bool holding = player.Throw && player.Throw->HoldingSpear;
+    if (!holding && player.HasSkill(SkillType::Follow)) {
+        view.Follow = true;
+        const Spear* spear = Spear::Instance.Get();
+        view.FollowUsable = spear && spear->CurrentHex && !spear->CurrentHex->Occupant();
+    } else if (!holding && player.HasSkill(SkillType::Recall)) {
+        view.Recall = true;
+    }
+    view.Judgment = player.HasSkill(SkillType::Judgment);
+    view.SpearUsable = player.Throw && player.Throw->SpearUsable();
+    return view;
 }
 
 void GameManager::HandleExecuteClassAbility() {
@@ -118,6 +137,11 @@ engine::Routine GameManager::HandleAfterPlayer() {
         KillStreakBrokenEvent.Invoke();
     }
     if (player) player->GatherEnemyAttackHexes();
+    if (player && player->Throw && player->Throw->NeedToReturnWeapon) {
+        // The ice mage's weapon flies home first; its clip carries the turn on.
+        player->SetTrigger("IcemageReturn");
+        co_return;
+    }
     UpdateState(GameState::ChoosingSkill);
 }
 
@@ -141,6 +165,11 @@ void GameManager::HandleEnemyTurn() {
     Player* player = GetPlayer();
     if (player && player->FreeTurnActivated) {
         player->FreeTurnActivated = false;
+        UpdateState(GameState::PlayerTurn);
+        return;
+    }
+    // A swift leap costs no monster turn; the next hero turn clears the flag.
+    if (player && player->Leap && player->Leap->SwiftLeapActivated) {
         UpdateState(GameState::PlayerTurn);
         return;
     }

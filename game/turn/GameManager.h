@@ -88,6 +88,17 @@ public:
     static inline SessionState<engine::Event<int>> GoldAwardedEvent{"GameManager::GoldAwardedEvent"};
     // The ability buttons open (true) or close for the turn.
     static inline SessionState<engine::Event<bool>> AbilitiesPanelEvent{"GameManager::AbilitiesPanelEvent"};
+    // Which of the spear, follow, recall and judgment buttons shows at a hero turn's start, and
+    // whether the spear and follow buttons take presses.
+    struct SpearButtonsView {
+        bool Follow = false;
+        bool FollowUsable = false;
+        bool Recall = false;
+        bool Judgment = false;
+        bool SpearUsable = false;
+    };
+    static inline SessionState<engine::Event<const SpearButtonsView&>> SpearButtonsEvent{"GameManager::SpearButtonsEvent"};
+    static SpearButtonsView SpearButtonsFor(const Player& player);
     // The monsters' turn begins: the skill screen closes.
     static inline SessionState<engine::Event<>> EnemyTurnEvent{"GameManager::EnemyTurnEvent"};
     // The kill streak grew from the given count, or was broken.

@@ -22,6 +22,7 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/units/ShieldBash.h"
 
 namespace game {
 
@@ -118,6 +119,10 @@ void GameManager::SavePlayer(bool newLevel) {
         save.CurrentMana = mana->CurrentMana;
         save.MaxMana = mana->TotalMana;
     }
+    if (const ShieldBash* bash = player->ShieldBash) {
+        save.BashOnCooldown = bash->OnCooldown;
+        save.CooldownRemaining = bash->CoolDown - bash->TurnsSinceBash;
+    }
     save.Level = map->Level;
     Counters.WriteTo(save);
     save.Skills = player->AccruedSkills;
@@ -145,6 +150,8 @@ void GameManager::HandleVictory() {
         return;
     }
     Player* player = GetPlayer();
+    // The next level begins with the bash ready.
+    if (player && player->ShieldBash) player->ShieldBash->OnCooldown = false;
     Vanish();
 
     // Monsters destroyed below are gone only at the end of the frame, so count them first.

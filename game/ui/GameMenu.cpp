@@ -6,6 +6,8 @@
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/board/MapManager.h"
@@ -15,6 +17,10 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "game/units/Leap.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Throw.h"
+#include "game/enemies/BaseEnemy.h"
 
 namespace game {
 
@@ -24,6 +30,16 @@ void GameMenu::Awake() {
     _manaToken = Mana::ManaChangedEvent.Subscribe([this] { UpdateMana(); });
     _streakToken = Player::KillStreakAchievedEvent.Subscribe([this] { StartRoutine(KillStreakAchievedAnimation()); });
     _levelToken = MapManager::LevelReadyEvent.Subscribe([this] { HandleLevelText(); });
+    // The overlay exists before the hero: this runs before his components' turn-start handlers.
+    _playerTurnToken = GameManager::PlayerTurnEvent.Subscribe([this] { OnPlayerTurn(); });
+    _spearButtonsToken = GameManager::SpearButtonsEvent.Subscribe([this](const GameManager::SpearButtonsView& view) {
+        ShowButton(AbilityButton::Follow, view.Follow);
+        SetUsable(AbilityButton::Follow, view.FollowUsable);
+        ShowButton(AbilityButton::Recall, view.Recall);
+        ShowButton(AbilityButton::Judgment, view.Judgment);
+        ShowButton(AbilityButton::Spear, !view.Follow && !view.Recall && !view.Judgment);
+        SetUsable(AbilityButton::Spear, view.SpearUsable);
+    });
     _tomeToken = Player::HoldingTomeEvent.Subscribe([this] {
         if (TomeIndicator) TomeIndicator->SetActive(true);
     });
@@ -36,6 +52,30 @@ void GameMenu::OnDestroy() {
     Player::KillStreakAchievedEvent.Unsubscribe(_streakToken);
     Player::HoldingTomeEvent.Unsubscribe(_tomeToken);
     MapManager::LevelReadyEvent.Unsubscribe(_levelToken);
+    GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
+    GameManager::SpearButtonsEvent.Unsubscribe(_spearButtonsToken);
+}
+
+void GameMenu::OnPlayerTurn() {
+    Player* player = GetPlayer();
+    if (!player) return;
+    const bool hasMana = player->Mana && player->Mana->CurrentMana > 0;
+    if (player->Leap && player->Leap->SwiftLeapActivated) {
+        // No two swift leaps in a row: the turn the leap bought has no leap.
+        player->Leap->SwiftLeapActivated = false;
+        SetUsable(AbilityButton::Leap, false);
+    } else {
+        SetUsable(AbilityButton::Leap, hasMana);
+    }
+    if (player->HasSkill(SkillType::Judgment)) SetUsable(AbilityButton::Judgment, hasMana);
+    if (engine::Text* text = BashCooldownText.Get()) {
+        // Read before the bash's own turn-start step: the player sees c, c - 1, ..., 1.
+        const int left = player->ShieldBash ? player->ShieldBash->TurnsLeft() : 0;
+        text->gameObject()->SetActive(left != 0);
+        if (left != 0) text->text = std::to_string(left);
+    }
+    if (engine::GameObject* book = SkillBook.Get()) book->SetActive(!player->AccruedSkills.empty());
+    HandleAbilityButtonInteraction();
 }
 
 Player* GameMenu::GetPlayer() {
@@ -135,6 +175,90 @@ void GameMenu::HandleLevelText() {
     const MapManager* map = MapManager::Instance.Get();
     if (!IslandLevelText || !map) return;
     IslandLevelText->text = LevelCaption(map->Level, map->IsQuest(), map->Quest.CurrentStage, map->Quest.TotalLevels);
+}
+
+engine::Button* GameMenu::ButtonOf(AbilityButton which) const {
+    switch (which) {
+    case AbilityButton::Leap: return LeapButton.Get();
+    case AbilityButton::Bash: return BashButton.Get();
+    case AbilityButton::Spear: return SpearButton.Get();
+    case AbilityButton::Follow: return FollowBtn.Get();
+    case AbilityButton::Recall: return RecallBtn.Get();
+    case AbilityButton::Judgment: return JudgmentBtn.Get();
+    }
+    return nullptr;
+}
+
+void GameMenu::SetUsable(AbilityButton which, bool usable) {
+    if (engine::Button* button = ButtonOf(which)) button->interactable = usable;
+}
+
+bool GameMenu::IsUsable(AbilityButton which) const {
+    const engine::Button* button = ButtonOf(which);
+    return button && button->interactable;
+}
+
+void GameMenu::ShowButton(AbilityButton which, bool shown) {
+    if (engine::Button* button = ButtonOf(which)) button->gameObject()->SetActive(shown);
+}
+
+bool GameMenu::IsShown(AbilityButton which) const {
+    const engine::Button* button = ButtonOf(which);
+    return button && button->gameObject()->activeSelf();
+}
+
+void GameMenu::ShowModeIcon(AbilityButton which, bool modeActive) {
+    engine::Button* button = ButtonOf(which);
+    if (!button) return;
+    engine::Transform& t = button->transform();
+    if (t.childCount() > 0) t.GetChild(0)->gameObject()->SetActive(!modeActive);
+    if (t.childCount() > 1) t.GetChild(1)->gameObject()->SetActive(modeActive);
+}
+
+PlayerMode GameMenu::NormalOrFree() const {
+    const MapManager* map = MapManager::Instance.Get();
+    if (map && map->Level == -5) return PlayerMode::Normal;
+    const GameManager* gm = GameManager::Instance.Get();
+    return gm && gm->GetAllEnemies().empty() ? PlayerMode::FreeWalk : PlayerMode::Normal;
+}
+
+void GameMenu::AbilityButtonClick(const std::string& ability) {
+    Player* player = GetPlayer();
+    if (!player) return;
+    _common.TriggerEvent(EventTriggerType::ResetViables, 0);
+    auto toggle = [&](PlayerMode mode) { player->Mode = player->Mode == mode ? NormalOrFree() : mode; };
+    if (ability == "Leap") {
+        if (player->Mana && player->Mana->CurrentMana != 0) toggle(PlayerMode::Leap);
+        else if (player->Mode == PlayerMode::Leap) player->Mode = NormalOrFree();
+    } else if (ability == "Bash") {
+        toggle(PlayerMode::ShieldBash);
+    } else if (ability == "Throw") {
+        toggle(PlayerMode::Throw);
+    } else if (ability == "Judgment") {
+        toggle(PlayerMode::Judgment);
+    } else if (ability == "ClassAbility") {
+        toggle(PlayerMode::ClassAbility);
+    } else if (ability == "Follow") {
+        if (player->Throw) player->Throw->FollowIn();
+    } else if (ability == "Recall") {
+        if (player->Throw) player->Throw->StartRecall();
+    } else {
+        return;
+    }
+    if (ability == "Follow" || ability == "Recall") {
+        if (GameManager* gm = GameManager::Instance.Get()) gm->ToggleAbilitiesPanel(false);
+        return;
+    }
+    player->HighlightViableHexes();
+}
+
+void GameMenu::HandleAbilityButtonInteraction() {
+    for (int i = 0; i < ABILITY_BUTTONS; ++i) {
+        engine::Button* button = ButtonOf(static_cast<AbilityButton>(i));
+        if (!button) continue;
+        if (auto* group = button->gameObject()->GetComponent<engine::CanvasGroup>())
+            group->alpha = button->interactable ? 1.0f : 0.5f;
+    }
 }
 
 } // namespace game

@@ -17,11 +17,16 @@
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
+#include "game/units/Judgment.h"
+#include "game/units/Leap.h"
 #include "game/units/Lunge.h"
+#include "game/units/ShieldBash.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
 #include "game/units/PowerRune.h"
+#include "game/units/Spear.h"
 #include "game/units/Throw.h"
+#include "game/ui/GameMenu.h"
 
 namespace game {
 
@@ -33,6 +38,9 @@ void Player::Awake() {
     NormalMode = gameObject()->GetComponent<game::NormalMode>();
     Lunge = gameObject()->GetComponent<game::Lunge>();
     Throw = gameObject()->GetComponent<game::Throw>();
+    Leap = gameObject()->GetComponent<game::Leap>();
+    ShieldBash = gameObject()->GetComponent<game::ShieldBash>();
+    Judgment = gameObject()->GetComponent<game::Judgment>();
     BaseUnitInit();
 }
 
@@ -99,23 +107,41 @@ void Player::HighlightViableHexes() {
     case PlayerMode::ShieldBash:
         ViableHexes = Helpers::GatherCircularHexes(CurrentHex, _playerMovement);
         break;
+    case PlayerMode::Leap: {
+        const bool crushing = HasSkill(SkillType::CrushingLeap);
+        if (Leap)
+            for (Hex* h : Leap->GatherLeapableHexes())
+                if (h->Walkable || (crushing && h->HexType == HexType::Grass)) ViableHexes.push_back(h);
+        break;
+    }
+    case PlayerMode::Throw:
+        if (Throw) ViableHexes = Throw->GatherThrowableHexes();
+        break;
+    case PlayerMode::Judgment:
+        if (Judgment) ViableHexes = Judgment->GatherJudgmentHexes();
+        break;
     case PlayerMode::FreeWalk:
         break;
-    default:
-        // The other modes' target cells come with their abilities.
-        engine::Log::Warning("no target cells for this action mode yet");
+    case PlayerMode::ClassAbility:
+        // The hero classes bring their own target cells.
         break;
     }
     for (Hex* h : ViableHexes)
         if (h != CurrentHex) h->HighlightViable(true);
     ToggleAbilityEvent.Invoke();
+    if (GameMenu* menu = GameMenu::Instance.Get()) menu->HandleAbilityButtonInteraction();
 }
 
 void Player::HandleKillStreakSkills() {
     if (ExecutedKillStreakAbilityThisLevel) return;
     ExecutedKillStreakAbilityThisLevel = true;
     if (HasSkill(SkillType::BurningResolve)) FreeTurnActivated = true;
-    if (HasSkill(SkillType::Efficiency)) Mana->AlterMana(2);
+    if (HasSkill(SkillType::Efficiency)) {
+        Mana->AlterMana(2);
+        if (ShieldBash) ShieldBash->ToggleBashCooldown(false, 0);
+        if (Throw) Throw->PickupSpear();
+        if (game::Spear* lying = game::Spear::Instance.Get()) lying->TakeAway();
+    }
     if (HasSkill(SkillType::LetThereBeLight)) Health->Heal(1);
     KillStreakAchievedEvent.Invoke();
 }

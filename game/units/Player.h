@@ -16,9 +16,12 @@ namespace game {
 
 class BaseEnemy;
 class Health;
+class Judgment;
+class Leap;
 class Lunge;
 class Mana;
 class NormalMode;
+class ShieldBash;
 class Throw;
 
 class Player : public BaseUnit {
@@ -45,6 +48,9 @@ public:
     game::NormalMode* NormalMode = nullptr;
     game::Lunge* Lunge = nullptr;
     game::Throw* Throw = nullptr;
+    game::Leap* Leap = nullptr;
+    game::ShieldBash* ShieldBash = nullptr;
+    game::Judgment* Judgment = nullptr;
 
     bool HasSkill(SkillType skill) const;
     // The living monsters on the cells next to the hero.

@@ -61,6 +61,11 @@ std::vector<Need> Needs() {
     out.push_back({"Hero", {"Die"}, {}});
     out.push_back({"Hero", {"Vanish"}, {"VanishExplosion"}});
     out.push_back({"Hero", {"Teleport"}, {"Teleport"}});
+    for (const std::string& t : Directional("Throw")) out.push_back({"Hero", {t}, {"ThrowSpear"}});
+    for (const std::string& t : Directional("Bash")) out.push_back({"Hero", {t}, {"ExecuteBash"}});
+    out.push_back({"Hero", {"Judgment"}, {"FireJudgment"}});
+    out.push_back({"Hero", {"Recall"}, {"Recall", "FinishRecall"}});
+    out.push_back({"Hero", {"IcemageReturn"}, {"IcemageReturnEffect", "FinishedIcemageReturn"}});
     out.push_back({"Minotaur", {"Jump", "Die"}, {}});
     out.push_back({"Ork", {"Jump", "Die"}, {}});
     out.push_back({"Skeleton", {"Attack"}, {"Shoot"}});

@@ -1,0 +1,45 @@
+#pragma once
+// Judgment: for one mana a beam of light runs from the hero along one of the six straight
+// lines and kills every monster on it, the nearest first. It takes the spear button's place for
+// the rest of the run.
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+namespace game {
+
+class Hex;
+class Player;
+
+class Judgment : public engine::Component {
+public:
+    // World units the beam runs, whatever cell of the line was tapped.
+    static constexpr float BEAM_LENGTH = 5.0f;
+
+    std::vector<Hex*> GatherJudgmentHexes() const;
+    // Animation event of the judgment clip.
+    void FireJudgment();
+    // The cells the beam crosses, nearest first (the hero's own first); for the bots' planning.
+    std::vector<Hex*> BeamHexes(Hex* tapped) const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine DamageRoutine(float duration);
+    engine::Routine FinishRoutine();
+
+    // The hero's own object carries this component; cells live as long as the scene.
+    Player* _player = nullptr;
+    std::vector<Hex*> _hexesHit;
+    Hex* _selectedHex = nullptr;
+    engine::EventToken _toggleToken = 0;
+};
+
+} // namespace game
