@@ -31,7 +31,7 @@ void PrintHelp() {
         "  --help              show this help and exit\n"
         "  --version           print the version and exit\n"
         "  --scene NAME        start in this scene: GameScene (the endless run, the default),\n"
-        "                      demo (the toolkit), gallery or gallery-frames (the art)\n"
+        "                      demo (the toolkit), gallery, gallery-frames or gallery-ui (the art)\n"
         "  --frames N          stop after N frames\n"
         "  --screenshot FILE   render --frames frames without a window and write FILE as PNG\n"
         "                      (SDL's software renderer when there is no display)\n"

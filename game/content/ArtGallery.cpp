@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -32,6 +33,8 @@ constexpr float WORLD_WIDTH = 10.0f;
 constexpr float VIEW_TOP = 6.6f;
 // The exit drawn while the goal is locked.
 constexpr Color LOCKED_TINT = Color::Rgb8(120, 120, 130);
+constexpr const char* ABILITY_FRAME = "ui/ability-frame";
+constexpr const char* ABILITY_FRAME_SELECTED = "ui/ability-frame-selected";
 
 using Cell = std::pair<int, int>; // column, half-row
 
@@ -200,6 +203,47 @@ public:
             Sprite(icons[i], {-3.35f + 0.85f * static_cast<float>(i), y}, 100, nullptr, 0.55f);
     }
 
+    // Every interface picture at the size the interface draws it (at about 108 screen pixels to
+    // the world unit, as on a 1080-pixel-wide phone): each ability icon on the button's face and
+    // again on the face of the active mode, then the other icons, then the wide frames.
+    void Interface() {
+        std::vector<std::string> abilities, icons, wide;
+        for (const ArtEntry& e : _catalog.Entries()) {
+            if (e.name.rfind("ui/", 0) != 0 || e.name == ABILITY_FRAME || e.name == ABILITY_FRAME_SELECTED) continue;
+            Vec2 size = _catalog.Sprite(_art, e.name)->size;
+            if (e.name.rfind("ui/ability-", 0) == 0) abilities.push_back(e.name);
+            else if (size.x > size.y * 1.5f) wide.push_back(e.name);
+            else icons.push_back(e.name);
+        }
+        const int perRow = 8;
+        const float step = 1.15f;
+        float y = 0.0f;
+        auto place = [&](const std::vector<std::string>& names, const std::function<void(const std::string&, Vec2)>& show) {
+            for (size_t i = 0; i < names.size(); ++i) {
+                int col = static_cast<int>(i) % perRow;
+                if (i > 0 && col == 0) y -= step;
+                show(names[i], {(static_cast<float>(col) - (perRow - 1) / 2.0f) * step, y});
+            }
+            y -= step;
+        };
+        for (const char* face : {ABILITY_FRAME, ABILITY_FRAME_SELECTED})
+            place(abilities, [&](const std::string& name, Vec2 at) {
+                GameObject* button = Sprite(face, at, 100);
+                Sprite(name, {0.0f, 0.0f}, 101, &button->transform());
+            });
+        place(icons, [&](const std::string& name, Vec2 at) { Sprite(name, at, 100); });
+        // The wide frames side by side at their own size, centred as a row.
+        float width = 0.0f;
+        for (const std::string& name : wide) width += _catalog.Sprite(_art, name)->size.x + 0.4f;
+        float x = -width / 2.0f;
+        for (const std::string& name : wide) {
+            float w = _catalog.Sprite(_art, name)->size.x;
+            Sprite(name, {x + w / 2.0f + 0.2f, y - 0.1f}, 100);
+            x += w + 0.4f;
+        }
+        Camera(WORLD_WIDTH, y / 2.0f);
+    }
+
     // Every sheet as a row of its frames, one row under another.
     void Frames() {
         std::vector<const ArtEntry*> sheets;
@@ -235,6 +279,7 @@ void ArtGallery::Register(engine::SpriteSource& art) {
     engine::SpriteSource* source = &art;
     engine::SceneManager::Register(NAME, [source] { Build(*source); });
     engine::SceneManager::Register(FRAMES_NAME, [source] { BuildFrames(*source); });
+    engine::SceneManager::Register(INTERFACE_NAME, [source] { BuildInterface(*source); });
 }
 
 void ArtGallery::Build(engine::SpriteSource& art) {
@@ -247,5 +292,7 @@ void ArtGallery::Build(engine::SpriteSource& art) {
 }
 
 void ArtGallery::BuildFrames(engine::SpriteSource& art) { Gallery(art).Frames(); }
+
+void ArtGallery::BuildInterface(engine::SpriteSource& art) { Gallery(art).Interface(); }
 
 } // namespace game

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -212,6 +213,38 @@ TEST(GameArt, TheGalleryShowsTheBoardTheFiguresAndEveryEffect) {
         if (e.name.rfind("fx/", 0) == 0) {
             EXPECT_TRUE(shown.count(e.name)) << e.name << " is not in the gallery";
         }
+}
+
+TEST(GameArt, TheInterfaceGalleryShowsEveryInterfacePictureAndEachAbilityIconOnBothButtonFaces) {
+    ArtCatalog catalog = ArtCatalog::Read(ART);
+    valkyn::test::Harness harness;
+    engine::SpriteSource art(ART);
+    game::ArtGallery::Register(art);
+    harness.LoadScene(game::ArtGallery::INTERFACE_NAME);
+    harness.Step(1);
+
+    std::set<std::string> shown;
+    std::map<std::string, std::set<std::string>> facesUnder; // ability icon -> the faces it sits on
+    for (const auto& obj : engine::World::Current().objects()) {
+        auto* r = obj->GetComponent<engine::SpriteRenderer>();
+        if (!r) continue;
+        ASSERT_NE(r->sprite, nullptr) << obj->name;
+        shown.insert(obj->name);
+        engine::Transform* parent = obj->transform().parent();
+        if (obj->name.rfind("ui/ability-", 0) != 0 || !parent) continue;
+        auto* face = parent->gameObject()->GetComponent<engine::SpriteRenderer>();
+        ASSERT_NE(face, nullptr) << obj->name << " hangs on an object without a picture";
+        EXPECT_GT(r->sortingOrder, face->sortingOrder) << obj->name << " is drawn under its button";
+        facesUnder[obj->name].insert(parent->gameObject()->name);
+    }
+    const std::set<std::string> bothFaces = {"ui/ability-frame", "ui/ability-frame-selected"};
+    for (const ArtEntry& e : catalog.Entries()) {
+        if (e.name.rfind("ui/", 0) != 0) continue;
+        EXPECT_TRUE(shown.count(e.name)) << e.name << " is not in the interface gallery";
+        if (e.name.rfind("ui/ability-", 0) == 0 && !bothFaces.count(e.name)) {
+            EXPECT_EQ(facesUnder[e.name], bothFaces) << e.name << " is not shown on both button faces";
+        }
+    }
 }
 
 } // namespace

@@ -1240,6 +1240,341 @@ def make_icons():
 
 
 # ---------------------------------------------------------------------------------------------
+# The HUD's controls: the ability buttons (an icon over a round frame), pause, the panels' close
+# button, the skill book, and the settings and skill-screen choices. All 96 x 96, centred, lit
+# from the upper left like the board.
+
+UI_LIGHT = "#f4f1ea"      # the interface's text colour, for marks that must read on the dark
+UI_LIGHT_DARK = "#b9b2c4"
+EMPTY = "#3a3340"         # an empty container or slot
+EMPTY_LINE = "#7a6f80"
+FACE = "#231f2c"          # the dark centre of an ability button
+FACE_DEEP = "#16131c"
+
+# An ability button: a rim out to FRAME_R, the dark face inside FACE_R; icons keep inside the face.
+FRAME_R, FACE_R = 43, 34
+
+
+def crescent(r, dx, dy, cx=0.0, cy=0.0):
+    """The part of a circle left uncovered by the same circle moved by (dx, dy): a sliver on the
+    side away from the move, for painting one tone of shade or light along a round edge."""
+    d = math.hypot(dx, dy)
+    mx, my = cx + dx / 2, cy + dy / 2
+    h = math.sqrt(r * r - (d / 2) ** 2)
+    ux, uy = -dy / d, dx / d
+    p1 = (mx + h * ux, my + h * uy)
+    p2 = (mx - h * ux, my - h * uy)
+    return (f"M{n(p1[0])},{n(p1[1])} A{n(r)},{n(r)} 0 1 1 {n(p2[0])},{n(p2[1])} "
+            f"A{n(r)},{n(r)} 0 0 0 {n(p1[0])},{n(p1[1])} Z")
+
+
+def inked(d, colour, w, extra=""):
+    """A stroke with an ink edge of 2 px on each side."""
+    return path(d, stroke=INK, sw=w + 4, extra=extra) + path(d, stroke=colour, sw=w, extra=extra)
+
+
+def rotated(points, deg, cx=0.0, cy=0.0):
+    a = math.radians(deg)
+    c, s = math.cos(a), math.sin(a)
+    return [(cx + x * c - y * s, cy + x * s + y * c) for x, y in points]
+
+
+def cross_points(arm, half):
+    """An X as one outline: a plus of arms `arm` long and `half` wide each side, turned 45 degrees."""
+    w, L = half, arm
+    plus = [(-w, -L), (w, -L), (w, -w), (L, -w), (L, w), (w, w), (w, L), (-w, L), (-w, w), (-L, w), (-L, -w), (-w, -w)]
+    return rotated(plus, 45)
+
+
+def heart(scale, dx, dy):
+    """The heart of ui/heart at another size, its outline kept at the icons' 4 px."""
+    k = 1 / scale
+    body = (path(HEART_D, fill=HEART, stroke=INK, sw=4 * k)
+            + path("M0,34 C22,18 40,6 40,-12 C40,-20 36,-27 30,-31 C34,-10 22,10 0,34 Z", fill=HEART_DARK)
+            + path("M-30,-16 C-30,-24 -24,-28 -18,-28", stroke="#ffffff", sw=5 * k, sop=0.8)
+            + path(HEART_D, stroke=INK, sw=4 * k))
+    return group(body, f"translate({n(dx)},{n(dy)}) scale({n(scale)})")
+
+
+def spear_shape(x0, x1, shaft=5.0, head=18.0, ribbon=True):
+    """A spear along the x axis from its butt at x0 to its point at x1, the point right."""
+    hx = x1 - head
+    b = inked(f"M{n(x0)},0 L{n(hx + 2)},0", WOOD, shaft)
+    b += path(f"M{n(x0 + 3)},{n(-shaft * 0.2)} L{n(hx - 2)},{n(-shaft * 0.2)}", stroke="#b07c4c", sw=1.4, sop=0.8)
+    b += path(f"M{n(hx)},-7 C{n(hx + head * 0.45)},-7 {n(x1 - 3)},-3 {n(x1)},0 C{n(x1 - 3)},3 {n(hx + head * 0.45)},7 {n(hx)},7 Z",
+              fill=STEEL_LIGHT, stroke=INK, sw=3)
+    b += path(f"M{n(hx + 2)},1.5 L{n(x1 - 4)},0.5", stroke=STEEL_DARK, sw=1.6)
+    b += path(f"M{n(hx - 6)},-5 L{n(hx)},-5 L{n(hx)},5 L{n(hx - 6)},5 Z", fill=GOLD, stroke=INK, sw=2.5)
+    if ribbon:
+        b += path(f"M{n(hx - 8)},4 C{n(hx - 12)},10 {n(hx - 18)},12 {n(hx - 22)},10", stroke=INK, sw=6.5)
+        b += path(f"M{n(hx - 8)},4 C{n(hx - 12)},10 {n(hx - 18)},12 {n(hx - 22)},10", stroke=HERO_BLUE, sw=3)
+    return b
+
+
+def make_ability_frames():
+    # The button face: a steel rim lit from the upper left with its lip on the lower right, and
+    # a dark face sunk into it, its shadow inside the upper-left edge.
+    def frame(rim, rim_dark, rim_light, stud):
+        b = circle(0, 0, FRAME_R, fill=rim, stroke=INK, sw=4)
+        b += path(crescent(FRAME_R - 2, -4, -4), fill=rim_dark)
+        b += path(crescent(FRAME_R - 3, 2.5, 2.5), fill=rim_light, fop=0.8)
+        for a in (45, 135, 225, 315):
+            r = math.radians(a)
+            x, y = (FRAME_R + FACE_R) / 2 * math.cos(r), (FRAME_R + FACE_R) / 2 * math.sin(r)
+            b += circle(x, y, 2.4, fill=stud, stroke=INK, sw=1.2)
+        b += circle(0, 0, FACE_R, fill=FACE, stroke=INK, sw=3)
+        b += path(crescent(FACE_R - 1.5, 4, 4), fill=FACE_DEEP)
+        return b
+
+    write("ui/ability-frame", svg_doc(96, 96, frame(STEEL, STEEL_DARK, STEEL_LIGHT, STEEL_LIGHT), view="-48 -48 96 96"))
+    # The active mode: the rim turns gold and glows, and the face takes a gold light at its edge.
+    defs = (radial("halo", [(0, GOLD_LIGHT, 0), (0.84, GOLD_LIGHT, 0.95), (1, GOLD, 0)])
+            + radial("rim", [(0, GOLD, 0), (0.72, GOLD, 0), (1, GOLD_LIGHT, 0.6)]))
+    b = circle(0, 0, 48, fill="url(#halo)")
+    b += frame(GOLD, GOLD_DARK, GOLD_LIGHT, "#ffffff")
+    b += circle(0, 0, FACE_R - 1.5, fill="url(#rim)")
+    write("ui/ability-frame-selected", svg_doc(96, 96, b, defs, view="-48 -48 96 96"))
+
+
+def make_ability_icons():
+    # Leap: an arc from a puff of take-off dust down onto the gold ring where the hero lands.
+    b = ellipse(12, 20, 16, 6, stroke=INK, sw=9) + ellipse(12, 20, 16, 6, stroke=GOLD, sw=4.5)
+    b += ellipse(12, 20, 6.5, 2.4, fill=GOLD_LIGHT, stroke=INK, sw=2)
+    for x, y, r in [(-30, 20, 5), (-20, 22, 6.5), (-25, 15, 4)]:
+        b += circle(x, y, r, fill="#e8dcc0", stroke=INK, sw=2.5)
+    b += circle(-21, 20, 3, fill="#ffffff", fop=0.7)
+    arc = "M-24,12 C-24,-16 -8,-30 6,-26 C18,-22 20,-10 15,2"
+    b += inked(arc, UI_LIGHT, 7)
+    b += path("M-20,2 C-18,-12 -10,-22 0,-24", stroke="#ffffff", sw=2.5)
+    b += poly([(13, 16), (3, 0), (23, 2)], fill=UI_LIGHT, stroke=INK, sw=3)
+    icon("ability-leap", b)
+
+    # Bash: the hero's round shield shoved to the right, with the blow's marks ahead of it.
+    cx, cy, r = -8, 0, 25
+    b = circle(cx, cy, r, fill=GOLD, stroke=INK, sw=4)
+    b += path(crescent(r - 1.5, -3, -3, cx, cy), fill=GOLD_DARK)
+    b += circle(cx, cy, r - 6, fill=HERO_BLUE, stroke=GOLD_DARK, sw=1.8)
+    b += path(f"M{cx},{cy - r + 6} A{r - 6},{r - 6} 0 0 1 {cx + r - 6},{cy} L{cx},{cy} Z", fill=HERO_BLUE_DARK, fop=0.55)
+    b += path(f"M{cx},{cy + r - 6} A{r - 6},{r - 6} 0 0 1 {cx - r + 6},{cy} L{cx},{cy} Z", fill=HERO_BLUE_DARK, fop=0.55)
+    b += poly(star_points(cx, cy, 12, 4.5, 4), fill=GOLD_LIGHT, stroke=INK, sw=2)
+    b += path(f"M{cx - 19},{cy - 9} C{cx - 16},{cy - 16} {cx - 10},{cy - 20} {cx - 3},{cy - 21}", stroke="#ffffff", sw=3.5, sop=0.8)
+    for (x0, y0), (x1, y1) in [((21, -13), (30, -22)), ((24, 0), (35, 0)), ((21, 13), (30, 22))]:
+        b += inked(f"M{x0},{y0} L{x1},{y1}", UI_LIGHT, 5)
+    icon("ability-bash", b)
+
+    # Spear: the spear held high in the fist, drawn back to throw, a swing mark under it.
+    b = path("M-26,30 C-30,10 -22,-8 -6,-18", stroke="#ffffff", sw=3.5, sop=0.55)
+    s = spear_shape(-40, 40)
+    s += circle(-10, 0, 7.5, fill=SKIN, stroke=INK, sw=3)
+    s += path("M-13,-3 L-7,-3 M-13,1.5 L-7,1.5", stroke=SKIN_DARK, sw=1.6)
+    b += group(s, "rotate(-45)")
+    icon("ability-spear", b)
+
+    # Follow: the hero dashing, arm out, for the spear standing in the ground ahead of him.
+    b = group(spear_shape(-58, 0, ribbon=False), "translate(18,31) rotate(95)")
+    b += path("M6,32 C8,26 28,25 30,31 Z", fill=GRASS, stroke=INK, sw=3)
+    b += path("M11,28 C15,27 20,27 24,27.5", stroke=TUFT, sw=2)
+    for y, x0, x1 in [(-10, -36, -29), (2, -38, -31), (14, -35, -29)]:
+        b += path(f"M{x0},{y} L{x1},{y}", stroke="#ffffff", sw=3.5, sop=0.7)
+    hero = path("M-20,-8 C-28,-4 -34,4 -34,10 C-28,10 -22,6 -16,2 Z", fill=HERO_BLUE_DARK, stroke=INK, sw=3)  # cape
+    hero += inked("M-14,10 L-24,18 L-28,27", LEATHER, 5.5)           # back leg
+    hero += inked("M-8,10 L2,17 L0,27", LEATHER, 5.5)                # front leg
+    hero += path("M-31,25 L-22,25 L-22,30 L-33,30 Z", fill=LEATHER_DARK, stroke=INK, sw=2.5)
+    hero += path("M-3,25 L6,25 L8,30 L-4,30 Z", fill=LEATHER_DARK, stroke=INK, sw=2.5)
+    hero += path("M-20,-10 L-2,-13 L0,6 L-6,14 L-18,14 Z", fill=HERO_BLUE, stroke=INK, sw=3)   # tunic
+    hero += path("M-19,-10 L-3,-13 L-1,2 L-17,5 Z", fill=STEEL, stroke=INK, sw=2.5)              # breastplate
+    hero += path("M-17,8 L-1,5 L-6,14 L-18,14 Z", fill=GOLD, stroke=INK, sw=2)
+    hero += inked("M-4,-9 L6,-6 L14,-8", STEEL, 5)                   # arm reaching for the spear
+    hero += circle(15, -8, 4.5, fill=SKIN, stroke=INK, sw=2.5)
+    hero += circle(-6, -20, 8, fill=SKIN, stroke=INK, sw=3)         # head
+    hero += path("M-15,-20 C-16,-28 -10,-31 -5,-30 C0,-30 3,-26 3,-23 L-5,-23 C-8,-23 -11,-21 -12,-18 Z",
+                 fill=STEEL, stroke=INK, sw=2.5)
+    hero += path("M-14,-24 C-20,-26 -24,-31 -25,-36 C-21,-33 -17,-32 -13,-32 Z", fill=GOLD_LIGHT, stroke=INK, sw=2)
+    hero += circle(-1, -19, 1.4, fill=INK)
+    b += group(hero, "translate(-3,-1) scale(0.88)")
+    icon("ability-follow", b)
+
+    # Recall: the spear flying back, point first, and a gold arrow turning home under it.
+    b = inked("M30,4 C32,22 16,30 0,30 C-14,30 -22,24 -26,16", GOLD, 6)
+    b += poly([(-33, 20), (-27, 5), (-16, 15)], fill=GOLD, stroke=INK, sw=3)
+    b += path("M28,8 C30,20 18,26 6,27", stroke=GOLD_LIGHT, sw=2, sop=0.9)
+    b += group(spear_shape(-38, 38), "translate(0,-10) rotate(180)")
+    for y, x0, x1 in [(-20, 30, 40), (0, 32, 40)]:
+        b += path(f"M{x0},{y} L{x1},{y}", stroke="#ffffff", sw=3, sop=0.7)
+    icon("ability-recall", b)
+
+    # Judgment: a beam of golden light struck out to the upper right, a star at its head.
+    defs = radial("judge", [(0, "#ffffff", 1), (0.35, GOLD_LIGHT, 0.9), (1, GOLD, 0)])
+    beam = path("M26,0 C10,-14 -24,-8 -46,0 C-24,8 10,14 26,0 Z", fill=GOLD, stroke=INK, sw=4)
+    beam += path("M24,0 C10,-7 -18,-4 -36,0 C-18,4 10,7 24,0 Z", fill=GOLD_LIGHT)
+    beam += path("M-30,6 C-14,9 6,10 20,4", stroke=GOLD_DARK, sw=2.5)
+    b = group(beam, "rotate(-40)")
+    hx, hy = 26 * math.cos(math.radians(-40)), 26 * math.sin(math.radians(-40))
+    b += circle(hx, hy, 22, fill="url(#judge)")
+    for k in range(8):
+        a = math.radians(k * 45 + 22.5)
+        b += path(f"M{n(hx + 13 * math.cos(a))},{n(hy + 13 * math.sin(a))} L{n(hx + 20 * math.cos(a))},{n(hy + 20 * math.sin(a))}",
+                  stroke=GOLD_LIGHT, sw=3)
+    b += poly(star_points(hx, hy, 17, 5, 4), fill="#ffffff", stroke=INK, sw=2.5)
+    b += circle(hx, hy, 4, fill=GOLD_LIGHT)
+    icon("ability-judgment", b, defs)
+
+    # The class ability's slot while none is learnt: a faint crest, like an empty container.
+    crest = "M-24,-28 L24,-28 L24,-6 C24,12 12,24 0,32 C-12,24 -24,12 -24,-6 Z"
+    b = path(crest, fill=EMPTY, stroke=INK, sw=4)
+    b += path(crest, stroke=EMPTY_LINE, sw=2, extra='transform="translate(0,1) scale(0.78)"')
+    b += poly(star_points(0, -1, 11, 4.5), stroke=EMPTY_LINE, sw=2)
+    icon("ability-class", b)
+
+    # Cancel: a bold red X, for the button while its ability waits for a cell.
+    x = cross_points(30, 7.5)
+    b = poly(x, fill=HEART_DARK, stroke=INK, sw=4)
+    b += group(poly(x, fill=HEART), "translate(-1.5,-1.5) scale(0.86)")
+    b += path("M-17,-21 L-10,-14", stroke="#ffffff", sw=3.5, sop=0.8)
+    b += poly(x, stroke=INK, sw=4)
+    icon("ability-cancel", b)
+
+
+def make_hud_icons():
+    # Pause: two upright bars.
+    b = ""
+    for x in (-14, 14):
+        bar = f"M{x - 8},-26 L{x + 8},-26 L{x + 8},26 L{x - 8},26 Z"
+        b += path(bar, fill=UI_LIGHT_DARK, stroke=INK, sw=4)
+        b += path(f"M{x - 8},-26 L{x + 3},-26 L{x + 3},21 L{x - 8},21 Z", fill=UI_LIGHT)
+        b += path(bar, stroke=INK, sw=4)
+    icon("pause", b)
+
+    # Close: a gold button with an ink X, as the panels' buttons are ink on gold.
+    b = circle(0, 3, 36, fill=GOLD_DARK, stroke=INK, sw=4)
+    b += circle(0, -1, 36, fill=GOLD, stroke=INK, sw=4)
+    b += path(crescent(33, 3, 3, 0, -1), fill=GOLD_LIGHT, fop=0.8)
+    b += poly(cross_points(21, 5.5), fill=INK, extra='transform="translate(0,-1)"')
+    icon("close", b)
+
+    # The skill book: a closed book in the hero's blue with gold corners and a star.
+    b = path("M-22,-30 L26,-30 L26,34 L-22,34 Z", fill="#f4ead2", stroke=INK, sw=4)      # the pages
+    b += path("M22,-26 L22,30 M18,-26 L18,30", stroke="#c9b98e", sw=1.6)
+    cover = "M-28,-36 L20,-36 L20,28 L-28,28 Z"
+    b += path(cover, fill=HERO_BLUE, stroke=INK, sw=4)
+    b += path("M8,-36 L20,-36 L20,28 L4,28 C10,10 10,-18 8,-36 Z", fill=HERO_BLUE_DARK, fop=0.6)
+    b += path("M-28,-36 L-20,-36 L-20,28 L-28,28 Z", fill=HERO_BLUE_DARK, stroke=INK, sw=3)      # spine
+    for y in (-26, 18):
+        b += path(f"M-28,{y} L-20,{y}", stroke=GOLD, sw=3)
+    for x, y, sx, sy in [(20, -36, -1, 1), (20, 28, -1, -1)]:
+        b += path(f"M{x},{y} L{x + 10 * sx},{y} L{x},{y + 10 * sy} Z", fill=GOLD, stroke=INK, sw=2.5)
+    b += path(cover, stroke=INK, sw=4)
+    st = star_points(0, -4, 16, 6.8)
+    b += poly(st, fill=GOLD, stroke=INK, sw=3) + poly([st[0], st[1], (0, -4), st[9]], fill=GOLD_LIGHT)
+    b += poly([(0, -4), st[3], st[4], st[5]], fill=GOLD_DARK)
+    b += path("M-16,-31 L4,-31", stroke="#8fb0ff", sw=2.5, sop=0.9)
+    icon("skill-book", b)
+
+    # Toggles: a sunken track with a knob; on, the track is lit green and the knob is gold on the
+    # right; off, the track is dark and the knob is iron on the left. A bar or a ring marks the
+    # state too, for those who do not tell the colours apart.
+    track = "M-22,-20 L22,-20 A20,20 0 0 1 22,20 L-22,20 A20,20 0 0 1 -22,-20 Z"
+    def toggle(lit, lit_deep, knob_x, knob, knob_dark, knob_light, mark):
+        t = path(track, fill=lit, stroke=INK, sw=4)
+        t += path("M-22,-18 L22,-18 A18,18 0 0 1 39,-6 C30,-12 -30,-12 -40,0 A18,18 0 0 1 -22,-18 Z", fill=lit_deep)
+        t += mark
+        t += path(track, stroke=INK, sw=4)
+        t += ellipse(knob_x + 2, 4, 17, 16, fill=SHADOW, fop=0.35)
+        t += circle(knob_x, 0, 17, fill=knob, stroke=INK, sw=4)
+        t += path(crescent(15.5, -3, -3, knob_x, 0), fill=knob_dark)
+        t += path(f"M{knob_x - 10},-6 C{knob_x - 8},-10 {knob_x - 5},-12 {knob_x - 1},-13", stroke="#ffffff", sw=3, sop=0.8)
+        return t
+    icon("toggle-on", toggle("#49b85e", "#2f8a44", 20, GOLD, GOLD_DARK, GOLD_LIGHT,
+                             inked("M-18,-8 L-18,8", UI_LIGHT, 4)))
+    icon("toggle-off", toggle("#2a2633", "#17141d", -20, IRON, IRON_DARK, IRON_LIGHT,
+                              circle(20, 0, 7, stroke=EMPTY_LINE, sw=3.5)))
+
+    # Sound: a steel speaker with gold waves.
+    b = path("M-34,-11 L-20,-11 L0,-28 L0,28 L-20,11 L-34,11 Z", fill=STEEL, stroke=INK, sw=4)
+    b += path("M-20,11 L0,28 L0,0 L-34,0 L-34,11 Z", fill=STEEL_DARK)
+    b += path("M-34,-11 L-20,-11 L0,-28 L0,28 L-20,11 L-34,11 Z", stroke=INK, sw=4)
+    b += path("M-20,-11 L-20,11", stroke=INK, sw=3)
+    b += path("M-30,-6 L-23,-6 M-16,-14 L-4,-23", stroke=STEEL_LIGHT, sw=2.5)
+    for r in (14, 27):
+        a0, a1 = math.radians(-42), math.radians(42)
+        d = f"M{n(4 + r * math.cos(a0))},{n(r * math.sin(a0))} A{r},{r} 0 0 1 {n(4 + r * math.cos(a1))},{n(r * math.sin(a1))}"
+        b += inked(d, GOLD, 5)
+    icon("sound", b)
+
+    # Music: two beamed notes in gold.
+    heads = [(-14, 24), (20, 16)]
+    notes = ""
+    for x, y in heads:
+        notes += ellipse(x, y, 11, 8, extra=f'transform="rotate(-20 {x} {y})"', fill=GOLD, stroke=INK, sw=4)
+    stems = "M-4,22 L-4,-22 M30,14 L30,-30"
+    beam = "M-6,-24 L32,-34 L32,-22 L-6,-12 Z"
+    b = path(stems, stroke=INK, sw=9) + path(beam, fill=GOLD, stroke=INK, sw=4) + notes
+    b += path(stems, stroke=GOLD, sw=5) + path("M-4,-18 L30,-27", stroke=GOLD, sw=6)
+    b += path("M-4,-14 L30,-23", stroke=GOLD_DARK, sw=3)
+    for x, y in heads:
+        b += path(f"M{x - 7},{y - 1} C{x - 6},{y - 4} {x - 3},{y - 6} {x + 1},{y - 6}", stroke="#ffffff", sw=3, sop=0.8)
+    icon("music", b)
+
+    # Vibrate: a phone tilted in a shake, with shake marks on both sides.
+    ph = "M-13,-30 L13,-30 C16,-30 17,-29 17,-26 L17,26 C17,29 16,30 13,30 L-13,30 C-16,30 -17,29 -17,26 L-17,-26 C-17,-29 -16,-30 -13,-30 Z"
+    p = path(ph, fill=STEEL, stroke=INK, sw=4)
+    p += path("M10,-30 L13,-30 C16,-30 17,-29 17,-26 L17,26 C17,29 16,30 13,30 L10,30 Z", fill=STEEL_DARK)
+    p += path(ph, stroke=INK, sw=4)
+    p += path("M-12,-22 L12,-22 L12,18 L-12,18 Z", fill="#1f2a44", stroke=INK, sw=2.5)
+    p += path("M-9,-18 L-2,-18 M-9,-13 L-6,-13", stroke=MANA_LIGHT, sw=2.5, sop=0.8)
+    p += circle(0, 24, 2.6, fill=STEEL_DARK, stroke=INK, sw=1.5)
+    b = group(p, "rotate(-12)")
+    for sx in (-1, 1):
+        for k, r in enumerate((27, 36)):
+            a = math.radians(28 - 6 * k)
+            x0, y0 = sx * r * math.cos(a), -r * math.sin(a)
+            x1, y1 = sx * r * math.cos(a), r * math.sin(a)
+            d = f"M{n(x0)},{n(y0)} A{r},{r} 0 0 {1 if sx > 0 else 0} {n(x1)},{n(y1)}"
+            b += inked(d, GOLD, 4)
+    icon("vibrate", b)
+
+    # The larger touch target: a fingertip pressing a big target in the cells' cyan.
+    b = circle(-7, 9, 31, fill=VIABLE, stroke=INK, sw=4)
+    b += path(crescent(29.5, -3, -3, -7, 9), fill="#3aa0c8")
+    b += circle(-7, 9, 20, fill="#1f2a44", stroke=INK, sw=2.5)
+    b += circle(-7, 9, 11, fill=VIABLE_EDGE, stroke=INK, sw=2.5)
+    b += path("M-33,-5 C-29,-13 -23,-18 -15,-20", stroke="#ffffff", sw=3.5, sop=0.8)
+    finger = "M-11,-80 L-11,-10 C-11,4 11,4 11,-10 L11,-80"
+    f = path(finger, fill=SKIN, stroke=INK, sw=4)
+    f += path("M4,-80 L4,-10 C4,-4 3,-1 0,1 C7,1 11,-4 11,-10 L11,-80 Z", fill=SKIN_DARK)
+    f += path("M-6,-14 C-6,-24 6,-24 6,-14 C6,-7 -6,-7 -6,-14 Z", fill="#f8dcc2", stroke=INK, sw=1.8)
+    f += path("M-4,-19 C-3,-21 -1,-22 1,-22", stroke="#ffffff", sw=1.6, sop=0.9)
+    f += path("M-9,-36 L-2,-36 M-9,-41 L0,-41", stroke=SKIN_DARK, sw=2)
+    f += path(finger, stroke=INK, sw=4)
+    b += group(f, "translate(-7,9) rotate(35)")
+    icon("fat-finger", b)
+
+    # One more heart container: the heart with a gold plus.
+    b = heart(0.78, -7, -7)
+    w, L, cx, cy = 6.5, 18, 25, 25
+    plus = [(-w, -L), (w, -L), (w, -w), (L, -w), (L, w), (w, w), (w, L), (-w, L), (-w, w), (-L, w), (-L, -w), (-w, -w)]
+    b += poly([(x + cx, y + cy) for x, y in plus], fill=GOLD, stroke=INK, sw=4)
+    b += poly([(x + cx, y + cy) for x, y in [(w, w), (L, w), (L, w - 4), (w, w - 4), (w - 4, w), (w - 4, L), (w, L)]],
+              fill=GOLD_DARK)
+    b += path(f"M{cx - w + 2.5},{cy - L + 3} L{cx - w + 2.5},{cy - w} L{cx - L + 3},{cy - w}", stroke=GOLD_LIGHT, sw=2.5)
+    b += poly([(x + cx, y + cy) for x, y in plus], stroke=INK, sw=4)
+    icon("heart-plus", b)
+
+    # Full heal: the heart inside a green arrow that comes round.
+    r = 38
+    a0, a1 = math.radians(-50), math.radians(200)
+    d = f"M{n(r * math.cos(a0))},{n(r * math.sin(a0))} A{r},{r} 0 1 1 {n(r * math.cos(a1))},{n(r * math.sin(a1))}"
+    b = inked(d, HEAL, 6)
+    # the head at the arc's end, along its turn
+    ex, ey = r * math.cos(a1), r * math.sin(a1)
+    tx, ty = -math.sin(a1), math.cos(a1)
+    b += poly([(ex + 14 * tx, ey + 14 * ty), (ex - 11 * ty, ey + 11 * tx), (ex + 11 * ty, ey - 11 * tx)],
+              fill=HEAL, stroke=INK, sw=3)
+    b += heart(0.62, 0, 2)
+    icon("regen", b)
+
+
+# ---------------------------------------------------------------------------------------------
 # Interface frames: the mana gauge, the caption plate, the panels' studs and button. Drawn at
 # the size the interface shows them, so nothing is stretched.
 
@@ -1302,6 +1637,9 @@ def main():
     make_items()
     make_effects()
     make_icons()
+    make_ability_frames()
+    make_ability_icons()
+    make_hud_icons()
     make_interface()
     for e in manifest:
         if e.get("poolTag") is None:
