@@ -535,12 +535,13 @@ const engine::Prefab& GameScene::HeroTemplate() {
         spearThrow->SpearRenderer = spear;
         spearThrow->ThrowClip = Sound(sounds::SPEAR_THROW);
         spearThrow->DisruptiveThrowAudio = Sound(sounds::SPEAR_DISRUPTIVE);
+        spearThrow->RecallClip = Sound(sounds::SPEAR_RECALL);
         spearThrow->DisruptiveThrowEffect = {"DisruptiveThrowEffect", [](GameObject& effect) {
                                                  Effect(effect, Color::Rgb8(210, 240, 255), 0.5f, PoolTags::WIND_CIRCLE_EFFECT);
                                              }};
         root.AddComponent<Leap>();
         root.AddComponent<ShieldBash>()->KickAudioClip = Sound(sounds::SHIELD_KICK);
-        root.AddComponent<Judgment>();
+        root.AddComponent<Judgment>()->BeamClip = Sound(sounds::JUDGMENT_BEAM);
         root.AddComponent<Freewalk>()->TeleportClip = Sound(sounds::TELEPORT);
         auto* player = root.AddComponent<Player>();
         player->SpriteRenderers = {figure->GetComponent<engine::SpriteRenderer>(), spear};

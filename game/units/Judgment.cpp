@@ -15,6 +15,7 @@
 #include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
+#include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/units/Mana.h"
@@ -74,6 +75,7 @@ void Judgment::Update() {
 void Judgment::FireJudgment() {
     if (!_player || !_player->CurrentHex || _hexesHit.empty()) return;
     Hex* last = _hexesHit.back();
+    Sounds::Play(BeamClip);
     const float duration = Helpers::GetProjectileSpeed(_player->CurrentHex, last) / 3.0f;
     ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
     engine::GameObject* beam = pool ? pool->GetPooledObject(PoolTags::JUDGMENT_EFFECT) : nullptr;

@@ -8,6 +8,7 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/audio/AudioClip.h"
 
 namespace game {
 
@@ -18,6 +19,7 @@ class Judgment : public engine::Component {
 public:
     // World units the beam runs, whatever cell of the line was tapped.
     static constexpr float BEAM_LENGTH = 5.0f;
+    engine::AudioClipPtr BeamClip;
 
     std::vector<Hex*> GatherJudgmentHexes() const;
     // Animation event of the judgment clip.

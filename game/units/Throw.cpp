@@ -271,6 +271,7 @@ void Throw::Recall() {
     Spear* spear = Spear::Instance.Get();
     Hex* lay = spear ? spear->CurrentHex : nullptr;
     ReturnSpear(spear);
+    Sounds::Play(RecallClip);
     if (lay && _player) _player->SpawnTaggedObjectAtSelf(lay->Pos(), PoolTags::SPEAR_RECALL_EFFECT);
 }
 

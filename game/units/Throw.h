@@ -31,6 +31,7 @@ public:
     float DisruptiveThrowDuration = 0.3f;
     engine::AudioClipPtr ThrowClip;
     engine::AudioClipPtr DisruptiveThrowAudio;
+    engine::AudioClipPtr RecallClip;
     // Cloned where a shoved unit lands.
     engine::Prefab DisruptiveThrowEffect;
 

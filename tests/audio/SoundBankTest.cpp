@@ -36,6 +36,7 @@ const std::map<std::string_view, Use>& Uses() {
         {sounds::HERO_HOP, EFFECT},          {sounds::HERO_STRIKE_1, EFFECT},     {sounds::HERO_STRIKE_2, EFFECT},
         {sounds::HERO_STRIKE_3, EFFECT},     {sounds::HERO_BLOCK, EFFECT},        {sounds::SPEAR_THROW, EFFECT},
         {sounds::SPEAR_DISRUPTIVE, EFFECT},  {sounds::SHIELD_KICK, EFFECT},       {sounds::TELEPORT, LONG_EFFECT},
+        {sounds::SPEAR_RECALL, EFFECT},      {sounds::JUDGMENT_BEAM, LONG_EFFECT},
         {sounds::MONSTER_LAND, EFFECT},      {sounds::MINOTAUR_ATTACK, EFFECT},   {sounds::MINOTAUR_HIT_1, EFFECT},
         {sounds::MINOTAUR_HIT_2, EFFECT},    {sounds::MINOTAUR_DEATH_1, LONG_EFFECT},
         {sounds::MINOTAUR_DEATH_2, LONG_EFFECT},                                  {sounds::MINOTAUR_DEATH_3, LONG_EFFECT},

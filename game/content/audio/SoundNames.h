@@ -16,6 +16,8 @@ inline constexpr std::string_view SPEAR_THROW = "spear_throw";
 inline constexpr std::string_view SPEAR_DISRUPTIVE = "spear_disruptive";
 inline constexpr std::string_view SHIELD_KICK = "shield_kick";
 inline constexpr std::string_view TELEPORT = "teleport";
+inline constexpr std::string_view SPEAR_RECALL = "spear_recall";
+inline constexpr std::string_view JUDGMENT_BEAM = "judgment_beam";
 
 // Monsters
 inline constexpr std::string_view MONSTER_LAND = "monster_land";

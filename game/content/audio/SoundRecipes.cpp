@@ -99,6 +99,18 @@ std::vector<SynthRecipe> SoundRecipes::Effects() {
                        {V(W::Sine, 0, 0.25f).Freq(170, 55).Env(0.001f, 0.09f).Drive(0.5f),
                         V(W::Noise, 0, 0.15f).Lp(2500, 400).Env(0.001f, 0.05f).Gain(0.7f).Seed(13),
                         V(W::Sine, 0, 0.35f).Freq(410).Fm(1.73f, 3).Env(0.0005f, 0.12f).Gain(0.35f)}));
+    // The spear flies home: the throw's whoosh turned round, rising into a catch.
+    r.push_back(Recipe(sounds::SPEAR_RECALL, 0.6f,
+                       {V(W::Noise, 0, 0.3f).Bp(600, 2600, 2.5f).Env(0.12f, 0.06f, 0, 0.06f).Seed(41),
+                        V(W::Sine, 0, 0.3f).Freq(240, 520).Env(0.1f, 0.08f).Gain(0.25f),
+                        V(W::Sine, 0.26f, 0.12f).Freq(900).Fm(1.41f, 2).Env(0.0005f, 0.08f).Gain(0.3f)}));
+    // The beam: a bright chord that swells and shines, with a hiss of light.
+    r.push_back(Recipe(sounds::JUDGMENT_BEAM, 0.65f,
+                       {V(W::Sine, 0, 0.7f).Freq(660).Vib(6, 0.3f).Env(0.02f, 0.3f, 0.4f, 0.3f),
+                        V(W::Sine, 0, 0.7f).Freq(990).Vib(6, 0.3f).Env(0.03f, 0.3f, 0.3f, 0.3f).Gain(0.6f),
+                        V(W::Triangle, 0, 0.6f).Freq(1320, 1760).Env(0.05f, 0.3f).Gain(0.3f),
+                        V(W::Noise, 0, 0.5f).Bp(5000, 3000, 2).Env(0.02f, 0.3f).Gain(0.25f).Seed(43)},
+                       {0.09f, 0.35f, 0.4f}));
     r.push_back(Recipe(sounds::TELEPORT, 0.6f,
                        {V(W::Sine, 0, 0.7f).Freq(300, 1500, 0.5f).Vib(12, 0.5f).Fm(2, 2).Env(0.02f, 0.4f, 0, 0.2f),
                         V(W::Triangle, 0.05f, 0.6f).Freq(450, 2250, 0.5f).Env(0.02f, 0.3f).Gain(0.4f),
