@@ -284,10 +284,31 @@ void PlaySession::ClickButton(const std::string& name) {
     auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
     if (!rect) throw std::runtime_error("button " + name + ": no such button is showing");
     const engine::Vec2 screen = rect->ScreenCenter();
-    // Every button of the outcome panels leaves the scene: the controller of this one goes.
+    // The outcome panels' buttons leave the scene (the controller of this one goes); the HUD's
+    // ability buttons switch the hero's mode, or commit an action (recall, follow).
     const engine::Ref<GameManager> before = GameManager::Instance;
+    const game::Player* hero = game::Player::Instance.Get();
+    const std::optional<game::PlayerMode> modeBefore = hero ? std::optional(hero->Mode) : std::nullopt;
+    const size_t statesBefore = _states.size();
+    auto committed = [this, statesBefore] {
+        return std::find(_states.begin() + static_cast<std::ptrdiff_t>(statesBefore), _states.end(),
+                         GameState::PlayerExecute) != _states.end();
+    };
+    auto modeChanged = [&modeBefore] {
+        const game::Player* p = game::Player::Instance.Get();
+        return p && modeBefore && p->Mode != *modeBefore;
+    };
     TapScreen(screen.x, screen.y);
-    if (!RunUntil([&before] { return !before.Get(); })) throw std::runtime_error("button " + name + ": it led nowhere");
+    RunUntil([&] { return !before.Get() || committed() || modeChanged(); }, TAP_ACCEPT_FRAMES);
+    if (before.Get()) {
+        if (committed()) {
+            if (!RunUntil([&] { return LeftCycle() || AtHeroTurn(); }))
+                throw std::runtime_error("button " + name + ": the turn did not come back to the hero");
+            return;
+        }
+        if (modeChanged()) return;
+        if (!RunUntil([&before] { return !before.Get(); })) throw std::runtime_error("button " + name + ": it led nowhere");
+    }
     _states.clear();
     WaitForHeroTurn();
 }

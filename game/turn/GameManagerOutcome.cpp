@@ -145,13 +145,13 @@ void GameManager::HandleVictory() {
     MapManager* map = MapManager::Instance.Get();
     // A lesson ends in its own way.
     if (!map || map->IsTutorial()) return;
+    Player* player = GetPlayer();
+    // The next level begins with the bash ready.
+    if (player && player->ShieldBash) player->ShieldBash->OnCooldown = false;
     if (map->IsQuest()) {
         HandleQuestVictory();
         return;
     }
-    Player* player = GetPlayer();
-    // The next level begins with the bash ready.
-    if (player && player->ShieldBash) player->ShieldBash->OnCooldown = false;
     Vanish();
 
     // Monsters destroyed below are gone only at the end of the frame, so count them first.
