@@ -57,13 +57,10 @@ std::vector<Hex*> Judgment::BeamHexes(Hex* tapped) const {
 }
 
 void Judgment::Update() {
+    if (!_player) return;
+    Hex* hex = _player->TappedTarget(PlayerMode::Judgment, true);
+    if (!hex) return;
     GameManager* gm = GameManager::Instance.Get();
-    if (!gm || !_player || _player->Mode != PlayerMode::Judgment || gm->State != GameState::PlayerTurn) return;
-    if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return;
-    const HexAndItem picked = _player->Common.GetHexAndItem();
-    Hex* hex = picked.Found ? picked.Hex : nullptr;
-    const auto& viable = _player->ViableHexes;
-    if (!hex || std::find(viable.begin(), viable.end(), hex) == viable.end()) return;
     if (_player->Mana) _player->Mana->AlterMana(-1);
     _hexesHit = BeamHexes(hex);
     gm->UpdateState(GameState::PlayerExecute);

@@ -58,14 +58,8 @@ std::vector<Hex*> Leap::GatherLeapableHexes() const {
 }
 
 void Leap::Update() {
-    GameManager* gm = GameManager::Instance.Get();
-    if (!gm || !_player || _player->Mode != PlayerMode::Leap || gm->State != GameState::PlayerTurn) return;
-    if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return;
-    Hex* hex = nullptr;
-    if (!_player->Common.GetPointerHex(hex) || !hex) return;
-    const auto& viable = _player->ViableHexes;
-    if (std::find(viable.begin(), viable.end(), hex) == viable.end()) return;
-    Commit(hex);
+    if (!_player) return;
+    if (Hex* hex = _player->TappedTarget(PlayerMode::Leap, false)) Commit(hex);
 }
 
 void Leap::Commit(Hex* target) {

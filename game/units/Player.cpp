@@ -4,6 +4,7 @@
 
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Transform.h"
 #include "engine/Tweens.h"
@@ -130,6 +131,21 @@ void Player::HighlightViableHexes() {
         if (h != CurrentHex) h->HighlightViable(true);
     ToggleAbilityEvent.Invoke();
     if (GameMenu* menu = GameMenu::Instance.Get()) menu->HandleAbilityButtonInteraction();
+}
+
+Hex* Player::TappedTarget(PlayerMode mode, bool throughMonsters) {
+    const game::GameManager* gm = game::GameManager::Instance.Get();
+    if (!gm || Mode != mode || gm->State != GameState::PlayerTurn || !CurrentHex) return nullptr;
+    if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return nullptr;
+    Hex* hex = nullptr;
+    if (throughMonsters) {
+        const HexAndItem picked = Common.GetHexAndItem();
+        if (picked.Found) hex = picked.Hex;
+    } else if (!Common.GetPointerHex(hex)) {
+        return nullptr;
+    }
+    if (!hex || hex == CurrentHex) return nullptr;
+    return std::find(ViableHexes.begin(), ViableHexes.end(), hex) != ViableHexes.end() ? hex : nullptr;
 }
 
 void Player::HandleKillStreakSkills() {

@@ -58,6 +58,9 @@ public:
     void GatherEnemyAttackHexes();
     void MoveToHex(Hex* targetHex, std::function<void()> callback, bool performLunge, float jumpPower, float duration);
     void HighlightViableHexes();
+    // The lit cell tapped in this frame while the hero waits in the mode, or none; never his own
+    // cell (it is never lit). With throughMonsters a tap on a monster counts for its cell.
+    Hex* TappedTarget(PlayerMode mode, bool throughMonsters);
     void HandleKillStreakSkills();
     void VanishExplosion();
 

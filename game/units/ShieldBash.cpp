@@ -143,15 +143,11 @@ void ShieldBash::OnPlayerTurn() {
 }
 
 void ShieldBash::Update() {
-    GameManager* gm = GameManager::Instance.Get();
-    if (!gm || !_player || _player->Mode != PlayerMode::ShieldBash || gm->State != GameState::PlayerTurn) return;
-    if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return;
-    const HexAndItem picked = _player->Common.GetHexAndItem();
-    Hex* hex = picked.Found ? picked.Hex : nullptr;
+    if (!_player) return;
     // The hero's own cell is never lit: a tap there bashes nothing.
-    if (!hex || hex == _player->CurrentHex) return;
-    const auto& viable = _player->ViableHexes;
-    if (std::find(viable.begin(), viable.end(), hex) == viable.end()) return;
+    Hex* hex = _player->TappedTarget(PlayerMode::ShieldBash, true);
+    if (!hex) return;
+    GameManager* gm = GameManager::Instance.Get();
     ToggleBashCooldown(true, 0);
     gm->UpdateState(GameState::PlayerExecute);
     _kickedHex = hex;

@@ -86,15 +86,11 @@ bool Throw::SpearUsable() const {
 }
 
 void Throw::Update() {
-    GameManager* gm = GameManager::Instance.Get();
-    if (!gm || !_player || _player->Mode != PlayerMode::Throw || gm->State != GameState::PlayerTurn) return;
-    if (!engine::Input::GetMouseButtonUp(0) || Helpers::IsOverUi()) return;
-    const HexAndItem picked = _player->Common.GetHexAndItem();
-    Hex* hex = picked.Found ? picked.Hex : nullptr;
+    if (!_player) return;
     // The hero's own cell is never lit, so a tap there throws nothing.
-    if (!hex || hex == _player->CurrentHex) return;
-    const auto& viable = _player->ViableHexes;
-    if (std::find(viable.begin(), viable.end(), hex) == viable.end()) return;
+    Hex* hex = _player->TappedTarget(PlayerMode::Throw, true);
+    if (!hex) return;
+    GameManager* gm = GameManager::Instance.Get();
     if (GameMenu* menu = Menu()) menu->SetUsable(GameMenu::AbilityButton::Spear, false);
     if (Helpers::IsClass(GearSet::IceMage)) {
         NeedToReturnWeapon = true;
