@@ -352,6 +352,10 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
         for (engine::Button* close : {pauseClose, skillsClose})
             Caption("CloseMark", &close->transform(), {0.0f, 2.0f}, {84.0f, 84.0f}, "X", 48.0f, GOLD);
 
+    // The list lies under the pause menu, and the quit question over both.
+    skills.group->transform().SetSiblingIndex(0);
+    quit.group->transform().SetAsLastSibling();
+
     // The skill book at the band's right end opens the list, fresh each time.
     engine::Transform* band = menu->LeapButton ? menu->LeapButton->transform().parent() : overlay;
     engine::Button* book = FaceButton("SkillBook", band, CENTRE, {band::SIDE_SLOT, 0.0f}, {band::BOOK, band::BOOK}, "ui/skill-book",
