@@ -245,7 +245,9 @@ void BuildSkillScreen(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
         engine::Button* button = FaceButton(name, screen.card, CENTRE, {x, -90.0f}, tile, nullptr, [target, type] {
             if (GameMenu* m = target.Get()) m->ClickFortificationIcon(type);
         });
-        Plain(std::string(name) + "Icon", &button->transform(), CENTRE, {0.0f, 40.0f}, {150.0f, 150.0f}, plain, art);
+        engine::Image* icon = Plain(std::string(name) + "Icon", &button->transform(), CENTRE, {0.0f, 40.0f}, {150.0f, 150.0f}, plain, art);
+        // Until its own picture arrives: a new heart container for the heart, a full heart for the heal.
+        if (!icon->sprite) GiveImagePicture(icon, type == "Regen" ? "ui/heart" : "ui/heart-empty");
         Caption(std::string(name) + "Text", &button->transform(), {0.0f, -100.0f}, {tile.x - 20.0f, 70.0f}, type, 48.0f, GOLD)->font =
             engine::Text::TITLE_FONT;
         return button;
@@ -258,9 +260,11 @@ void BuildSkillScreen(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
 engine::Image* ToggleRow(const std::string& name, engine::Transform* card, float y, const char* art, const std::string& label,
                          GameMenu* menu, void (GameMenu::*flip)()) {
     auto* row = UiElement(name + "Row", card, CENTRE, {0.0f, y}, {780.0f, 110.0f});
-    Plain(name + "Icon", &row->transform(), {0.0f, 0.5f}, {0.0f, 0.0f}, {84.0f, 84.0f}, CAPTION, art);
-    Caption(name + "Label", &row->transform(), {-40.0f, 0.0f}, {440.0f, 90.0f}, label, 44.0f, hud::LIGHT_TEXT,
-            engine::TextAnchor::MiddleLeft);
+    // The row's picture when the art has one; the name then moves over to make room.
+    const bool pictured = ArtPicture(art) != nullptr;
+    if (pictured) Plain(name + "Icon", &row->transform(), {0.0f, 0.5f}, {0.0f, 0.0f}, {84.0f, 84.0f}, CAPTION, art);
+    Caption(name + "Label", &row->transform(), {pictured ? -40.0f : -90.0f, 0.0f}, {pictured ? 440.0f : 540.0f, 90.0f}, label, 44.0f,
+            hud::LIGHT_TEXT, engine::TextAnchor::MiddleLeft);
     engine::Ref<GameMenu> target = menu;
     engine::Image* toggle = HudImage(name + "Toggle", &row->transform(), {1.0f, 0.5f}, {0.0f, 0.0f}, {170.0f, 84.0f}, TOGGLE_OFF, nullptr);
     toggle->raycastTarget = true;
@@ -268,6 +272,8 @@ engine::Image* ToggleRow(const std::string& name, engine::Transform* card, float
     toggle->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe([target, flip] {
         if (GameMenu* m = target.Get()) (m->*flip)();
     });
+    // Without the switch pictures the plain switch says its state (the menu writes it).
+    if (!ArtPicture("ui/toggle-on")) Caption(name + "State", &toggle->transform(), {0.0f, 0.0f}, {170.0f, 84.0f}, "", 36.0f, hud::LIGHT_TEXT);
     return toggle;
 }
 
@@ -285,25 +291,26 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
         for (float x : {-12.0f, 12.0f}) Plain("PauseBar", &pauseButton->transform(), CENTRE, {x, 0.0f}, {12.0f, 38.0f}, GOLD);
 
     // The pause menu: the four settings, back to the game, or leave the run.
-    Panel pause = BuildPanel("PauseMenu", canvas, CARD, "Paused");
+    const Vec2 pauseCard{CARD.x, 1100.0f};
+    Panel pause = BuildPanel("PauseMenu", canvas, pauseCard, "Paused");
     panels->PauseMenu = pause.group;
-    menu->AudioToggleImage = ToggleRow("Audio", pause.card, 330.0f, "ui/sound", "Sound", menu, &GameMenu::AudioToggled);
-    menu->MusicToggleImage = ToggleRow("Music", pause.card, 200.0f, "ui/music", "Music", menu, &GameMenu::MusicToggled);
-    menu->VibrateToggleImage = ToggleRow("Vibrate", pause.card, 70.0f, "ui/vibrate", "Vibration", menu, &GameMenu::VibrateToggled);
+    menu->AudioToggleImage = ToggleRow("Audio", pause.card, 270.0f, "ui/sound", "Sound", menu, &GameMenu::AudioToggled);
+    menu->MusicToggleImage = ToggleRow("Music", pause.card, 140.0f, "ui/music", "Music", menu, &GameMenu::MusicToggled);
+    menu->VibrateToggleImage = ToggleRow("Vibrate", pause.card, 10.0f, "ui/vibrate", "Vibration", menu, &GameMenu::VibrateToggled);
     menu->FatFingerToggleImage =
-        ToggleRow("FatFinger", pause.card, -60.0f, "ui/fat-finger", "Larger touch targets", menu, &GameMenu::FatFingerToggled);
+        ToggleRow("FatFinger", pause.card, -120.0f, "ui/fat-finger", "Larger touch targets", menu, &GameMenu::FatFingerToggled);
     menu->OnToggle = ArtPicture("ui/toggle-on");
     menu->OffToggle = ArtPicture("ui/toggle-off");
     menu->OnToggleColor = menu->OnToggle ? Color::White() : TOGGLE_ON;
     menu->OffToggleColor = menu->OffToggle ? Color::White() : TOGGLE_OFF;
-    MenuButton("ResumeBtn", pause.card, {0.0f, -260.0f}, "Resume", [controller] {
+    MenuButton("ResumeBtn", pause.card, {0.0f, -290.0f}, "Resume", [controller] {
         if (ToggleBoolAnimator* c = controller.Get(); c && c->PauseMenuActive()) c->TogglePauseMenuBool();
     });
-    MenuButton("MainMenuBtn", pause.card, {0.0f, -420.0f}, "Main menu", [controller] {
+    MenuButton("MainMenuBtn", pause.card, {0.0f, -430.0f}, "Main menu", [controller] {
         if (ToggleBoolAnimator* c = controller.Get(); c && !c->QuitMenuActive()) c->ToggleQuitMenuBool();
     });
     // The pause menu's own close, in the card's corner.
-    engine::Button* pauseClose = FaceButton("PauseCloseBtn", pause.card, CENTRE, {CARD.x * 0.5f - 90.0f, CARD.y * 0.5f - 90.0f},
+    engine::Button* pauseClose = FaceButton("PauseCloseBtn", pause.card, CENTRE, {pauseCard.x * 0.5f - 90.0f, pauseCard.y * 0.5f - 90.0f},
                                             {84.0f, 84.0f}, "ui/close", [controller] {
                                                 if (ToggleBoolAnimator* c = controller.Get(); c && c->PauseMenuActive())
                                                     c->TogglePauseMenuBool();
@@ -315,16 +322,16 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     });
 
     // The quit confirmation, over the pause menu.
-    const Vec2 quitCard{860.0f, 640.0f};
+    const Vec2 quitCard{860.0f, 700.0f};
     Panel quit = BuildPanel("QuitPanel", canvas, quitCard, "Leave the run?");
     panels->QuitPanel = quit.group;
-    engine::Text* warning = Caption("QuitPanelText", quit.card, {0.0f, 60.0f}, {quitCard.x - 120.0f, 140.0f},
+    engine::Text* warning = Caption("QuitPanelText", quit.card, {0.0f, 90.0f}, {quitCard.x - 120.0f, 140.0f},
                                     "The run ends here and cannot be resumed.", 40.0f, CAPTION);
     warning->wrap = true;
-    MenuButton("QuitConfirmBtn", quit.card, {0.0f, -100.0f}, "Leave", [target] {
+    MenuButton("QuitConfirmBtn", quit.card, {0.0f, -70.0f}, "Leave", [target] {
         if (GameMenu* m = target.Get()) m->GoToMenu();
     });
-    MenuButton("QuitCancelBtn", quit.card, {0.0f, -240.0f}, "Stay", [controller] {
+    MenuButton("QuitCancelBtn", quit.card, {0.0f, -210.0f}, "Stay", [controller] {
         if (ToggleBoolAnimator* c = controller.Get(); c && c->QuitMenuActive()) c->ToggleQuitMenuBool();
     });
 
@@ -386,6 +393,8 @@ void BuildGameHud(engine::Transform* canvas, GameMenu* menu, TurnHud* hud) {
     panels->DropdownSound = Sound(sounds::DROPDOWN);
     panels->DropdownImpact = Sound(sounds::DROPDOWN_IMPACT);
     BuildMenus(menu, canvas, &menuCanvas->transform(), panels);
+    // The rune's screen dims the whole overlay, the pause button too.
+    if (menu->SelectSkillCanvas) menu->SelectSkillCanvas->transform().SetAsLastSibling();
 }
 
 } // namespace game

@@ -392,6 +392,7 @@ void GameMenu::ShowToggle(engine::Image* picture, bool on) const {
     const std::shared_ptr<engine::Sprite>& sprite = on ? OnToggle : OffToggle;
     if (sprite) picture->sprite = sprite;
     picture->color = on ? OnToggleColor : OffToggleColor;
+    if (auto* state = picture->gameObject()->GetComponentInChildren<engine::Text>(true)) state->text = on ? "On" : "Off";
 }
 
 void GameMenu::ShowSettings() {
