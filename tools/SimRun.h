@@ -151,5 +151,8 @@ nlohmann::ordered_json BoardSnapshot();
 // The cell the greedy bot takes at a hero turn, given the cells it chose lately; 0 when there
 // is none.
 int ChooseGreedyCell(const std::vector<int>& recent);
+// The bots' blessing at the power rune's screen: one more heart while there is room, else the
+// heal; empty when neither can be taken.
+std::string ChooseFortification();
 
 } // namespace tools

@@ -17,6 +17,7 @@
 #include "engine/Transform.h"
 #include "engine/render/SpriteSource.h"
 #include "engine/render/Viewport.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -327,6 +328,53 @@ TEST_P(HudLayout, EveryElementIsOnTheScreenClearOfTheBoardAndOfEachOther) {
                     << child->gameObject()->name << " leaves " << row;
             }
     }
+}
+
+TEST_P(HudLayout, TheBandsButtonsAndThePauseButtonStayInTheirBandsClearOfTheBoardAndOfEachOther) {
+    h.StartLevel(GameHarness::FreshRun(20));
+    ASSERT_TRUE(h.RunUntilState(game::GameState::PlayerTurn));
+    game::GameMenu* menu = game::GameMenu::Instance.Get();
+    // Every slot showing, the class's too.
+    menu->SkillBook->SetActive(true);
+    menu->ClassAbilityObject->SetActive(true);
+    h.Hud()->Feather->SetActive(true);
+    menu->TomeIndicator->SetActive(true);
+    h.Step(2);
+
+    const Rect screen{0.0f, 0.0f, static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
+    const Rect board = BoardOnScreen();
+    const Rect band = Named("AbilitiesPanel")->GetComponent<engine::RectTransform>()->ScreenRect();
+    auto rectOf = [](const char* name) { return Named(name)->GetComponent<engine::RectTransform>()->ScreenRect(); };
+    const char* inBand[] = {"ClassAbilityObject", "LeapButton", "BashButton", "SpearButton", "SkillBook"};
+    std::vector<std::pair<std::string, Rect>> rects;
+    for (const char* name : inBand) {
+        const Rect r = rectOf(name);
+        EXPECT_TRUE(Inside(r, band)) << name << " " << Describe(r) << " leaves the band " << Describe(band);
+        EXPECT_TRUE(Inside(r, screen)) << name << " leaves the screen";
+        EXPECT_FALSE(Overlap(r, board)) << name << " " << Describe(r) << " covers the board " << Describe(board);
+        rects.emplace_back(name, r);
+    }
+    // Follow, recall and judgment stand exactly where the spear does.
+    for (auto which : {game::GameMenu::AbilityButton::Follow, game::GameMenu::AbilityButton::Recall, game::GameMenu::AbilityButton::Judgment}) {
+        engine::Button* button = menu->ButtonOf(which);
+        ASSERT_NE(button, nullptr);
+        const Rect r = button->gameObject()->GetComponent<engine::RectTransform>()->ScreenRect();
+        const Rect spear = rectOf("SpearButton");
+        EXPECT_FLOAT_EQ(r.x, spear.x) << button->gameObject()->name;
+        EXPECT_FLOAT_EQ(r.y, spear.y) << button->gameObject()->name;
+        EXPECT_FLOAT_EQ(r.width, spear.width) << button->gameObject()->name;
+    }
+    // The pause button shares the top band with the hearts, the flasks and the captions.
+    const Rect pause = rectOf("PauseBtn");
+    EXPECT_TRUE(Inside(pause, screen));
+    EXPECT_FALSE(Overlap(pause, board)) << "the pause button " << Describe(pause) << " covers the board";
+    rects.emplace_back("PauseBtn", pause);
+    for (const char* name : {"HeartContainer", "Feather", "FeatherCaption", "ManaContainer", "FlaskGroup", "KillStreakParent",
+                             "TomeIndicator", "LevelCaption", "RequiredKills"})
+        rects.emplace_back(name, rectOf(name));
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(Overlap(rects[i].second, rects[j].second)) << rects[i].first << " overlaps " << rects[j].first;
 }
 
 TEST_P(HudLayout, EachOutcomePanelKeepsItsContentOnItsCardAndItsCardOnTheScreen) {
