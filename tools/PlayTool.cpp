@@ -30,6 +30,7 @@
 #include "game/progression/QuestHelper.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
 #include "game/ui/AudioManager.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
@@ -222,7 +223,8 @@ void PlaySession::Tap(int cellId) {
         throw std::runtime_error("tap " + std::to_string(cellId) + ": the hero cannot act on that cell");
     }
     _taps.push_back(cellId);
-    if (!RunUntil([&] { return LeftCycle() || (AtHeroTurn() && entered(GameState::PlayerTurn)); }))
+    // The power rune's screen holds the turn until a blessing is pressed.
+    if (!RunUntil([&] { return LeftCycle() || (AtHeroTurn() && entered(GameState::PlayerTurn)) || game::GameMenu::AwaitsSkillChoice(); }))
         throw std::runtime_error("tap " + std::to_string(cellId) + ": the turn did not come back to the hero");
 }
 
@@ -284,6 +286,14 @@ void PlaySession::ClickButton(const std::string& name) {
     auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
     if (!rect) throw std::runtime_error("button " + name + ": no such button is showing");
     const engine::Vec2 screen = rect->ScreenCenter();
+    if (game::GameMenu::AwaitsSkillChoice()) {
+        // A blessing of the rune's screen: the turn goes on to the monsters and back.
+        TapScreen(screen.x, screen.y);
+        if (!RunUntil([] { return !game::GameMenu::AwaitsSkillChoice(); }, TAP_ACCEPT_FRAMES))
+            throw std::runtime_error("button " + name + ": the blessing was not taken");
+        WaitForHeroTurn();
+        return;
+    }
     // Every button of the outcome panels leaves the scene: the controller of this one goes.
     const engine::Ref<GameManager> before = GameManager::Instance;
     TapScreen(screen.x, screen.y);
@@ -303,6 +313,12 @@ void PlaySession::Run(const std::vector<PlayCommand>& script) {
                 const std::string status = Status();
                 if (status == "victory") ClickButton("NextLevelBtn");
                 if (status == "defeat") ClickButton("TryAgainBtn");
+                if (game::GameMenu::AwaitsSkillChoice()) {
+                    const std::string blessing = ChooseFortification();
+                    if (blessing.empty()) throw std::runtime_error("auto: the rune's screen offers nothing to take");
+                    ClickButton(blessing);
+                    continue;
+                }
                 if (Status() != "playing") break;
                 AutoTap();
             }

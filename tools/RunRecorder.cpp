@@ -16,6 +16,7 @@
 #include "game/scenes/GameScene.h"
 #include "game/turn/Common.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
 
 namespace tools {
 
@@ -61,6 +62,15 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
         if (gm->State == GameState::PlayerTurn) _playerTurnEntered = true;
         if (gm->State == GameState::PlayerExecute || gm->State == GameState::ExecuteClassAbility) _executeEntered = true;
     });
+    // A blessing of the rune's screen is an action of the run like a tapped cell.
+    _fortificationToken = game::GameMenu::FortificationChosenEvent.Subscribe([this](const std::string& button) {
+        if (!_active) return;
+        SimInput input;
+        input.kind = SimInput::Kind::Button;
+        input.name = button;
+        input.turn = static_cast<int>(_file.turns.size());
+        _file.inputs.push_back(input);
+    });
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
         OnLevelBuilt();
         _seeder.SeedLevel();
@@ -68,7 +78,10 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
     });
 }
 
-RunRecorder::~RunRecorder() { GameManager::ChangeStateEvent.Unsubscribe(_token); }
+RunRecorder::~RunRecorder() {
+    GameManager::ChangeStateEvent.Unsubscribe(_token);
+    game::GameMenu::FortificationChosenEvent.Unsubscribe(_fortificationToken);
+}
 
 void RunRecorder::OnLevelBuilt() {
     const auto& save = game::SaveSystem::CurrentPlayerSave;

@@ -47,6 +47,7 @@ private:
     ReplayFile _file;
     bool _active = false;
     engine::EventToken _token = 0;
+    engine::EventToken _fortificationToken = 0;
     bool _playerTurnEntered = false;
     bool _executeEntered = false;
     int _pendingCell = 0;

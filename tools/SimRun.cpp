@@ -16,6 +16,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Transform.h"
 #include "engine/device/Device.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/Hex.h"
 #include "game/misc/Session.h"
@@ -61,7 +62,7 @@ constexpr double STALL_SECONDS = 60.0;
 constexpr double IDLE_SECONDS = 600.0;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
-                                      "EndGameMainMenuBtn"};
+                                      "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn"};
 
 bool AtHeroTurn() {
     const GameManager* gm = GameManager::Instance.Get();
@@ -232,6 +233,8 @@ SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
             break;
         case GameState::AfterPlayer: FinishAction(); break;
         case GameState::EnemyTurn: {
+            // The rune's screen closed on the blessing that was pressed.
+            if (_s->awaitUntil >= 0 && _s->pendingAction.kind == SimInput::Kind::Button) _s->executeEntered = true;
             const game::Player* hero = game::Player::Instance.Get();
             _s->heroCellAtEnemyTurn = hero && hero->CurrentHex ? hero->CurrentHex->HexId : 0;
             break;
@@ -553,7 +556,7 @@ void SimRun::Observe() {
         End("cap");
         return;
     }
-    const bool waiting = AtHeroTurn() || gm->State == GameState::Victory;
+    const bool waiting = AtHeroTurn() || gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
     if (!waiting && s.seconds - s.lastChange > STALL_SECONDS) {
         End("stall", "no change of the turn for " + std::to_string(static_cast<int>(s.seconds - s.lastChange)) +
                          " s in " + game::GameStateName(gm->State));
@@ -598,6 +601,10 @@ void SimRun::GreedyInputs() {
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
     if (gm->State == GameState::Victory) {
         if (engine::GameObject::Find("NextLevelBtn")) PlayButton("NextLevelBtn");
+        return;
+    }
+    if (game::GameMenu::AwaitsSkillChoice()) {
+        if (const std::string choice = ChooseFortification(); !choice.empty()) PlayButton(choice);
         return;
     }
     if (!AtHeroTurn()) return;
@@ -684,7 +691,7 @@ void SimRun::ScriptInputs() {
     const bool heroTurn = AtHeroTurn();
     if (next.kind == SimInput::Kind::Button) {
         // A panel's buttons come in with it; the hero's are there with his turn.
-        const bool panel = gm->State == GameState::Victory || gm->State == GameState::ChoosingSkill;
+        const bool panel = gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
         if (panel && !engine::GameObject::Find(next.name)) return;
         if (!panel && !heroTurn) return;
     } else if (!(next.kind == SimInput::Kind::Cell && heroTurn)) {
@@ -750,6 +757,14 @@ void SimRun::RandomInputs() {
     up.kind = SimInput::Kind::Up;
     const int hold = r.Value() < 0.85f ? 1 : static_cast<int>(r.Range(2, 90));
     s.later[s.frame + hold].push_back(up);
+}
+
+std::string ChooseFortification() {
+    const game::GameMenu* menu = game::GameMenu::Instance.Get();
+    if (!menu) return {};
+    if (menu->HealthUpBtn && menu->HealthUpBtn->interactable) return "HealthUpBtn";
+    if (menu->RegenBtn && menu->RegenBtn->interactable) return "RegenBtn";
+    return {};
 }
 
 int ChooseGreedyCell(const std::vector<int>& recent) { return ChooseGreedyInMode(recent).cell; }

@@ -161,5 +161,8 @@ nlohmann::ordered_json BoardSnapshot();
 // The cell the greedy bot hops to (or walks to freely) at a hero turn, given the cells it chose
 // lately; 0 when there is none. The whole bot also weighs the abilities (GreedyPlan.h).
 int ChooseGreedyCell(const std::vector<int>& recent);
+// The bots' blessing at the power rune's screen: one more heart while there is room, else the
+// heal; empty when neither can be taken.
+std::string ChooseFortification();
 
 } // namespace tools

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
@@ -124,7 +125,8 @@ std::vector<std::string> InvariantChecker::Check() {
 
     // The monsters' turn always ends.
     if (state == GameState::EnemyExecute) {
-        ++_enemyFrames;
+        // Paused, the turn stands still with the clock: only frames of running time count.
+        if (engine::Time::timeScale > 0.0f) ++_enemyFrames;
         if (_enemyFrames > _maxEnemyFrames) {
             std::ostringstream s;
             s << "turn: EnemyExecute has lasted more than " << _maxEnemyFrames << " frames ("

@@ -112,6 +112,7 @@ bool IsDefined(TutorialType value);
 
 // Value names as the game writes them into texts and files ("DeathKnight"); empty when undefined.
 std::string_view GearSetName(GearSet value);
+std::string_view SkillTypeName(SkillType value);
 std::optional<GearSet> GearSetFromName(std::string_view name);
 
 } // namespace game

@@ -43,6 +43,7 @@
 #include "game/misc/Constants.h"
 #include "game/misc/EffectLifetime.h"
 #include "game/misc/PoolTags.h"
+#include "game/scenes/GameHud.h"
 #include "game/scenes/OutcomePanels.h"
 #include "game/scenes/SceneKit.h"
 #include "game/turn/GameManager.h"
@@ -391,10 +392,6 @@ OverlayParts BuildOverlay() {
     auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM}, {900.0f, hud::ABILITIES_HEIGHT});
     hud->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
 
-    auto* skillMenu = UiElement("SkillMenu", canvas, middle, {0.0f, 0.0f}, {900.0f, 1200.0f});
-    skillMenu->gameObject()->SetActive(false);
-    hud->SkillMenu = skillMenu->gameObject();
-
     // Above the ability buttons: the news of save files set aside. Only its button takes taps,
     // so the board stays playable while it shows.
     constexpr Vec2 noticeSize{900.0f, 230.0f};
@@ -420,6 +417,9 @@ OverlayParts BuildOverlay() {
         HudText("SaveNoticeOkText", &close->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 90.0f}, 36.0f);
     ok->text = "OK";
     ok->color = Color::Rgb8(40, 28, 24);
+
+    // The buttons of the bottom band, the skill screen and the menus, over all of the above.
+    BuildGameHud(canvas, menu, hud);
     return parts;
 }
 

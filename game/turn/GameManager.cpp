@@ -156,7 +156,10 @@ void GameManager::HandleChoosingSkill() {
         engine::Destroy(rune->gameObject());
         LevelRune = nullptr;
         SkillSelected = false;
-        // The skill offer the rune opens comes with the skill screen; until then the turn goes on.
+        if (SkillOfferEvent.SubscriberCount() > 0) {
+            SkillOfferEvent.Invoke();
+            return;
+        }
     }
     UpdateState(GameState::EnemyTurn);
 }

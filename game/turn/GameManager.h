@@ -99,6 +99,9 @@ public:
     };
     static inline SessionState<engine::Event<const SpearButtonsView&>> SpearButtonsEvent{"GameManager::SpearButtonsEvent"};
     static SpearButtonsView SpearButtonsFor(const Player& player);
+    // The hero ended his turn on the power rune: the skill offer opens, and its listener enters
+    // EnemyTurn when it closes. Without a listener the turn goes on at once.
+    static inline SessionState<engine::Event<>> SkillOfferEvent{"GameManager::SkillOfferEvent"};
     // The monsters' turn begins: the skill screen closes.
     static inline SessionState<engine::Event<>> EnemyTurnEvent{"GameManager::EnemyTurnEvent"};
     // The kill streak grew from the given count, or was broken.

@@ -274,12 +274,13 @@ void GameManager::TryAgain() {
 }
 
 void GameManager::GoToMainMenu() {
-    _runLeft = true;
-    SaveSystem::Delete<PlayerSave>();
+    // Checked first: a run that cannot be left is kept, save and all.
     if (!engine::SceneManager::Has(MAIN_MENU)) {
         engine::Log::Error("There is no main menu scene to go to.");
         return;
     }
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
     engine::SceneManager::Load(MAIN_MENU);
 }
 

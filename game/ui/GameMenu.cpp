@@ -5,15 +5,22 @@
 
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/board/MapManager.h"
+#include "game/misc/Helpers.h"
+#include "game/misc/Settings.h"
 #include "game/misc/Sounds.h"
+#include "game/models/SaveSystem.h"
 #include "game/models/SaveValidation.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/AudioManager.h"
+#include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -40,13 +47,22 @@ void GameMenu::Awake() {
         ShowButton(AbilityButton::Spear, !view.Follow && !view.Recall && !view.Judgment);
         SetUsable(AbilityButton::Spear, view.SpearUsable);
     });
+    _skillOfferToken = GameManager::SkillOfferEvent.Subscribe([this] { ShowSelectSkillScreen(); });
     _tomeToken = Player::HoldingTomeEvent.Subscribe([this] {
         if (TomeIndicator) TomeIndicator->SetActive(true);
     });
 }
 
+void GameMenu::Start() {
+    GetPlayer();
+    ShowSettings();
+    CheckClassAbilityIcon();
+}
+
 void GameMenu::OnDestroy() {
     if (Instance.Get() == this) Instance = nullptr;
+    // Time must not stay still in whatever comes after the scene.
+    if (_pausedTime) engine::Time::timeScale = 1.0f;
     Health::HeartsChangedEvent.Unsubscribe(_heartsToken);
     Mana::ManaChangedEvent.Unsubscribe(_manaToken);
     Player::KillStreakAchievedEvent.Unsubscribe(_streakToken);
@@ -54,6 +70,7 @@ void GameMenu::OnDestroy() {
     MapManager::LevelReadyEvent.Unsubscribe(_levelToken);
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
     GameManager::SpearButtonsEvent.Unsubscribe(_spearButtonsToken);
+    GameManager::SkillOfferEvent.Unsubscribe(_skillOfferToken);
 }
 
 void GameMenu::OnPlayerTurn() {
@@ -76,6 +93,7 @@ void GameMenu::OnPlayerTurn() {
     }
     if (engine::GameObject* book = SkillBook.Get()) book->SetActive(!player->AccruedSkills.empty());
     HandleAbilityButtonInteraction();
+    CheckClassAbilityIcon();
 }
 
 Player* GameMenu::GetPlayer() {
@@ -213,6 +231,11 @@ void GameMenu::ShowModeIcon(AbilityButton which, bool modeActive) {
     engine::Transform& t = button->transform();
     if (t.childCount() > 0) t.GetChild(0)->gameObject()->SetActive(!modeActive);
     if (t.childCount() > 1) t.GetChild(1)->gameObject()->SetActive(modeActive);
+    // The frame lights up while the mode is on.
+    if (auto* frame = button->gameObject()->GetComponent<engine::Image>()) {
+        if (AbilityFrame) frame->sprite = modeActive && AbilityFrameSelected ? AbilityFrameSelected : AbilityFrame;
+        frame->color = modeActive ? AbilityFrameSelectedColor : AbilityFrameColor;
+    }
 }
 
 PlayerMode GameMenu::NormalOrFree() const {
@@ -250,7 +273,174 @@ void GameMenu::AbilityButtonClick(const std::string& ability) {
         return;
     }
     player->HighlightViableHexes();
+    CheckClassAbilityIcon();
 }
+
+void GameMenu::CheckClassAbilityIcon() {
+    engine::GameObject* slot = ClassAbilityObject.Get();
+    engine::Button* button = ClassAbilityBtn.Get();
+    const MapManager* map = MapManager::Instance.Get();
+    if (map && map->IsTutorial()) {
+        if (slot) slot->SetActive(false);
+        if (button) button->interactable = false;
+        return;
+    }
+    const std::optional<ClassAbilityView> view = ClassAbility ? ClassAbility() : std::nullopt;
+    if (!view || !view->Sprite) {
+        if (slot) slot->SetActive(false);
+        if (button) button->interactable = false;
+        return;
+    }
+    if (slot) slot->SetActive(true);
+    const Player* player = GetPlayer();
+    const bool modeOn = player && player->Mode == PlayerMode::ClassAbility;
+    if (button)
+        if (auto* face = button->gameObject()->GetComponent<engine::Image>()) face->sprite = modeOn && CrossSprite ? CrossSprite : view->Sprite;
+    const bool ready = view->KillsSinceAbility >= view->Cooldown;
+    if (button) button->interactable = ready;
+    if (engine::Text* text = ClassAbilityText.Get())
+        text->text = ready ? std::string() : std::to_string(view->KillsSinceAbility) + "/" + std::to_string(view->Cooldown);
+}
+
+// ---- the skill screen ------------------------------------------------------------------------
+
+void GameMenu::ShowSelectSkillScreen() {
+    Player* player = GetPlayer();
+    const Health* health = player ? player->Health : nullptr;
+    const bool moreHearts = health && health->TotalHealth < MOST_HEARTS;
+    const bool heal = health && health->CurrentHealth < health->TotalHealth;
+    if (engine::Button* b = HealthUpBtn.Get()) b->interactable = moreHearts;
+    if (engine::Button* b = RegenBtn.Get()) b->interactable = heal;
+    engine::CanvasGroup* screen = SelectSkillCanvas.Get();
+    // The offered skill cards (GameManager::SelectedSkillsForLevel) join the two fortifications
+    // here once the skill catalogue gives them their names, pictures and costs. Until then a
+    // screen with nothing to choose would hold the turn for ever: it stays closed.
+    if (!screen || (!moreHearts && !heal)) {
+        if (GameManager* gm = GameManager::Instance.Get()) gm->UpdateState(GameState::EnemyTurn);
+        return;
+    }
+    ToggleBoolAnimator::FadePanel(screen, true, SKILL_SCREEN_FADE);
+}
+
+void GameMenu::ClickFortificationIcon(const std::string& type) {
+    if (GameManager::SkillSelected) return;
+    Player* player = GetPlayer();
+    Health* health = player ? player->Health : nullptr;
+    if (!health || (type != "+1 Heart" && type != "Regen")) return;
+    GameManager::SkillSelected = true;
+    FortificationChosenEvent.Invoke(type == "+1 Heart" ? "HealthUpBtn" : "RegenBtn");
+    if (type == "+1 Heart") {
+        health->TotalHealth += 1;
+        health->Heal(1);
+    } else {
+        health->Heal(10);
+    }
+    HideSelectSkillScreen();
+}
+
+void GameMenu::HideSelectSkillScreen() {
+    if (engine::GameObject* holder = SkillHolder.Get())
+        for (engine::Transform* child : holder->transform().children()) engine::Destroy(child->gameObject());
+    engine::Ref<GameMenu> self = this;
+    ToggleBoolAnimator::FadePanel(SelectSkillCanvas.Get(), false, SKILL_SCREEN_FADE, [self] {
+        if (!self.Get()) return;
+        if (GameManager* gm = GameManager::Instance.Get(); gm && gm->State == GameState::ChoosingSkill)
+            gm->UpdateState(GameState::EnemyTurn);
+    });
+}
+
+bool GameMenu::AwaitsSkillChoice() {
+    const GameManager* gm = GameManager::Instance.Get();
+    const GameMenu* menu = Instance.Get();
+    const engine::CanvasGroup* screen = menu ? menu->SelectSkillCanvas.Get() : nullptr;
+    return gm && gm->State == GameState::ChoosingSkill && screen && screen->gameObject()->activeInHierarchy() &&
+           screen->interactable && !GameManager::SkillSelected;
+}
+
+// ---- the obtained skills ---------------------------------------------------------------------
+
+std::vector<SkillType> GameMenu::ObtainedSkillsInOrder(const Player& player) {
+    std::vector<SkillType> out;
+    for (SkillType skill : player.AccruedSkills)
+        if (std::find(out.begin(), out.end(), skill) == out.end()) out.push_back(skill);
+    return out;
+}
+
+void GameMenu::ClickedObtainedSkillsMenu() {
+    engine::GameObject* holder = ObtainedSkillsHolder.Get();
+    const Player* player = GetPlayer();
+    if (!holder) return;
+    // The entries of the last opening go at the end of the frame; hidden now, so that this
+    // opening never shows them beside their replacements.
+    for (engine::Transform* child : holder->transform().children()) {
+        child->gameObject()->SetActive(false);
+        engine::Destroy(child->gameObject());
+    }
+    if (!player || !ObtainedSkillTemplate) return;
+    for (SkillType skill : ObtainedSkillsInOrder(*player)) {
+        engine::GameObject* entry = engine::Instantiate(ObtainedSkillTemplate, &holder->transform());
+        // The catalogue's description and picture join the name when it arrives.
+        if (auto* name = entry->GetComponentInChildren<engine::Text>(true))
+            name->text = Helpers::GetFriendlyEnumName(SkillTypeName(skill));
+    }
+}
+
+// ---- settings, pause and leaving -------------------------------------------------------------
+
+void GameMenu::ShowToggle(engine::Image* picture, bool on) const {
+    if (!picture) return;
+    const std::shared_ptr<engine::Sprite>& sprite = on ? OnToggle : OffToggle;
+    if (sprite) picture->sprite = sprite;
+    picture->color = on ? OnToggleColor : OffToggleColor;
+}
+
+void GameMenu::ShowSettings() {
+    const SettingsSave& settings = Settings::Current();
+    ShowToggle(AudioToggleImage.Get(), settings.Audio);
+    ShowToggle(MusicToggleImage.Get(), settings.Music);
+    ShowToggle(VibrateToggleImage.Get(), settings.Vibrate);
+    ShowToggle(FatFingerToggleImage.Get(), settings.FatFingerMode);
+}
+
+bool GameMenu::FlipSetting(bool SettingsSave::*flag, engine::Image* picture) {
+    Settings::Current();
+    SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
+    settings.*flag = !(settings.*flag);
+    if (!SaveSystem::Save(settings)) engine::Log::Error("The settings could not be written to the settings file.");
+    ShowToggle(picture, settings.*flag);
+    return settings.*flag;
+}
+
+void GameMenu::AudioToggled() {
+    const bool on = FlipSetting(&SettingsSave::Audio, AudioToggleImage.Get());
+    if (AudioManager* audio = AudioManager::Instance) audio->ToggleAudio(on);
+}
+
+void GameMenu::MusicToggled() {
+    const bool on = FlipSetting(&SettingsSave::Music, MusicToggleImage.Get());
+    if (AudioManager* audio = AudioManager::Instance) audio->ToggleMusic(on);
+}
+
+void GameMenu::VibrateToggled() {
+    // Switched on, it vibrates once to show what it does.
+    if (FlipSetting(&SettingsSave::Vibrate, VibrateToggleImage.Get())) Helpers::Vibrate();
+}
+
+// The taps resolve to cells through Settings::FatFingerMode, which reads the flag at each tap.
+void GameMenu::FatFingerToggled() { FlipSetting(&SettingsSave::FatFingerMode, FatFingerToggleImage.Get()); }
+
+void GameMenu::ToggleTime(bool pause) {
+    engine::Time::timeScale = pause ? 0.0f : 1.0f;
+    _pausedTime = pause;
+}
+
+void GameMenu::GoToMenu() {
+    ToggleTime(false);
+    if (GameManager* gm = GameManager::Instance.Get()) gm->GoToMainMenu();
+}
+
+// The store's address is platform configuration, and this build names no store: nothing opens.
+void GameMenu::RateGame() {}
 
 void GameMenu::HandleAbilityButtonInteraction() {
     for (int i = 0; i < ABILITY_BUTTONS; ++i) {

@@ -2,28 +2,38 @@
 // The game scene's overlay: the hero's hearts and mana flasks, the kill-streak skulls, the
 // level caption, and the ability buttons that switch the hero's action mode.
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
 #include "game/misc/Session.h"
+#include "game/models/Enums.h"
 #include "game/turn/Common.h"
 #include "game/units/UnitTypes.h"
 
 namespace engine {
 class Button;
+class CanvasGroup;
 class GameObject;
+class Image;
 class Text;
 class Transform;
+struct Sprite;
 }
 
 namespace game {
 
 class Player;
+class SettingsSave;
 
 class GameMenu : public engine::Component {
 public:
@@ -75,6 +85,71 @@ public:
     void HandleAbilityButtonInteraction();
     // Shown while the hero holds at least one skill; opens the list of them.
     engine::Ref<engine::GameObject> SkillBook;
+    // The ability buttons' frame, and the frame while the button's mode is on.
+    std::shared_ptr<engine::Sprite> AbilityFrame, AbilityFrameSelected;
+    engine::Color AbilityFrameColor = engine::Color::White(), AbilityFrameSelectedColor = engine::Color::White();
+
+    // The class ability's button, its kill count, the confirmation window and the cancel picture.
+    engine::Ref<engine::GameObject> ClassAbilityObject;
+    engine::Ref<engine::Button> ClassAbilityBtn;
+    engine::Ref<engine::Text> ClassAbilityText;
+    engine::Ref<engine::GameObject> ClassAbilityConfirmation;
+    engine::Ref<engine::Text> ClassAbilityConfirmationText;
+    std::shared_ptr<engine::Sprite> CrossSprite;
+    // What the hero's class puts on its button: the picture, the kills between two uses and the
+    // kills since the last. The hero classes provide it; a class without a button gives none.
+    struct ClassAbilityView {
+        std::shared_ptr<engine::Sprite> Sprite;
+        int Cooldown = 0;
+        int KillsSinceAbility = 0;
+    };
+    std::function<std::optional<ClassAbilityView>()> ClassAbility;
+    // Hidden in a lesson and for a class without a button; else the class picture (the cancel
+    // while its mode is on), usable once enough kills were made since the last use.
+    void CheckClassAbilityIcon();
+
+    // The skill screen the power rune opens: its group, the offered cards' parent, the two
+    // fortifications.
+    static constexpr float SKILL_SCREEN_FADE = 0.2f;
+    static constexpr int MOST_HEARTS = 8;
+    engine::Ref<engine::CanvasGroup> SelectSkillCanvas;
+    engine::Ref<engine::GameObject> SkillHolder;
+    engine::Ref<engine::Button> HealthUpBtn, RegenBtn;
+    void ShowSelectSkillScreen();
+    void HideSelectSkillScreen();
+    // The blessing taken at the rune's screen: the button's name ("HealthUpBtn" or "RegenBtn").
+    static inline SessionState<engine::Event<const std::string&>> FortificationChosenEvent{"GameMenu::FortificationChosenEvent"};
+    // "+1 Heart" or "Regen"; only the first choice on an open screen counts.
+    void ClickFortificationIcon(const std::string& type);
+    // The screen is open and waits for the player's choice.
+    static bool AwaitsSkillChoice();
+
+    // The list of obtained skills, rebuilt at each opening.
+    engine::Ref<engine::GameObject> ObtainedSkillsHolder;
+    engine::Prefab ObtainedSkillTemplate;
+    void ClickedObtainedSkillsMenu();
+    // The held skills in the list's order. Until the skill catalogue gives each its level, the
+    // order is the order they were obtained.
+    static std::vector<SkillType> ObtainedSkillsInOrder(const Player& player);
+
+    // The settings toggles' pictures and the two sprites they show.
+    engine::Ref<engine::Image> AudioToggleImage, MusicToggleImage, VibrateToggleImage, FatFingerToggleImage;
+    std::shared_ptr<engine::Sprite> OnToggle, OffToggle;
+    engine::Color OnToggleColor = engine::Color::White(), OffToggleColor = engine::Color::White();
+    void AudioToggled();
+    void MusicToggled();
+    void VibrateToggled();
+    void FatFingerToggled();
+    // Every toggle picture shows its flag of the settings in use.
+    void ShowSettings();
+
+    // The engine's time stands still while paused.
+    void ToggleTime(bool pause);
+    // Leaves the run for the main menu; the run's save goes with it.
+    void GoToMenu();
+    // The store page of the game, when the platform names one.
+    void RateGame();
+    void WriteFeedback() {}
 
     void UpdateHearts();
     void UpdateMana();
@@ -90,10 +165,14 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:
     Player* GetPlayer();
+    // Flips one flag of the settings, writes the file and shows the new value on the picture.
+    bool FlipSetting(bool SettingsSave::*flag, engine::Image* picture);
+    void ShowToggle(engine::Image* picture, bool on) const;
     // The start of a hero turn, before the hero's own components hear it.
     void OnPlayerTurn();
     static void Refill(engine::GameObject* row, const engine::Prefab& full, const engine::Prefab& empty,
@@ -101,8 +180,9 @@ private:
 
     engine::Ref<Player> _player;
     Common _common;
+    bool _pausedTime = false;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0, _playerTurnToken = 0,
-                       _spearButtonsToken = 0;
+                       _spearButtonsToken = 0, _skillOfferToken = 0;
 };
 
 } // namespace game

@@ -128,7 +128,12 @@ TEST(PowerRune, VisitCountsAndTheRuneGoes) {
     h.StartLevel(Resumed(4, {Record(HexInfoType::Player, At(0, 10)), Record(HexInfoType::Rune, At(0, 12)),
                              Record(HexInfoType::Enemy, At(0, 2))}));
     ASSERT_NE(h.Gm()->LevelRune.Get(), nullptr);
-    ASSERT_TRUE(h.PlayTurn(At(0, 12)));
+    h.TapCell(At(0, 12));
+    // The rune's screen holds the turn until a blessing is taken.
+    ASSERT_TRUE(h.RunUntil([] { return game::GameMenu::AwaitsSkillChoice(); }));
+    h.RunFor(0.3f);
+    h.ClickButton("HealthUpBtn");
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
     EXPECT_EQ(h.Gm()->LevelRune.Get(), nullptr);
     EXPECT_EQ(h.Gm()->Counters.TimesVisitedRune, 1);
     EXPECT_EQ(h.Gm()->Counters.TurnVisitedRune, 3);

@@ -20,6 +20,7 @@
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
 #include "game/ui/AudioManager.h"
 #include "tools/Replay.h"
 #include "tools/RunRecorder.h"
@@ -66,6 +67,11 @@ public:
                     for (game::Hex* h : game::MapManager::Hexes)
                         if (h->HexId == cell) Tap(engine::Camera::main()->WorldToScreenPoint(h->transform().position()));
                     waitUntil = frame + 40;
+                } else if (game::GameMenu::AwaitsSkillChoice()) {
+                    if (engine::GameObject* button = engine::GameObject::Find(tools::ChooseFortification())) {
+                        Tap(button->GetComponent<engine::RectTransform>()->ScreenCenter());
+                        waitUntil = frame + 40;
+                    }
                 } else if (gm->State == GameState::Victory) {
                     if (engine::GameObject* button = engine::GameObject::Find("NextLevelBtn")) {
                         Tap(button->GetComponent<engine::RectTransform>()->ScreenCenter());
