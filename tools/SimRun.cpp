@@ -31,6 +31,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
 #include "game/units/Leap.h"
 #include "game/units/Mana.h"
@@ -62,7 +63,13 @@ constexpr double STALL_SECONDS = 60.0;
 constexpr double IDLE_SECONDS = 600.0;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
-                                      "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn"};
+                                      "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
+                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
+// The bottom band and the pause button, which the monkey aims at often enough to use them all.
+const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
+                                    "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};
+// What closes the pause menu and its quit question, so that a paused monkey gets on again.
+const char* const BACK_BUTTONS[] = {"QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
 
 bool AtHeroTurn() {
     const GameManager* gm = GameManager::Instance.Get();
@@ -92,6 +99,19 @@ const char* ModeButton(game::PlayerMode mode) {
     case game::PlayerMode::Judgment: return "JudgmentBtn";
     default: return "";
     }
+}
+
+// One of the named buttons that shows now, at random.
+template <size_t N>
+bool AnyButtonPoint(engine::Random& r, const char* const (&names)[N], float& x, float& y) {
+    std::array<engine::Vec2, N> shown{};
+    size_t count = 0;
+    for (const char* name : names)
+        if (const std::optional<engine::Vec2> p = game::ElementScreenPoint(name)) shown[count++] = *p;
+    if (count == 0) return false;
+    const engine::Vec2 p = shown[static_cast<size_t>(r.Range(0, static_cast<int>(count)))];
+    x = p.x, y = p.y;
+    return true;
 }
 
 engine::Key KeyNamed(const std::string& name) { return name == "Q" ? engine::Key::Q : engine::Key::Escape; }
@@ -717,22 +737,30 @@ void SimRun::RandomInputs() {
     const float roll = r.Value();
     const game::Player* hero = game::Player::Instance.Get();
     bool point = false;
-    if (gm->State == GameState::Victory && roll < 0.3f) {
+    const game::ToggleBoolAnimator* panels = game::ToggleBoolAnimator::Instance.Get();
+    const bool paused = panels && (panels->PauseMenuActive() || panels->QuitMenuActive());
+    if (paused && roll < 0.3f) {
+        point = AnyButtonPoint(r, BACK_BUTTONS, x, y);
+    } else if (game::GameMenu::AwaitsSkillChoice() && roll < 0.3f) {
+        point = ButtonScreenPoint(r.Value() < 0.5f ? "HealthUpBtn" : "RegenBtn", x, y);
+    } else if (gm->State == GameState::Victory && roll < 0.3f) {
         point = ButtonScreenPoint("NextLevelBtn", x, y);
-    } else if (roll < 0.40f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
+    } else if (roll < 0.35f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
         // Mostly cells next to the hero, so that turns get played.
         const auto& near = hero->CurrentHex->Neighbors;
         point = CellScreenPoint(near[static_cast<size_t>(r.Range(0, static_cast<int>(near.size())))]->HexId, x, y);
-    } else if (roll < 0.55f && hero && !hero->ViableHexes.empty()) {
+    } else if (roll < 0.50f && hero && !hero->ViableHexes.empty()) {
         const auto& viable = hero->ViableHexes;
         point = CellScreenPoint(viable[static_cast<size_t>(r.Range(0, static_cast<int>(viable.size())))]->HexId, x, y);
-    } else if (roll < 0.70f) {
+    } else if (roll < 0.62f) {
         point = CellScreenPoint(r.Range(1, 80), x, y);
-    } else if (roll < 0.85f) {
+    } else if (roll < 0.74f) {
         x = r.Range(0.0f, static_cast<float>(engine::Screen::width));
         y = r.Range(0.0f, static_cast<float>(engine::Screen::height));
         point = true;
-    } else if (roll < 0.93f) {
+    } else if (roll < 0.90f) {
+        point = AnyButtonPoint(r, BAND_BUTTONS, x, y);
+    } else if (roll < 0.95f) {
         const size_t count = sizeof(RANDOM_BUTTONS) / sizeof(RANDOM_BUTTONS[0]);
         point = ButtonScreenPoint(RANDOM_BUTTONS[static_cast<size_t>(r.Range(0, static_cast<int>(count)))], x, y);
     } else if (roll < 0.995f) {
