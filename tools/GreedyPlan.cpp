@@ -41,12 +41,18 @@ constexpr double KILL_SAFE = 6.0;
 constexpr double KILL_IN_DANGER = 2.0;
 constexpr double REVISIT = 4.0;
 constexpr double TRAP = 30.0;
-constexpr double MANA = 5.0;
+constexpr double MANA = 10.0;
 constexpr double BASH = 1.5;
 constexpr double DEFEND = 1.0;
 // The spear off the hand: no lunge, no throw, until the hero stands on it at a turn start.
-constexpr double SPEAR_OUT = 4.0;
+constexpr double SPEAR_OUT = 8.0;
 constexpr double SPEAR_PULL = 0.5;
+// Walled in with nothing left to break out (no mana, the bash resting, the spear away): the
+// run's end unless the monsters step aside.
+constexpr double WALLED_IN = 200.0;
+constexpr double HEMMED_IN = 40.0;
+constexpr double CLOSING_IN = 15.0;
+constexpr double NO_MEANS = 6.0;
 constexpr int MAX_PLACES = 128;
 constexpr int MAX_MONSTERS = 64;
 
@@ -110,6 +116,8 @@ struct Outcome {
     const Hex* spearCell = nullptr;
     bool shield = false;
     double cost = 0.0;
+    int manaSpent = 0;
+    bool bashed = false;
 };
 
 // The board as the bot reads it once per hero turn.
@@ -123,6 +131,9 @@ struct Picture {
     bool holding = true;
     const Hex* spearCell = nullptr;
     const std::vector<int>* recent = nullptr;
+    int mana = 0;
+    // The bash can be used at the next hero turn if this one does not use it.
+    bool bashNext = false;
 
     int MonsterOn(const Hex* h) const {
         if (!h || h->BoardIndex < 0 || h->BoardIndex >= MAX_PLACES) return -1;
@@ -223,6 +234,16 @@ double Value(const Picture& p, const Outcome& o) {
     for (const Hex* n : h->Neighbors)
         if (n != h && n != p.from && n->HexType == game::HexType::Grass && !n->BorderHex) ++exits;
     if (exits <= 1) score += TRAP;
+    const bool means = p.mana - o.manaSpent > 0 || (p.bashNext && !o.bashed) || o.spearInHand || o.spearCell == h;
+    if (!means) {
+        int open = 0;
+        for (const Hex* n : h->Neighbors) {
+            if (n == h || n->BorderHex || n->HexType != game::HexType::Grass) continue;
+            const int m = p.MonsterOn(n);
+            if (n == p.from || (m >= 0 ? o.killed[static_cast<size_t>(m)] : n->Walkable)) ++open;
+        }
+        score += NO_MEANS + (open == 0 ? WALLED_IN : open == 1 ? HEMMED_IN : open == 2 ? CLOSING_IN : 0.0);
+    }
     // He takes a spear lying on his cell back at the next turn start.
     if (!o.spearInHand && o.spearCell && o.spearCell != h)
         score += SPEAR_OUT + SPEAR_PULL * Distance(h->Pos(), o.spearCell->Pos());
@@ -278,6 +299,9 @@ bool BuildPicture(Picture& p, const std::vector<int>& recent) {
         }
     }
     p.holding = !hero->Throw || hero->Throw->HoldingSpear;
+    p.mana = hero->Mana ? hero->Mana->CurrentMana : 0;
+    if (const game::ShieldBash* bash = hero->ShieldBash)
+        p.bashNext = !bash->OnCooldown || bash->TurnsSinceBash + 1 > bash->CoolDown;
     const game::Spear* spear = game::Spear::Instance.Get();
     p.spearCell = !p.holding && spear ? spear->CurrentHex : nullptr;
     // The goal: the portal where there is one, the exit once it is open, else the nearest monster.
@@ -344,6 +368,7 @@ void OfferAbilities(Planner& plan) {
             if (crushing) p.Kill(o, p.MonsterOn(h));
             Move(p, o, h);
             o.cost = MANA;
+            o.manaSpent = 1;
             plan.Offer(GreedyKind::Leap, "LeapButton", PlayerMode::Leap, h, o);
         }
     }
@@ -354,6 +379,7 @@ void OfferAbilities(Planner& plan) {
             Outcome o = p.Start();
             Bash(p, o, h, power);
             o.cost = BASH;
+            o.bashed = true;
             plan.Offer(GreedyKind::Bash, "BashButton", PlayerMode::ShieldBash, h, o);
         }
     }
@@ -377,6 +403,7 @@ void OfferAbilities(Planner& plan) {
             Outcome o = p.Start();
             for (const Hex* b : hero->Judgment->BeamHexes(h)) p.Kill(o, p.MonsterOn(b));
             o.cost = MANA;
+            o.manaSpent = 1;
             plan.Offer(GreedyKind::Judgment, "JudgmentBtn", PlayerMode::Judgment, h, o);
         }
     }

@@ -559,7 +559,13 @@ void SimRun::Observe() {
             std::none_of(hero->ViableHexes.begin(), hero->ViableHexes.end(),
                          [hero](const game::Hex* h) { return h != hero->CurrentHex; }) &&
             ChooseGreedyAction(s.recentCells).kind == GreedyKind::None) {
-            End("boxed", "the hero on cell " + std::to_string(hero->CurrentHex->HexId) + " has no cell to act on");
+            const game::GameMenu* menu = game::GameMenu::Instance.Get();
+            using B = game::GameMenu::AbilityButton;
+            auto ready = [menu](B b) { return menu && menu->IsShown(b) && menu->IsUsable(b) ? "ready" : "not ready"; };
+            End("boxed", "the hero on cell " + std::to_string(hero->CurrentHex->HexId) + " has no cell to act on (mana " +
+                             std::to_string(hero->Mana ? hero->Mana->CurrentMana : 0) + ", leap " + ready(B::Leap) +
+                             ", bash " + ready(B::Bash) + ", spear " + ready(B::Spear) + ", " +
+                             (hero->Throw && hero->Throw->HoldingSpear ? "spear in hand" : "spear away") + ")");
             return;
         }
         if (index == _restartAfterTurn) {
