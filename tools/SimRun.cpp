@@ -31,9 +31,17 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
+#include "game/units/Leap.h"
+#include "game/units/Mana.h"
+#include "game/units/NormalMode.h"
 #include "game/units/Player.h"
 #include "game/units/Portal.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Spear.h"
+#include "game/units/Throw.h"
+#include "tools/GreedyPlan.h"
 
 namespace tools {
 
@@ -55,7 +63,13 @@ constexpr double STALL_SECONDS = 60.0;
 constexpr double IDLE_SECONDS = 600.0;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
-                                      "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn"};
+                                      "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
+                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
+// The bottom band and the pause button, which the monkey aims at often enough to use them all.
+const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
+                                    "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};
+// What closes the pause menu and its quit question, so that a paused monkey gets on again.
+const char* const BACK_BUTTONS[] = {"QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
 
 bool AtHeroTurn() {
     const GameManager* gm = GameManager::Instance.Get();
@@ -76,11 +90,41 @@ bool ButtonScreenPoint(const std::string& name, float& x, float& y) {
     return p.has_value();
 }
 
+// The button of a mode, which switches it on, or off when it is on.
+const char* ModeButton(game::PlayerMode mode) {
+    switch (mode) {
+    case game::PlayerMode::Leap: return "LeapButton";
+    case game::PlayerMode::ShieldBash: return "BashButton";
+    case game::PlayerMode::Throw: return "SpearButton";
+    case game::PlayerMode::Judgment: return "JudgmentBtn";
+    default: return "";
+    }
+}
+
+// One of the named buttons that shows now, at random.
+template <size_t N>
+bool AnyButtonPoint(engine::Random& r, const char* const (&names)[N], float& x, float& y) {
+    std::array<engine::Vec2, N> shown{};
+    size_t count = 0;
+    for (const char* name : names)
+        if (const std::optional<engine::Vec2> p = game::ElementScreenPoint(name)) shown[count++] = *p;
+    if (count == 0) return false;
+    const engine::Vec2 p = shown[static_cast<size_t>(r.Range(0, static_cast<int>(count)))];
+    x = p.x, y = p.y;
+    return true;
+}
+
 engine::Key KeyNamed(const std::string& name) { return name == "Q" ? engine::Key::Q : engine::Key::Escape; }
 
 } // namespace
 
 const char* SimPolicyName(SimPolicy policy) { return policy == SimPolicy::Random ? "random" : "greedy"; }
+
+const char* ActionName(int action) {
+    static const char* const NAMES[ACTION_COUNT] = {"hop",    "strike", "lunge", "defend",   "throw",       "recall",
+                                                    "follow", "leap",   "bash",  "judgment", "classAbility"};
+    return action >= 0 && action < ACTION_COUNT ? NAMES[action] : "none";
+}
 
 const char* SourceName(int source) {
     static const char* const NAMES[SOURCE_COUNT] = {"Minotaur", "Demon", "Skeleton", "Ork", "bomb", "other"};
@@ -92,11 +136,13 @@ nlohmann::ordered_json SimResult::ToJson() const {
     for (int k = 0; k < 4; ++k) kills[SourceName(k)] = this->kills[static_cast<size_t>(k)];
     nlohmann::ordered_json hearts = nlohmann::ordered_json::object();
     for (int k = 0; k < SOURCE_COUNT; ++k) hearts[SourceName(k)] = heartsLost[static_cast<size_t>(k)];
+    nlohmann::ordered_json done = nlohmann::ordered_json::object();
+    for (int k = 0; k < ACTION_COUNT; ++k) done[ActionName(k)] = actions[static_cast<size_t>(k)];
     return {{"seed", seed},          {"end", end},           {"detail", detail},
             {"level", level},        {"turnCycles", turnCycles}, {"frames", frames},
             {"simSeconds", simSeconds}, {"wallSeconds", wallSeconds}, {"kills", kills},
             {"heartsLost", hearts},  {"deathCause", deathCause < 0 ? "" : SourceName(deathCause)},
-            {"replay", replayFile}};
+            {"actions", done},       {"replay", replayFile}};
 }
 
 SimResult SimResult::FromJson(const nlohmann::json& j) {
@@ -115,6 +161,7 @@ SimResult SimResult::FromJson(const nlohmann::json& j) {
     const std::string cause = j.at("deathCause").get<std::string>();
     for (int k = 0; k < SOURCE_COUNT; ++k)
         if (cause == SourceName(k)) r.deathCause = k;
+    for (int k = 0; k < ACTION_COUNT; ++k) r.actions[static_cast<size_t>(k)] = j.at("actions").at(ActionName(k)).get<int>();
     r.replayFile = j.at("replay").get<std::string>();
     return r;
 }
@@ -155,6 +202,27 @@ struct SimRun::State {
     std::vector<std::pair<engine::Ref<game::BaseEnemy>, game::EnemyType>> monsters;
     std::vector<int> recentCells;
     SimInput pendingAction;
+    // A button pressed at a hero turn or on the skill screen is taken up when the hero's mode or
+    // the turn's state moves on from what they were at the press.
+    bool awaitButtonTurn = false;
+    game::PlayerMode awaitMode = game::PlayerMode::Normal;
+    GameState awaitState = GameState::PlayerTurn;
+    // The greedy bot's choice whose button is down: its cell is tapped next.
+    GreedyChoice plan;
+    bool planArmed = false;
+    // The hero's action since it was committed, as the game showed it then.
+    struct Action {
+        bool pending = false;
+        bool checkedMove = false;
+        bool movedAtOnce = false;
+        game::PlayerMode mode = game::PlayerMode::Normal;
+        int cell = 0;
+        bool holding = true;
+        bool leaping = false;
+        bool bashing = false;
+        int mana = 0;
+    } action;
+    int manaAtTurnStart = 0;
     bool ended = false;
 };
 
@@ -167,12 +235,23 @@ SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
         if (!gm) return;
         _s->changed = true;
         switch (gm->State) {
-        case GameState::PlayerTurn: _s->playerTurnEntered = true; break;
+        case GameState::PlayerTurn: {
+            _s->playerTurnEntered = true;
+            const game::Player* hero = game::Player::Instance.Get();
+            _s->manaAtTurnStart = hero && hero->Mana ? hero->Mana->CurrentMana : 0;
+            break;
+        }
         case GameState::PlayerExecute:
+            _s->executeEntered = true;
+            ++_result.turnCycles;
+            BeginAction();
+            break;
         case GameState::ExecuteClassAbility:
             _s->executeEntered = true;
             ++_result.turnCycles;
+            ++_result.actions[static_cast<size_t>(HeroAction::ClassAbility)];
             break;
+        case GameState::AfterPlayer: FinishAction(); break;
         case GameState::EnemyTurn: {
             // The rune's screen closed on the blessing that was pressed.
             if (_s->awaitUntil >= 0 && _s->pendingAction.kind == SimInput::Kind::Button) _s->executeEntered = true;
@@ -189,6 +268,53 @@ SimRun::~SimRun() {
     GameManager::ChangeStateEvent.Unsubscribe(_s->token);
     _s->checker.reset();
     _s->engine.reset();
+}
+
+// Read as the action is committed (before the game's own handlers of the new state run): the
+// mode it was committed in and what the commit itself changed.
+void SimRun::BeginAction() {
+    State::Action& a = _s->action;
+    a = {};
+    const game::Player* hero = game::Player::Instance.Get();
+    if (!hero || !hero->CurrentHex) return;
+    a.pending = true;
+    a.mode = hero->Mode;
+    a.cell = hero->CurrentHex->HexId;
+    a.holding = !hero->Throw || hero->Throw->HoldingSpear;
+    a.leaping = hero->Leap && hero->Leap->Leaping;
+    a.bashing = hero->ShieldBash && hero->ShieldBash->OnCooldown && hero->ShieldBash->TurnsSinceBash == 0;
+    a.mana = hero->Mana ? hero->Mana->CurrentMana : 0;
+}
+
+// The action has played out: its kind from what it did, and the strikes and lunges of its move.
+void SimRun::FinishAction() {
+    State::Action& a = _s->action;
+    if (!a.pending) return;
+    a.pending = false;
+    const game::Player* hero = game::Player::Instance.Get();
+    if (!hero) return;
+    using game::PlayerMode;
+    const int cell = hero->CurrentHex ? hero->CurrentHex->HexId : 0;
+    const bool holding = !hero->Throw || hero->Throw->HoldingSpear;
+    HeroAction kind = HeroAction::ClassAbility;
+    bool known = true;
+    if (a.leaping) kind = HeroAction::Leap;
+    else if (a.mode == PlayerMode::ShieldBash && a.bashing) kind = HeroAction::Bash;
+    else if (a.mode == PlayerMode::Throw && a.holding) kind = HeroAction::Throw;
+    else if (a.mode == PlayerMode::Judgment && a.mana < _s->manaAtTurnStart) kind = HeroAction::Judgment;
+    else if (a.mode == PlayerMode::FreeWalk || a.movedAtOnce) kind = HeroAction::Hop;
+    // The follow fades the hero out first; a hop puts him on his new cell at once.
+    else if (cell != a.cell) kind = HeroAction::Follow;
+    else if (!a.holding && holding) kind = HeroAction::Recall;
+    else if (hero->Health && hero->Health->Shielding) kind = HeroAction::Defend;
+    // A follow whose spear was taken meanwhile brings the hero back where he stood.
+    else if (!a.holding && hero->HasSkill(game::SkillType::Follow)) kind = HeroAction::Follow;
+    else known = false;
+    if (known) ++_result.actions[static_cast<size_t>(kind)];
+    if (hero->NormalMode) {
+        _result.actions[static_cast<size_t>(HeroAction::Strike)] += hero->NormalMode->StabKillsThisTurn();
+        if (hero->NormalMode->LungeKillsThisTurn() > 0) ++_result.actions[static_cast<size_t>(HeroAction::Lunge)];
+    }
 }
 
 void SimRun::SetScript(std::vector<SimInput> inputs) {
@@ -287,6 +413,16 @@ void SimRun::Take(const SimInput& taken) {
         _s->pendingAction = input;
         _s->awaitGm = GameManager::Instance;
         _s->executeEntered = false;
+        _s->awaitButtonTurn = false;
+        if (input.kind == SimInput::Kind::Button) {
+            const GameManager* gm = GameManager::Instance.Get();
+            const game::Player* hero = game::Player::Instance.Get();
+            if (gm && gm->State != GameState::Victory) {
+                _s->awaitButtonTurn = true;
+                _s->awaitState = gm->State;
+                _s->awaitMode = hero ? hero->Mode : game::PlayerMode::Normal;
+            }
+        }
         break;
     }
     }
@@ -322,6 +458,11 @@ void SimRun::Step() {
 void SimRun::Observe() {
     State& s = *_s;
     GameManager* gm = GameManager::Instance.Get();
+    if (s.action.pending && !s.action.checkedMove) {
+        s.action.checkedMove = true;
+        const game::Player* hero = game::Player::Instance.Get();
+        s.action.movedAtOnce = hero && hero->CurrentHex && hero->CurrentHex->HexId != s.action.cell;
+    }
     if (s.changed) {
         s.changed = false;
         s.lastChange = s.seconds;
@@ -412,12 +553,19 @@ void SimRun::Observe() {
         }
         // A hero walled in by lava and units, with no ability to turn to, has nothing the game
         // lets him do: the run ends there (the board is sound; the game waits for an action it
-        // does not offer).
+        // does not offer). The abilities are weighed only when there is no hop.
         const game::Player* hero = game::Player::Instance.Get();
-        if (hero && hero->CurrentHex && hero->Mode == game::PlayerMode::Normal && !hero->HasSkill(game::SkillType::Defend) &&
+        if (hero && hero->CurrentHex && hero->Mode == game::PlayerMode::Normal &&
             std::none_of(hero->ViableHexes.begin(), hero->ViableHexes.end(),
-                         [hero](const game::Hex* h) { return h != hero->CurrentHex; })) {
-            End("boxed", "the hero on cell " + std::to_string(hero->CurrentHex->HexId) + " has no cell to act on");
+                         [hero](const game::Hex* h) { return h != hero->CurrentHex; }) &&
+            ChooseGreedyAction(s.recentCells).kind == GreedyKind::None) {
+            const game::GameMenu* menu = game::GameMenu::Instance.Get();
+            using B = game::GameMenu::AbilityButton;
+            auto ready = [menu](B b) { return menu && menu->IsShown(b) && menu->IsUsable(b) ? "ready" : "not ready"; };
+            End("boxed", "the hero on cell " + std::to_string(hero->CurrentHex->HexId) + " has no cell to act on (mana " +
+                             std::to_string(hero->Mana ? hero->Mana->CurrentMana : 0) + ", leap " + ready(B::Leap) +
+                             ", bash " + ready(B::Bash) + ", spear " + ready(B::Spear) + ", " +
+                             (hero->Throw && hero->Throw->HoldingSpear ? "spear in hand" : "spear away") + ")");
             return;
         }
         if (index == _restartAfterTurn) {
@@ -455,7 +603,12 @@ bool SimRun::Awaiting() {
     State& s = *_s;
     if (s.awaitUntil < 0) return false;
     const bool leftScene = s.awaitGm.Get() != GameManager::Instance.Get() || !s.awaitGm.Get();
-    if (s.executeEntered || leftScene) {
+    bool moved = false;
+    if (s.awaitButtonTurn && !leftScene) {
+        const game::Player* hero = game::Player::Instance.Get();
+        moved = s.awaitGm->State != s.awaitState || (hero && hero->Mode != s.awaitMode);
+    }
+    if (s.executeEntered || leftScene || moved) {
         s.awaitUntil = -1;
         s.refusals = 0;
         Commit(s.pendingAction);
@@ -469,7 +622,6 @@ bool SimRun::Awaiting() {
 }
 
 void SimRun::GreedyInputs() {
-    State& s = *_s;
     if (Awaiting()) return;
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
@@ -482,14 +634,46 @@ void SimRun::GreedyInputs() {
         return;
     }
     if (!AtHeroTurn()) return;
-    const int cell = ChooseGreedyCell(s.recentCells);
-    s.recentCells.push_back(cell);
-    if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
-    if (cell == 0) {
-        ++s.refusals;
-        return;
+    GreedyAtHeroTurn();
+}
+
+// The choice is played as a player would: its ability's button, then its cell once the mode
+// lights it. The chosen cell is tapped without weighing the board again.
+bool SimRun::GreedyAtHeroTurn() {
+    State& s = *_s;
+    const game::Player* hero = game::Player::Instance.Get();
+    if (!hero) return false;
+    if (s.planArmed) {
+        s.planArmed = false;
+        if (hero->Mode == s.plan.mode && s.plan.cell != 0) {
+            s.recentCells.push_back(s.plan.heroCell);
+            if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
+            PlayCell(s.plan.cell);
+            return true;
+        }
     }
-    PlayCell(cell);
+    const GreedyChoice choice = ChooseGreedyAction(s.recentCells);
+    if (choice.kind == GreedyKind::None) {
+        ++s.refusals;
+        return false;
+    }
+    const bool atOnce = choice.kind == GreedyKind::Recall || choice.kind == GreedyKind::Follow;
+    if (!atOnce && hero->Mode != choice.mode) {
+        const std::string button = choice.button.empty() ? ModeButton(hero->Mode) : choice.button;
+        if (button.empty()) {
+            ++s.refusals;
+            return false;
+        }
+        s.plan = choice;
+        s.planArmed = !choice.button.empty();
+        PlayButton(button);
+        return true;
+    }
+    s.recentCells.push_back(choice.heroCell);
+    if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
+    if (atOnce) PlayButton(choice.button);
+    else PlayCell(choice.cell);
+    return true;
 }
 
 void SimRun::PlayCell(int cell) {
@@ -530,9 +714,13 @@ void SimRun::ScriptInputs() {
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
     const SimInput& next = _script[_scriptAt];
-    if (next.kind == SimInput::Kind::Button && (gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice())) {
-        if (!engine::GameObject::Find(next.name)) return;
-    } else if (!(next.kind == SimInput::Kind::Cell && AtHeroTurn())) {
+    const bool heroTurn = AtHeroTurn();
+    if (next.kind == SimInput::Kind::Button) {
+        // A panel's buttons come in with it; the hero's are there with his turn.
+        const bool panel = gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
+        if (panel && !engine::GameObject::Find(next.name)) return;
+        if (!panel && !heroTurn) return;
+    } else if (!(next.kind == SimInput::Kind::Cell && heroTurn)) {
         return;
     }
     Take(next);
@@ -555,22 +743,30 @@ void SimRun::RandomInputs() {
     const float roll = r.Value();
     const game::Player* hero = game::Player::Instance.Get();
     bool point = false;
-    if (gm->State == GameState::Victory && roll < 0.3f) {
+    const game::ToggleBoolAnimator* panels = game::ToggleBoolAnimator::Instance.Get();
+    const bool paused = panels && (panels->PauseMenuActive() || panels->QuitMenuActive());
+    if (paused && roll < 0.3f) {
+        point = AnyButtonPoint(r, BACK_BUTTONS, x, y);
+    } else if (game::GameMenu::AwaitsSkillChoice() && roll < 0.3f) {
+        point = ButtonScreenPoint(r.Value() < 0.5f ? "HealthUpBtn" : "RegenBtn", x, y);
+    } else if (gm->State == GameState::Victory && roll < 0.3f) {
         point = ButtonScreenPoint("NextLevelBtn", x, y);
-    } else if (roll < 0.40f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
+    } else if (roll < 0.35f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
         // Mostly cells next to the hero, so that turns get played.
         const auto& near = hero->CurrentHex->Neighbors;
         point = CellScreenPoint(near[static_cast<size_t>(r.Range(0, static_cast<int>(near.size())))]->HexId, x, y);
-    } else if (roll < 0.55f && hero && !hero->ViableHexes.empty()) {
+    } else if (roll < 0.50f && hero && !hero->ViableHexes.empty()) {
         const auto& viable = hero->ViableHexes;
         point = CellScreenPoint(viable[static_cast<size_t>(r.Range(0, static_cast<int>(viable.size())))]->HexId, x, y);
-    } else if (roll < 0.70f) {
+    } else if (roll < 0.62f) {
         point = CellScreenPoint(r.Range(1, 80), x, y);
-    } else if (roll < 0.85f) {
+    } else if (roll < 0.74f) {
         x = r.Range(0.0f, static_cast<float>(engine::Screen::width));
         y = r.Range(0.0f, static_cast<float>(engine::Screen::height));
         point = true;
-    } else if (roll < 0.93f) {
+    } else if (roll < 0.90f) {
+        point = AnyButtonPoint(r, BAND_BUTTONS, x, y);
+    } else if (roll < 0.95f) {
         const size_t count = sizeof(RANDOM_BUTTONS) / sizeof(RANDOM_BUTTONS[0]);
         point = ButtonScreenPoint(RANDOM_BUTTONS[static_cast<size_t>(r.Range(0, static_cast<int>(count)))], x, y);
     } else if (roll < 0.995f) {
@@ -605,94 +801,6 @@ std::string ChooseFortification() {
     return {};
 }
 
-int ChooseGreedyCell(const std::vector<int>& recent) {
-    const game::Player* hero = game::Player::Instance.Get();
-    const GameManager* gm = GameManager::Instance.Get();
-    const MapManager* map = MapManager::Instance.Get();
-    if (!hero || !hero->CurrentHex || !gm || !map) return 0;
-    std::vector<game::Hex*> candidates;
-    if (hero->Mode == game::PlayerMode::FreeWalk) {
-        for (game::Hex* h : MapManager::Hexes)
-            if (h->Walkable && !h->Occupant() && h != hero->CurrentHex) candidates.push_back(h);
-    } else {
-        for (game::Hex* h : hero->ViableHexes)
-            if (h != hero->CurrentHex) candidates.push_back(h);
-    }
-    if (candidates.empty()) return 0;
-    // The goal: the portal where there is one, the exit once it is open, else the nearest monster.
-    const game::Hex* target = nullptr;
-    if (const game::Portal* portal = gm->LevelPortal.Get(); portal && portal->CurrentHex) target = portal->CurrentHex;
-    if (!target && !map->GoalLocked) target = gm->GoalHex ? gm->GoalHex.Get() : CellById(MapManager::GOAL_HEX_ID);
-    const engine::Vec2 from = hero->CurrentHex->transform().position();
-    if (!target) {
-        double nearest = std::numeric_limits<double>::max();
-        for (const game::Hex* h : MapManager::Hexes) {
-            const auto* e = dynamic_cast<const game::BaseEnemy*>(h->Occupant());
-            if (!e || e->Dead) continue;
-            const engine::Vec2 p = h->transform().position();
-            const double d = std::hypot(static_cast<double>(p.x - from.x), static_cast<double>(p.y - from.y));
-            if (d < nearest) {
-                nearest = d;
-                target = h;
-            }
-        }
-    }
-    const engine::Vec2 goal = target ? target->transform().position() : from;
-    // A step strikes every monster next to the hero both before and after it.
-    auto struck = [hero](const game::Hex* h, const game::BaseEnemy* e) {
-        const auto& before = hero->CurrentHex->Neighbors;
-        return e->CurrentHex && std::find(h->Neighbors.begin(), h->Neighbors.end(), e->CurrentHex) != h->Neighbors.end() &&
-               std::find(before.begin(), before.end(), e->CurrentHex) != before.end() && e->CurrentHex != h;
-    };
-    std::vector<const game::BaseEnemy*> monsters;
-    for (const game::Hex* h : MapManager::Hexes) {
-        const auto* e = dynamic_cast<const game::BaseEnemy*>(h->Occupant());
-        if (e && !e->Dead) monsters.push_back(e);
-    }
-    // A lying bomb goes off when the hero's action ends and hurts every cell next to it.
-    std::vector<const game::Hex*> blast;
-    for (const game::Hex* h : MapManager::Hexes) {
-        const game::FieldItem* item = h->Occupant();
-        if (item && !item->Dead && item->FieldItemType == game::FieldItemType::Bomb)
-            blast.insert(blast.end(), h->Neighbors.begin(), h->Neighbors.end());
-    }
-    // Marked: a monster that the step leaves standing can strike the cell next turn.
-    auto threatened = [&](const game::Hex* h) {
-        if (std::find(blast.begin(), blast.end(), h) != blast.end()) return true;
-        for (const game::BaseEnemy* e : monsters) {
-            if (struck(h, e)) continue;
-            if (std::find(e->HittableHexes.begin(), e->HittableHexes.end(), h) != e->HittableHexes.end()) return true;
-        }
-        return false;
-    };
-    auto strikes = [&](const game::Hex* h) {
-        int count = 0;
-        for (const game::BaseEnemy* e : monsters)
-            if (struck(h, e)) ++count;
-        return count;
-    };
-    int best = 0;
-    double bestScore = std::numeric_limits<double>::max();
-    for (const game::Hex* h : candidates) {
-        const engine::Vec2 p = h->transform().position();
-        const double distance = std::hypot(static_cast<double>(p.x - goal.x), static_cast<double>(p.y - goal.y));
-        const bool danger = threatened(h);
-        // A strike is worth a detour only from a cell no monster has marked.
-        // Cells stood on lately cost more, so that the hero does not dance between two of them
-        // before a monster that keeps him off the way.
-        const double revisits = static_cast<double>(std::count(recent.begin(), recent.end(), h->HexId));
-        // A cell with one way on or none is a trap the hero may not get out of.
-        int exits = 0;
-        for (const game::Hex* n : h->Neighbors)
-            if (n != h && n != hero->CurrentHex && n->HexType == game::HexType::Grass && !n->BorderHex) ++exits;
-        const double score = distance + (danger ? 100.0 : 0.0) - (danger ? 0.0 : 6.0 * strikes(h)) + 4.0 * revisits +
-                             (exits <= 1 ? 30.0 : 0.0);
-        if (score < bestScore - 1e-9 || (std::abs(score - bestScore) <= 1e-9 && h->HexId < best)) {
-            bestScore = score;
-            best = h->HexId;
-        }
-    }
-    return best;
-}
+int ChooseGreedyCell(const std::vector<int>& recent) { return ChooseGreedyInMode(recent).cell; }
 
 } // namespace tools

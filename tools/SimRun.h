@@ -66,6 +66,12 @@ constexpr int SOURCE_BOMB = 4;
 constexpr int SOURCE_OTHER = 5;
 const char* SourceName(int source);
 
+// What the hero did, by kind, as the game showed it: a committed action of each kind, the strikes
+// after his moves, his lunges that hit.
+constexpr int ACTION_COUNT = 11;
+enum class HeroAction { Hop, Strike, Lunge, Defend, Throw, Recall, Follow, Leap, Bash, Judgment, ClassAbility };
+const char* ActionName(int action);
+
 struct SimResult {
     uint64_t seed = 0;
     // "won" (the portal), "defeat", "cap", "boxed" (the hero has no cell to act on), "violation",
@@ -81,6 +87,7 @@ struct SimResult {
     std::array<int, SOURCE_COUNT> heartsLost{};
     // The source of the last heart lost, when the run ended in defeat.
     int deathCause = -1;
+    std::array<int, ACTION_COUNT> actions{};
     std::string replayFile;
 
     nlohmann::ordered_json ToJson() const;
@@ -123,6 +130,9 @@ private:
     void RandomInputs();
     void GreedyInputs();
     void ScriptInputs();
+    bool GreedyAtHeroTurn();
+    void BeginAction();
+    void FinishAction();
     void PlayCell(int cell);
     void PlayButton(const std::string& name);
     void Queue(const SimInput& input);
@@ -148,8 +158,8 @@ private:
 
 // The board and the run's counters as they are now (the snapshot of PlaySession).
 nlohmann::ordered_json BoardSnapshot();
-// The cell the greedy bot takes at a hero turn, given the cells it chose lately; 0 when there
-// is none.
+// The cell the greedy bot hops to (or walks to freely) at a hero turn, given the cells it chose
+// lately; 0 when there is none. The whole bot also weighs the abilities (GreedyPlan.h).
 int ChooseGreedyCell(const std::vector<int>& recent);
 // The bots' blessing at the power rune's screen: one more heart while there is room, else the
 // heal; empty when neither can be taken.

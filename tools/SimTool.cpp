@@ -364,6 +364,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
     std::array<int64_t, 4> kills{};
     std::array<int64_t, SOURCE_COUNT> hearts{};
     std::array<int64_t, SOURCE_COUNT> deaths{};
+    std::array<int64_t, ACTION_COUNT> actions{};
     nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
     std::vector<std::string> broken;
     for (const SimResult& r : batch.results) {
@@ -375,6 +376,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
         for (size_t k = 0; k < 4; ++k) kills[k] += r.kills[k];
         for (size_t k = 0; k < SOURCE_COUNT; ++k) hearts[k] += r.heartsLost[k];
         if (r.end == "defeat" && r.deathCause >= 0) ++deaths[static_cast<size_t>(r.deathCause)];
+        for (size_t k = 0; k < ACTION_COUNT; ++k) actions[k] += r.actions[k];
         perRun.push_back(r.ToJson());
     }
     auto bySource = [](const auto& counts, int n) {
@@ -382,6 +384,8 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
         for (int k = 0; k < n; ++k) j[SourceName(k)] = counts[static_cast<size_t>(k)];
         return j;
     };
+    nlohmann::ordered_json byAction = nlohmann::ordered_json::object();
+    for (int k = 0; k < ACTION_COUNT; ++k) byAction[ActionName(k)] = actions[static_cast<size_t>(k)];
     const int runs = static_cast<int>(batch.results.size());
     return {{"runs", runs},
             {"policy", SimPolicyName(options.policy)},
@@ -404,6 +408,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
             {"kills", bySource(kills, 4)},
             {"heartsLost", bySource(hearts, SOURCE_COUNT)},
             {"deaths", bySource(deaths, SOURCE_COUNT)},
+            {"actions", byAction},
             {"failureFolder", batch.Count("violation") + batch.Count("stall") + batch.Count("crash") > 0 ? batch.failureFolder : ""},
             {"perRun", perRun}};
 }
@@ -516,6 +521,7 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         line("kills:", summary["kills"]);
         line("hearts lost:", summary["heartsLost"]);
         line("deaths:", summary["deaths"]);
+        line("hero actions:", summary["actions"]);
         out << "violations " << summary["violations"] << ", stalls " << summary["stalls"] << ", crashes " << summary["crashes"]
             << "\n";
         if (broken > 0) out << "replays of the broken runs: " << Escaped(batch.failureFolder) << "\n";

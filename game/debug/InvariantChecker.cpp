@@ -1,5 +1,6 @@
 #include "game/debug/InvariantChecker.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -16,6 +17,10 @@
 #include "game/units/Mana.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Spear.h"
+#include "game/units/Throw.h"
+#include "game/ui/GameMenu.h"
 
 namespace game {
 
@@ -157,6 +162,12 @@ std::vector<std::string> InvariantChecker::Check() {
     }
 
     const bool heroTurn = state == GameState::PlayerTurn;
+    std::vector<const FieldItem*> spears;
+    for (FieldItem* f : items) {
+        if (f->FieldItemType == FieldItemType::Spear && f->gameObject()->activeInHierarchy() &&
+            !f->gameObject()->IsDestroyPending())
+            spears.push_back(f);
+    }
     for (FieldItem* f : items) {
         const bool active = f->gameObject()->activeInHierarchy() && !f->gameObject()->IsDestroyPending();
         if (!IsUnit(f) || !active || f->Dead) continue;
@@ -169,6 +180,9 @@ std::vector<std::string> InvariantChecker::Check() {
         if (f->CurrentHex->Occupant() != f)
             out.push_back("unit " + Describe(f) + " stands on cell " + std::to_string(f->CurrentHex->HexId) +
                           ", which does not name it");
+        // Pushes over the edge kill at once: by the hero's turn nobody stands on the border.
+        if (heroTurn && f->CurrentHex->BorderHex)
+            out.push_back("unit " + Describe(f) + " stands on a border cell in PlayerTurn");
         auto [it, fresh] = unitOnCell.emplace(f->CurrentHex, f);
         if (!fresh)
             out.push_back("units " + Describe(it->second) + " and " + Describe(f) + " share cell " +
@@ -226,6 +240,9 @@ std::vector<std::string> InvariantChecker::Check() {
         }
     }
 
+    CheckSpear(gm, map, spears, out);
+    CheckAbilities(gm, out);
+
     // Pooled objects: an active board object stands on a cell, an inactive one on none.
     if (ObjectPooler* pool = ObjectPooler::SharedInstance.Get()) {
         for (size_t i = 0; i < pool->PooledObjects.size(); ++i) {
@@ -244,6 +261,72 @@ std::vector<std::string> InvariantChecker::Check() {
         }
     }
     return out;
+}
+
+// The spear is in one place: in the hero's hand, or lying on one grass cell, the only cell that
+// carries the mark; while a throw flies, the cell it flies to carries the mark with no spear yet.
+void InvariantChecker::CheckSpear(GameManager* gm, MapManager* map, const std::vector<const FieldItem*>& spears,
+                                  std::vector<std::string>& out) {
+    if (spears.size() > 1) out.push_back(std::to_string(spears.size()) + " spears lie on the board");
+    const Spear* lying = Spear::Instance.Get();
+    const Hex* lyingCell = nullptr;
+    if (lying) {
+        if (!lying->gameObject()->activeInHierarchy())
+            out.push_back("the lying spear " + Describe(lying) + " is back in the pool");
+        else if (!lying->CurrentHex)
+            out.push_back("the lying spear " + Describe(lying) + " lies on no cell");
+        else
+            lyingCell = lying->CurrentHex;
+        if (lyingCell && (lyingCell->BorderHex || lyingCell->HexType != HexType::Grass))
+            out.push_back("the spear lies on cell " + std::to_string(lyingCell->HexId) + ", which is not grass");
+    }
+    for (const FieldItem* f : spears)
+        if (f != lying) out.push_back("spear " + Describe(f) + " lies on the board but is not the lying spear");
+    const Player* hero = gm->GetPlayer();
+    const bool holding = hero && hero->Throw && hero->Throw->HoldingSpear;
+    // From the release to the landing the spear is in the air: out of the hand, not yet lying.
+    const bool inFlight = gm->State == GameState::PlayerExecute && !holding && !lyingCell;
+    std::vector<const Hex*> marked;
+    for (const Hex* cell : map->Hexes)
+        if (cell && cell->HasSpear) marked.push_back(cell);
+    if (lyingCell && std::find(marked.begin(), marked.end(), lyingCell) == marked.end())
+        out.push_back("the spear lies on cell " + std::to_string(lyingCell->HexId) + ", which carries no mark");
+    size_t stray = 0;
+    for (const Hex* cell : marked) {
+        if (cell == lyingCell || (inFlight && stray++ == 0)) continue;
+        out.push_back("cell " + std::to_string(cell->HexId) + " carries the spear's mark but " +
+                      (lyingCell ? "the spear lies on cell " + std::to_string(lyingCell->HexId) : std::string("no spear lies there")));
+    }
+    if (!hero || !hero->Throw || !hero->gameObject()->activeInHierarchy()) return;
+    if (holding && lyingCell)
+        out.push_back("the hero holds the spear while it lies on cell " + std::to_string(lyingCell->HexId));
+    if (!holding && !lyingCell && !inFlight)
+        out.push_back(std::string("the spear is neither in the hero's hand nor on the board in ") + GameStateName(gm->State));
+}
+
+// What an ability's mode and buttons need holds while the hero chooses.
+void InvariantChecker::CheckAbilities(GameManager* gm, std::vector<std::string>& out) {
+    if (gm->State != GameState::PlayerTurn) return;
+    const Player* hero = gm->GetPlayer();
+    if (!hero) return;
+    const int mana = hero->Mana ? hero->Mana->CurrentMana : 0;
+    if (hero->Mode == PlayerMode::Leap && mana < 1) out.push_back("the hero is in the leap mode with no mana");
+    if (hero->Mode == PlayerMode::Throw && hero->Throw && !hero->Throw->HoldingSpear)
+        out.push_back("the hero is in the throw mode without the spear in hand");
+    if (hero->Mode == PlayerMode::Judgment && !hero->HasSkill(SkillType::Judgment))
+        out.push_back("the hero is in the judgment mode without the skill");
+    if (const ShieldBash* bash = hero->ShieldBash) {
+        if (hero->Mode == PlayerMode::ShieldBash && bash->OnCooldown)
+            out.push_back("the hero is in the bash mode while the bash rests");
+        if (bash->OnCooldown && (bash->TurnsSinceBash < 0 || bash->TurnsSinceBash > bash->CoolDown))
+            out.push_back("the bash has rested " + std::to_string(bash->TurnsSinceBash) + " turns of its " +
+                          std::to_string(bash->CoolDown));
+        const GameMenu* menu = GameMenu::Instance.Get();
+        if (menu && menu->ButtonOf(GameMenu::AbilityButton::Bash) &&
+            menu->IsUsable(GameMenu::AbilityButton::Bash) == bash->OnCooldown)
+            out.push_back(bash->OnCooldown ? "the bash button takes presses while the bash rests"
+                                           : "the bash button refuses presses though the bash is ready");
+    }
 }
 
 } // namespace game

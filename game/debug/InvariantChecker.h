@@ -1,6 +1,7 @@
 #pragma once
 // Checks the board and the turn after a frame: occupancy, walkability, dead monsters, the turn's
-// transitions, the length of the monsters' turn, hearts, mana and the pool. Meant to run after
+// transitions, the length of the monsters' turn, hearts, mana, the pool, the spear's one place
+// and what the hero's ability modes and the bash's rest require. Meant to run after
 // every frame in tests and headless runs; it changes nothing it looks at.
 #include <set>
 #include <string>
@@ -12,8 +13,10 @@
 
 namespace game {
 
+class FieldItem;
 class GameManager;
 class Hex;
+class MapManager;
 
 class InvariantChecker {
 public:
@@ -36,6 +39,9 @@ private:
     void FollowScene(std::vector<std::string>& out);
     // Starts over when the scene has changed; false when there is no scene.
     bool TrackScene();
+    void CheckSpear(GameManager* gm, MapManager* map, const std::vector<const FieldItem*>& spears,
+                    std::vector<std::string>& out);
+    void CheckAbilities(GameManager* gm, std::vector<std::string>& out);
 
     int _maxEnemyFrames;
     engine::EventToken _stateToken = 0;

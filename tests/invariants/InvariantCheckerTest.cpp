@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "game/board/Hex.h"
@@ -11,8 +13,15 @@
 #include "game/debug/InvariantChecker.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/turn/GameManager.h"
+#include "game/misc/PoolTags.h"
+#include "game/ui/GameMenu.h"
 #include "game/units/Health.h"
+#include "game/units/Mana.h"
+#include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
+#include "game/units/ShieldBash.h"
+#include "game/units/Spear.h"
+#include "game/units/Throw.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -174,6 +183,122 @@ TEST_F(BrokenBoard, TurnSkippingTheMonsters) {
     h.Gm()->State = GameState::EnemyExecute;
     std::vector<std::string> v = checker.Check();
     EXPECT_TRUE(Mentions(v, "PlayerExecute -> EnemyExecute")) << Join(v);
+}
+
+// A spear from the pool laid on the cell, as a landing throw lays it.
+game::Spear* LaySpear(int cell, GameHarness& h) {
+    engine::GameObject* obj = game::ObjectPooler::SharedInstance->GetPooledObject(game::PoolTags::DISPLAY_SPEAR_EFFECT);
+    game::Spear* spear = obj ? obj->GetComponent<game::Spear>() : nullptr;
+    if (spear) spear->LayOn(h.Cell(cell));
+    return spear;
+}
+
+// Each board puts the spear, a unit or the hero's mode where the rules never leave them.
+struct SpearCase {
+    const char* name;
+    std::function<void(GameHarness&)> breakIt;
+    const char* expected;
+};
+
+class BrokenSpearAndModes : public BrokenBoard, public ::testing::WithParamInterface<SpearCase> {};
+
+TEST_P(BrokenSpearAndModes, IsCaught) {
+    GetParam().breakIt(h);
+    const std::vector<std::string> v = checker.Check();
+    EXPECT_TRUE(Mentions(v, GetParam().expected)) << Join(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenSpearAndModes,
+    ::testing::Values(
+        SpearCase{"HeldAndLying", [](GameHarness& h) { ASSERT_NE(LaySpear(20, h), nullptr); },
+                  "the hero holds the spear while it lies on cell 20"},
+        SpearCase{"TwoLying",
+                  [](GameHarness& h) {
+                      h.Hero()->Throw->HoldingSpear = false;
+                      ASSERT_NE(LaySpear(20, h), nullptr);
+                      ASSERT_NE(LaySpear(21, h), nullptr);
+                  },
+                  "2 spears lie on the board"},
+        SpearCase{"MarkWithoutSpear", [](GameHarness& h) { h.Cell(20)->HasSpear = true; },
+                  "cell 20 carries the spear's mark but no spear lies there"},
+        SpearCase{"MarkBesideTheSpear",
+                  [](GameHarness& h) {
+                      h.Hero()->Throw->HoldingSpear = false;
+                      ASSERT_NE(LaySpear(20, h), nullptr);
+                      h.Cell(22)->HasSpear = true;
+                  },
+                  "cell 22 carries the spear's mark but the spear lies on cell 20"},
+        SpearCase{"LyingWithoutItsMark",
+                  [](GameHarness& h) {
+                      h.Hero()->Throw->HoldingSpear = false;
+                      ASSERT_NE(LaySpear(20, h), nullptr);
+                      h.Cell(20)->HasSpear = false;
+                  },
+                  "the spear lies on cell 20, which carries no mark"},
+        SpearCase{"Lost", [](GameHarness& h) { h.Hero()->Throw->HoldingSpear = false; },
+                  "the spear is neither in the hero's hand nor on the board in PlayerTurn"},
+        SpearCase{"MonsterOnTheBorder",
+                  [](GameHarness& h) {
+                      game::Hex* border = nullptr;
+                      for (int id = 1; id <= 79 && !border; ++id)
+                          for (int d = 0; d < 6 && !border; ++d)
+                              if (game::Hex* n = h.Cell(id)->Step(d); n && n->BorderHex) border = n;
+                      ASSERT_NE(border, nullptr);
+                      h.MonsterOn(40)->SetNewPosition(border);
+                  },
+                  "stands on a border cell in PlayerTurn"},
+        SpearCase{"LeapWithoutMana",
+                  [](GameHarness& h) {
+                      h.Hero()->Mana->CurrentMana = 0;
+                      h.Hero()->Mode = game::PlayerMode::Leap;
+                  },
+                  "the hero is in the leap mode with no mana"},
+        SpearCase{"ThrowWithoutSpear",
+                  [](GameHarness& h) {
+                      h.Hero()->Throw->HoldingSpear = false;
+                      ASSERT_NE(LaySpear(20, h), nullptr);
+                      h.Hero()->Mode = game::PlayerMode::Throw;
+                  },
+                  "the hero is in the throw mode without the spear in hand"},
+        SpearCase{"BashWhileResting",
+                  [](GameHarness& h) {
+                      h.Hero()->ShieldBash->OnCooldown = true;
+                      h.Hero()->ShieldBash->TurnsSinceBash = 1;
+                      h.Hero()->Mode = game::PlayerMode::ShieldBash;
+                  },
+                  "the hero is in the bash mode while the bash rests"},
+        SpearCase{"RestPastItsLength",
+                  [](GameHarness& h) {
+                      h.Hero()->ShieldBash->ToggleBashCooldown(true, 0);
+                      h.Hero()->ShieldBash->TurnsSinceBash = h.Hero()->ShieldBash->CoolDown + 1;
+                  },
+                  "the bash has rested 4 turns of its 3"}),
+    [](const ::testing::TestParamInfo<SpearCase>& info) { return std::string(info.param.name); });
+
+// A throw through the game and the spear taken up again: the checker finds nothing at any frame,
+// the flight from the hand to the cell included.
+TEST_F(BrokenBoard, ThrownSpearKeepsToOnePlaceEveryFrame) {
+    game::Player* hero = h.Hero();
+    // The farthest cell in reach: the hero's own is lit too, but a tap there throws nothing.
+    const std::vector<game::Hex*> throwable = hero->Throw->GatherThrowableHexes();
+    ASSERT_GT(throwable.size(), 1u);
+    game::Hex* target = throwable.back();
+    game::GameMenu::Instance->AbilityButtonClick("Throw");
+    ASSERT_EQ(hero->Mode, game::PlayerMode::Throw);
+    h.TapCell(target->HexId);
+    bool thrown = false;
+    for (int frame = 0; frame < 900 && !(thrown && h.Gm()->State == GameState::PlayerTurn); ++frame) {
+        h.Step(1);
+        thrown = thrown || !hero->Throw->HoldingSpear;
+        const std::vector<std::string> v = checker.Check();
+        ASSERT_TRUE(v.empty()) << "frame " << frame << " in " << game::GameStateName(h.Gm()->State) << ":" << Join(v);
+    }
+    ASSERT_TRUE(thrown);
+    ASSERT_EQ(h.Gm()->State, GameState::PlayerTurn);
+    ASSERT_NE(game::Spear::Instance.Get(), nullptr);
+    EXPECT_EQ(game::Spear::Instance->CurrentHex, target);
+    EXPECT_TRUE(target->HasSpear);
 }
 
 TEST(InvariantTransitions, TableOfMoves) {

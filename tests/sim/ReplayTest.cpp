@@ -98,6 +98,24 @@ TEST_P(ReplayAtAnotherStep, TheSameTurnsEndAlikeAtATenthOfASecondPerFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReplayAtAnotherStep, ::testing::Values(11, 23, 37));
 
+// The greedy bot presses ability buttons at hero turns and then taps the lit cell; the replay
+// presses and taps the same.
+TEST(Replay, AGreedyRunWithAbilitiesReplaysExactly) {
+    ReplayFile file;
+    int presses = 0;
+    for (uint64_t seed = 11; seed <= 20 && presses == 0; ++seed) {
+        file = Record(SimPolicy::Greedy, seed, 60);
+        for (const SimInput& input : file.inputs)
+            if (input.kind == SimInput::Kind::Button &&
+                (input.name == "LeapButton" || input.name == "BashButton" || input.name == "SpearButton"))
+                ++presses;
+    }
+    ASSERT_GT(presses, 0) << "no greedy run of ten pressed an ability button";
+    const tools::ReplayOutcome outcome = tools::PlayReplay(RoundTrip(file));
+    EXPECT_TRUE(outcome.matched) << outcome.diff;
+    EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
+}
+
 TEST(Replay, AMonkeyRunReplaysFrameByFrame) {
     // The first of a few seeds whose monkey lives a few turns.
     ReplayFile file;

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/Replay.h"
 #include "tools/SimTool.h"
@@ -77,6 +79,38 @@ TEST(SimTool, SummaryJsonHasTheKeysAndExitStatusFollowsTheRuns) {
     EXPECT_EQ(j["perRun"].size(), 2u);
     EXPECT_EQ(status, j["violations"].get<int>() + j["stalls"].get<int>() + j["crashes"].get<int>() > 0 ? 1 : 0);
     EXPECT_GT(j["turnCycles"].get<int>(), 0);
+}
+
+// Over a handful of seeds the greedy bot throws, leaps and bashes, under the checker, never
+// walled in; the summary counts the hero's actions under exactly these kinds.
+TEST(SimTool, GreedyBotUsesItsAbilitiesAndTheActionsAreCounted) {
+    std::ostringstream out, err;
+    const int status = tools::RunSimTool({"--runs", "6", "--seed", "7", "--policy", "greedy", "--json", "--check",
+                                          "--max-turns", "120", "--jobs", "3"},
+                                         out, err);
+    const auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(j["violations"], 0);
+    EXPECT_EQ(j["stalls"], 0);
+    EXPECT_EQ(j["crashes"], 0);
+    EXPECT_EQ(j["boxedIn"], 0);
+    const std::vector<std::string> kinds{"hop",  "strike", "lunge", "defend",   "throw",       "recall",
+                                         "follow", "leap", "bash",  "judgment", "classAbility"};
+    std::vector<std::string> keys, sortedKinds = kinds;
+    for (const auto& [key, value] : j["actions"].items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::sort(sortedKinds.begin(), sortedKinds.end());
+    EXPECT_EQ(keys, sortedKinds);
+    for (const char* used : {"hop", "throw", "leap", "bash"}) EXPECT_GT(j["actions"][used].get<int>(), 0) << used;
+    EXPECT_EQ(j["actions"]["classAbility"], 0);
+    // Every committed action is of one kind: together they are the hero turn cycles, but for a
+    // run's last, cut short by its cap.
+    int acted = 0;
+    for (const char* kind : {"hop", "defend", "throw", "recall", "follow", "leap", "bash", "judgment", "classAbility"})
+        acted += j["actions"][kind].get<int>();
+    EXPECT_LE(acted, j["turnCycles"].get<int>());
+    EXPECT_GE(acted, j["turnCycles"].get<int>() - j["capped"].get<int>());
+    for (const auto& run : j["perRun"]) EXPECT_EQ(run["actions"].size(), kinds.size());
 }
 
 struct BadArgs {
