@@ -551,11 +551,10 @@ void SimRun::Observe() {
             }
             if (_recording) _turns.push_back(std::move(record));
         }
-        // A hero walled in by lava and units, with no ability to turn to, has nothing the game
-        // lets him do: the run ends there (the board is sound; the game waits for an action it
-        // does not offer). The abilities are weighed only when there is no hop.
+        // A walled-in hero with nothing ready has his turn passed by the game itself; a hero who
+        // has something to do but for whom the bot finds nothing is a fault of the bot.
         const game::Player* hero = game::Player::Instance.Get();
-        if (hero && hero->CurrentHex && hero->Mode == game::PlayerMode::Normal &&
+        if (hero && hero->CurrentHex && hero->HasAnyAction() && hero->Mode == game::PlayerMode::Normal &&
             std::none_of(hero->ViableHexes.begin(), hero->ViableHexes.end(),
                          [hero](const game::Hex* h) { return h != hero->CurrentHex; }) &&
             ChooseGreedyAction(s.recentCells).kind == GreedyKind::None) {

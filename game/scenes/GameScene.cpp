@@ -392,6 +392,20 @@ OverlayParts BuildOverlay() {
     auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM}, {900.0f, hud::ABILITIES_HEIGHT});
     hud->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
 
+    // Above the ability buttons: the news that a walled-in hero's turn passes.
+    auto* walledIn = UiElement("WalledInNotice", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f},
+                               {hud::PLATE_WIDTH * 2.0f, hud::ROW2_HEIGHT});
+    auto* walledInPlate = walledIn->gameObject()->AddComponent<engine::Image>();
+    walledInPlate->color = Color::Rgb8(42, 38, 51, 220);
+    walledInPlate->raycastTarget = false;
+    GiveImagePicture(walledInPlate, "ui/plate");
+    engine::Text* walledInText = HudText("WalledInText", &walledIn->transform(), middle, {0.0f, 0.0f},
+                                         {hud::PLATE_WIDTH * 2.0f - 40.0f, hud::ROW2_HEIGHT}, 34.0f);
+    walledInText->text = "Walled in: the monsters move";
+    walledInText->color = hud::LIGHT_TEXT;
+    walledIn->gameObject()->SetActive(false);
+    hud->WalledInNotice = walledIn->gameObject();
+
     // Above the ability buttons: the news of save files set aside. Only its button takes taps,
     // so the board stays playable while it shows.
     constexpr Vec2 noticeSize{900.0f, 230.0f};

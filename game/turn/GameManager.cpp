@@ -67,6 +67,16 @@ void GameManager::HandlePlayerTurn() {
     ToggleWalkableRune(true);
     if (player) player->HighlightViableHexes();
     SavePlayer(false);
+    // Walled in with nothing ready, the hero could only wait for ever: the turn passes.
+    if (player && !player->HasAnyAction()) StartRoutine(PassWalledInTurn());
+}
+
+engine::Routine GameManager::PassWalledInTurn() {
+    WalledInEvent.Invoke();
+    co_await engine::Wait{WALLED_IN_PAUSE};
+    if (State != GameState::PlayerTurn) co_return;
+    UpdateState(GameState::PlayerExecute);
+    UpdateState(GameState::AfterPlayer);
 }
 
 GameManager::SpearButtonsView GameManager::SpearButtonsFor(const Player& player) {

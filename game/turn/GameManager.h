@@ -34,6 +34,8 @@ public:
     static constexpr const char* ENEMY_TURN_FAILED = "Something failed while executing enemy turn. Error: ";
     // Seconds between two bombs going off.
     static constexpr float BOMB_INTERVAL = 0.2f;
+    // Seconds a walled-in hero's turn shows before it passes.
+    static constexpr float WALLED_IN_PAUSE = 1.0f;
     // Seconds between entering the portal and the end of the run.
     static constexpr float END_GAME_PANEL_DELAY = 1.2f;
 
@@ -102,6 +104,8 @@ public:
     // The hero ended his turn on the power rune: the skill offer opens, and its listener enters
     // EnemyTurn when it closes. Without a listener the turn goes on at once.
     static inline SessionState<engine::Event<>> SkillOfferEvent{"GameManager::SkillOfferEvent"};
+    // The hero can do nothing this turn (walled in, nothing ready): it passes to the monsters.
+    static inline SessionState<engine::Event<>> WalledInEvent{"GameManager::WalledInEvent"};
     // The monsters' turn begins: the skill screen closes.
     static inline SessionState<engine::Event<>> EnemyTurnEvent{"GameManager::EnemyTurnEvent"};
     // The kill streak grew from the given count, or was broken.
@@ -153,6 +157,7 @@ private:
     void HandleExecuteClassAbility();
     void HandlePlayerExecute();
     engine::Routine HandleAfterPlayer();
+    engine::Routine PassWalledInTurn();
     void HandleChoosingSkill();
     void HandleEnemyTurn();
     void HandleEnemyExecute();

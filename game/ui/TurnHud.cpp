@@ -26,6 +26,9 @@ void TurnHud::Awake() {
     _streakBroken = GameManager::KillStreakBrokenEvent.Subscribe([] {
         if (GameMenu* menu = GameMenu::Instance.Get()) menu->ResetKillStreakSkulls();
     });
+    _walledIn = GameManager::WalledInEvent.Subscribe([this] {
+        if (engine::GameObject* notice = WalledInNotice.Get()) notice->SetActive(true);
+    });
     _listening = true;
 }
 
@@ -38,6 +41,7 @@ void TurnHud::OnDestroy() {
     GameManager::ManaRegenEvent.Unsubscribe(_regen);
     GameManager::KillStreakGrewEvent.Unsubscribe(_streakGrew);
     GameManager::KillStreakBrokenEvent.Unsubscribe(_streakBroken);
+    GameManager::WalledInEvent.Unsubscribe(_walledIn);
     _listening = false;
 }
 
@@ -55,6 +59,7 @@ void TurnHud::OnPlayerTurn() {
 }
 
 void TurnHud::OnEnemyTurn() {
+    if (engine::GameObject* notice = WalledInNotice.Get()) notice->SetActive(false);
     if (engine::GameObject* menu = SkillMenu.Get()) menu->SetActive(false);
 }
 

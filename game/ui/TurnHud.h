@@ -24,6 +24,8 @@ public:
     engine::Ref<engine::CanvasGroup> AbilitiesPanel;
     // Shown while the hero walks freely.
     engine::Ref<engine::GameObject> Feather;
+    // Says that the walled-in hero's turn passes; shown until the monsters move.
+    engine::Ref<engine::GameObject> WalledInNotice;
     engine::Ref<engine::GameObject> SkillMenu;
     // The mana regeneration gauge: its fill, its count and the group of the flasks.
     engine::Ref<engine::Image> ManaRegenImage;
@@ -43,7 +45,7 @@ private:
     void OnEnemyTurn();
     void OnManaRegen(int turnsLeft, float fill, bool full);
 
-    engine::EventToken _playerTurn = 0, _abilities = 0, _enemyTurn = 0, _regen = 0, _streakGrew = 0, _streakBroken = 0;
+    engine::EventToken _playerTurn = 0, _abilities = 0, _enemyTurn = 0, _regen = 0, _streakGrew = 0, _streakBroken = 0, _walledIn = 0;
     bool _listening = false;
 };
 

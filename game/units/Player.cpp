@@ -148,6 +148,32 @@ Hex* Player::TappedTarget(PlayerMode mode, bool throughMonsters) {
     return std::find(ViableHexes.begin(), ViableHexes.end(), hex) != ViableHexes.end() ? hex : nullptr;
 }
 
+bool Player::HasAnyAction() const {
+    if (!CurrentHex || Mode == PlayerMode::FreeWalk) return true;
+    auto other = [this](const Hex* h) { return h != CurrentHex; };
+    if (std::any_of(ViableHexes.begin(), ViableHexes.end(), other)) return true;
+    if (HasSkill(SkillType::Defend)) return true;
+    const GameMenu* menu = GameMenu::Instance.Get();
+    using B = GameMenu::AbilityButton;
+    // Without the interface the rules' own conditions stand alone.
+    auto pressable = [menu](B b) { return !menu || (menu->IsShown(b) && menu->IsUsable(b)); };
+    const bool hasMana = Mana && Mana->CurrentMana > 0;
+    if (Leap && hasMana && pressable(B::Leap)) {
+        const bool crushing = HasSkill(SkillType::CrushingLeap);
+        for (const Hex* h : Leap->GatherLeapableHexes())
+            if (h->Walkable || (crushing && h->HexType == HexType::Grass)) return true;
+    }
+    if (ShieldBash && !ShieldBash->OnCooldown) return true;
+    if (Throw && Throw->SpearUsable() && pressable(B::Spear)) {
+        const std::vector<Hex*> targets = Throw->GatherThrowableHexes();
+        if (std::any_of(targets.begin(), targets.end(), other)) return true;
+    }
+    if (Judgment && HasSkill(SkillType::Judgment) && hasMana) return true;
+    if (menu && menu->IsShown(B::Follow) && menu->IsUsable(B::Follow)) return true;
+    if (menu && menu->IsShown(B::Recall) && menu->IsUsable(B::Recall)) return true;
+    return false;
+}
+
 void Player::HandleKillStreakSkills() {
     if (ExecutedKillStreakAbilityThisLevel) return;
     ExecutedKillStreakAbilityThisLevel = true;

@@ -61,6 +61,9 @@ public:
     // The lit cell tapped in this frame while the hero waits in the mode, or none; never his own
     // cell (it is never lit). With throughMonsters a tap on a monster counts for its cell.
     Hex* TappedTarget(PlayerMode mode, bool throughMonsters);
+    // Something the hero can do now: a lit cell, or an ability that is ready and has a target.
+    // Read at a hero turn once its start has run (buttons, pick-up, cooldown).
+    bool HasAnyAction() const;
     void HandleKillStreakSkills();
     void VanishExplosion();
 

@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/ui/Text.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
@@ -23,6 +24,7 @@
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/TurnHud.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Judgment.h"
@@ -414,6 +416,8 @@ TEST(HeroLeap, ASwiftLeapSkipsTheMonstersAndTheNextLeapAndKeepsTheBashCooldown) 
     for (size_t k = before; k < h.States().size(); ++k) EXPECT_NE(h.States()[k].first, GameState::EnemyExecute);
     EXPECT_EQ(h.Hero()->ShieldBash->TurnsSinceBash, sinceBash);
     EXPECT_FALSE(h.Hero()->Leap->SwiftLeapActivated);
+    EXPECT_FALSE(Menu()->IsUsable(GameMenu::AbilityButton::Leap)) << "no second swift leap straight after";
+    EXPECT_GT(h.Hero()->Mana->CurrentMana, 0);
     // The monsters move after the next action again.
     ASSERT_TRUE(Act(h, nullptr, 67));
     ASSERT_TRUE(h.RunUntilEntered(GameState::EnemyExecute));
@@ -521,14 +525,24 @@ TEST(ShieldBash, TheCooldownCountsDownAndRapidBashShortensIt) {
         h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 11}}, .skills = c.skills, .hearts = 5, .totalHearts = 5});
         game::ShieldBash* bash = h.Hero()->ShieldBash;
         ASSERT_TRUE(Act(h, "Bash", 49));
+        engine::Text* shown = Menu()->BashCooldownText.Get();
+        ASSERT_NE(shown, nullptr);
+        std::vector<std::string> texts;
         int turn = 1;
         const int hop[] = {40, 49};
-        for (; turn <= 5 && bash->OnCooldown; ++turn) {
+        for (; turn <= 5; ++turn) {
             ASSERT_TRUE(NextTurn(h));
+            EXPECT_EQ(Menu()->IsUsable(GameMenu::AbilityButton::Bash), !bash->OnCooldown);
             if (!bash->OnCooldown) break;
+            texts.push_back(shown->gameObject()->activeSelf() ? shown->text : "hidden");
             ASSERT_TRUE(Act(h, nullptr, hop[turn % 2]));
         }
         EXPECT_EQ(turn, c.usableAgainOnTurn);
+        // The button counts down c, c - 1, ..., 1, and the number is gone when it is usable.
+        std::vector<std::string> expected;
+        for (int d = c.usableAgainOnTurn - 1; d >= 1; --d) expected.push_back(std::to_string(d));
+        EXPECT_EQ(texts, expected);
+        EXPECT_FALSE(shown->gameObject()->activeSelf());
     }
 }
 
@@ -596,10 +610,14 @@ TEST(JudgmentBeam, StopsAtTheEdgeAndCostsManaOnAnEmptyLine) {
     EXPECT_EQ(beam[0]->HexId, 67);
     EXPECT_EQ(beam[1]->HexId, 75);
     EXPECT_EQ(beam[2]->HexId, 79);
+    EXPECT_TRUE(Menu()->IsShown(GameMenu::AbilityButton::Judgment));
+    EXPECT_FALSE(Menu()->IsShown(GameMenu::AbilityButton::Spear)) << "the beam takes the spear's place";
+    EXPECT_TRUE(Menu()->IsUsable(GameMenu::AbilityButton::Judgment));
     ASSERT_TRUE(Act(h, "Judgment", 75));
     EXPECT_EQ(h.Hero()->Mana->CurrentMana, 0);
     ASSERT_TRUE(NextTurn(h));
     EXPECT_EQ(h.Hero()->Mode, PlayerMode::Normal);
+    EXPECT_FALSE(Menu()->IsUsable(GameMenu::AbilityButton::Judgment)) << "held back without mana";
 }
 
 // ---- every ability at any frame rate ------------------------------------------------------
@@ -674,5 +692,42 @@ TEST_P(AnyFrameRate, TheActionAndTheMonstersAnswerEndOnTheSameBoard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Abilities, AnyFrameRate, ::testing::ValuesIn(RATES));
+
+} // namespace
+
+namespace {
+
+// Walled in by lava and monsters with no mana, the bash resting and the spear away, the hero
+// has nothing he could do: the game says so and passes his turn instead of waiting for ever.
+TEST(WalledIn, AHeroWithNothingToDoHasHisTurnPassed) {
+    struct Case {
+        const char* name;
+        int mana;
+        bool bashReady;
+        bool passes;
+    };
+    for (const Case& c : {Case{"nothing ready", 0, false, true}, Case{"a mana for a leap", 1, false, false},
+                          Case{"the bash ready", 0, true, false}}) {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        h.Build({.heroCell = 40,
+                 .monsters = {{EnemyType::Minotaur, 49}, {EnemyType::Minotaur, 31}, {EnemyType::Skeleton, 44}},
+                 .lava = {35, 36, 45},
+                 .mana = c.mana});
+        LaySpear(h, 11);
+        if (!c.bashReady) h.Hero()->ShieldBash->ToggleBashCooldown(true, 0);
+        h.BeginFirstTurn();
+        h.Step(2);
+        engine::GameObject* notice = h.Hud()->WalledInNotice.Get();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->activeSelf(), c.passes);
+        h.Step(90);
+        EXPECT_EQ(h.Entered(GameState::EnemyTurn), c.passes);
+        if (c.passes) {
+            EXPECT_EQ(h.Gm()->Counters.TurnsThisGame, 1);
+            EXPECT_FALSE(notice->activeSelf()) << "gone once the monsters move";
+        }
+    }
+}
 
 } // namespace
