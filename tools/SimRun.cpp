@@ -642,6 +642,8 @@ bool SimRun::GreedyAtHeroTurn() {
     State& s = *_s;
     const game::Player* hero = game::Player::Instance.Get();
     if (!hero) return false;
+    // Walled in with nothing ready: the game passes the turn by itself.
+    if (!hero->HasAnyAction()) return false;
     if (s.planArmed) {
         s.planArmed = false;
         if (hero->Mode == s.plan.mode && s.plan.cell != 0) {
