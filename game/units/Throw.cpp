@@ -123,9 +123,9 @@ void Throw::ThrowSpear() {
     const engine::Vec2 from = inHand ? inHand->transform().position() : _player->transform().position();
     const engine::Vec2 to = target->Pos();
     flying->transform().SetPosition(from);
-    // Its picture points up: turn the tip towards the cell.
+    // Its picture points along +x: turn the tip towards the cell.
     const engine::Vec2 d = to - from;
-    flying->transform().SetRotation(std::atan2(d.y, d.x) * 180.0f / 3.14159265f - 90.0f);
+    flying->transform().SetRotation(std::atan2(d.y, d.x) * 180.0f / 3.14159265f);
     flying->SetActive(true);
     engine::Ref<engine::GameObject> flyingRef(flying);
     engine::Tweens::DOMove(flying->transform(), to, Helpers::GetProjectileSpeed(_player->CurrentHex, target) / 3.0f)
