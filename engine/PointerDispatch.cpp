@@ -65,6 +65,7 @@ void PointerDispatch::Dispatch() {
         }
         return;
     }
+    if (!SceneTracksHover && !Input::GetMouseButtonDown() && !Input::GetMouseButtonUp()) return;
     Collider2D* hit = Pick(*camera);
     Ref<Collider2D> hitRef(hit);
     Ref<GameObject> hitObject(hit ? hit->gameObject() : nullptr);

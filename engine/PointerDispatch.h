@@ -19,6 +19,10 @@ class PointerDispatch {
 public:
     // Colliders on this layer are never picked by the pointer.
     static constexpr int IGNORE_POINTER_LAYER = 2;
+    // Whether the current scene hears the pointer's enter and exit. A scene without hover
+    // receivers turns it off in its builder: frames without a press or release then search
+    // nothing. Every scene load turns it back on.
+    static inline bool SceneTracksHover = true;
 
     void Dispatch();
 

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/PointerDispatch.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -49,6 +50,7 @@ void SceneManager::LoadNow(const std::string& name) {
     World& world = World::Current();
     world.DestroySceneObjects();
     g_active = name;
+    PointerDispatch::SceneTracksHover = true;
     {
         BatchScope batch;
         Builders().at(name)();

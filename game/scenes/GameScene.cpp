@@ -9,6 +9,7 @@
 #include "engine/AnimatorController.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
+#include "engine/PointerDispatch.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/SpriteRenderer.h"
@@ -667,6 +668,8 @@ const engine::Prefab& GameScene::EnemyTemplate(EnemyType type) {
 }
 
 void GameScene::Build() {
+    // Nothing on the board listens to the pointer passing over it, only to presses.
+    engine::PointerDispatch::SceneTracksHover = false;
     // Effects the level builder takes from the pool stay silent until the board stands.
     PlaySoundOnShow::BoardInitialized = []() -> bool { return MapManager::Initialized; };
     GameObject* cameraObj = GameObject::Create("Main Camera");

@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PointerDispatch.h"
+#include "engine/SceneManager.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Canvas.h"
@@ -80,6 +81,25 @@ TEST_F(PointerDispatchTest, TapSendsEnterDownUpAndUpAsButtonThenExitWhenThePoint
     h.MovePointerWorld({0, 3});
     h.Step();
     EXPECT_EQ(log, (Log{"A exit"}));
+}
+
+// A scene that hears no hover still gets every press and release; the next scene hears hover again.
+TEST_F(PointerDispatchTest, WithoutHoverOnlyPressesAndReleasesLookUnderThePointer) {
+    PointerDispatch::SceneTracksHover = false;
+    h.MovePointerWorld({-2, 0});
+    h.Step(2);
+    EXPECT_EQ(log, Log{});
+    h.TapWorld({-2, 0});
+    h.Step(2);
+    EXPECT_EQ(log, (Log{"A enter", "A down", "A up", "A click"}));
+    log.clear();
+    h.MovePointerWorld({0, 3});
+    h.Step(2);
+    EXPECT_EQ(log, Log{}) << "no exit without a press";
+    SceneManager::Register("hovering", [] {});
+    SceneManager::Load("hovering");
+    h.Step();
+    EXPECT_TRUE(PointerDispatch::SceneTracksHover);
 }
 
 TEST_F(PointerDispatchTest, ReleaseGoesToThePressedObjectButClicksOnlyOverTheSameCollider) {
