@@ -284,7 +284,10 @@ void MapManager::GenerateLevel() {
         return;
     }
     InstantiatePortal(farHex("portal"));
-    if (Level == 15) InstantiateTome(farHex("tome"));
+    if (Level == 15) {
+        InstantiateTome(farHex("tome"));
+        TomeLaidEvent.Invoke();
+    }
 }
 
 std::vector<int> MapManager::GetLevelLayout(int level) {

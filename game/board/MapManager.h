@@ -59,6 +59,8 @@ public:
     static inline SessionValue<bool> Initialized{"MapManager::Initialized", false};
     // The level is built and about to open its first turn: the caption shows it.
     static inline SessionState<engine::Event<>> LevelReadyEvent{"MapManager::LevelReadyEvent"};
+    // A fresh level 15 laid its tome: the interface says what it is for.
+    static inline SessionState<engine::Event<>> TomeLaidEvent{"MapManager::TomeLaidEvent"};
 
     int Level = 1;
     int KillsThisGame = 0;

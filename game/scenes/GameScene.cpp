@@ -393,19 +393,23 @@ OverlayParts BuildOverlay() {
     auto* abilities = UiElement("AbilitiesPanel", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM}, {900.0f, hud::ABILITIES_HEIGHT});
     hud->AbilitiesPanel = abilities->gameObject()->AddComponent<engine::CanvasGroup>();
 
-    // Above the ability buttons: the news that a walled-in hero's turn passes.
-    auto* walledIn = UiElement("WalledInNotice", canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f},
-                               {hud::PLATE_WIDTH * 2.0f, hud::ROW2_HEIGHT});
-    auto* walledInPlate = walledIn->gameObject()->AddComponent<engine::Image>();
-    walledInPlate->color = Color::Rgb8(42, 38, 51, 220);
-    walledInPlate->raycastTarget = false;
-    GiveImagePicture(walledInPlate, "ui/plate");
-    engine::Text* walledInText = HudText("WalledInText", &walledIn->transform(), middle, {0.0f, 0.0f},
-                                         {hud::PLATE_WIDTH * 2.0f - 40.0f, hud::ROW2_HEIGHT}, 34.0f);
-    walledInText->text = "Walled in: the monsters move";
-    walledInText->color = hud::LIGHT_TEXT;
-    walledIn->gameObject()->SetActive(false);
-    hud->WalledInNotice = walledIn->gameObject();
+    // Above the ability buttons: a line of news on a slate, hidden until its moment.
+    auto newsLine = [&](const char* name, const char* words, float width) {
+        auto* plateRect = UiElement(name, canvas, {0.5f, 0.0f}, {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f},
+                                    {width, hud::ROW2_HEIGHT});
+        auto* slate = plateRect->gameObject()->AddComponent<engine::Image>();
+        slate->color = Color::Rgb8(42, 38, 51, 220);
+        slate->raycastTarget = false;
+        GiveImagePicture(slate, "ui/plate");
+        engine::Text* line = HudText(std::string(name) + "Text", &plateRect->transform(), middle, {0.0f, 0.0f},
+                                     {width - 40.0f, hud::ROW2_HEIGHT}, 32.0f);
+        line->text = words;
+        line->color = hud::LIGHT_TEXT;
+        plateRect->gameObject()->SetActive(false);
+        return plateRect->gameObject();
+    };
+    hud->WalledInNotice = newsLine("WalledInNotice", "Walled in: the monsters move", hud::PLATE_WIDTH * 2.0f);
+    menu->TomeMessage = newsLine("TomeMessage", "Carry the tome: every level after heals a heart", hud::PLATE_WIDTH * 3.2f);
 
     // Above the ability buttons: the news of save files set aside. Only its button takes taps,
     // so the board stays playable while it shows.

@@ -48,6 +48,12 @@ void GameMenu::Awake() {
         SetUsable(AbilityButton::Spear, view.SpearUsable);
     });
     _skillOfferToken = GameManager::SkillOfferEvent.Subscribe([this] { ShowSelectSkillScreen(); });
+    _tomeLaidToken = MapManager::TomeLaidEvent.Subscribe([this] {
+        if (TomeMessage) TomeMessage->SetActive(true);
+    });
+    _afterTurnToken = GameManager::PlayerAfterTurnEvent.Subscribe([this] {
+        if (TomeMessage) TomeMessage->SetActive(false);
+    });
     _tomeToken = Player::HoldingTomeEvent.Subscribe([this] {
         if (TomeIndicator) TomeIndicator->SetActive(true);
     });
@@ -70,6 +76,8 @@ void GameMenu::OnDestroy() {
     MapManager::LevelReadyEvent.Unsubscribe(_levelToken);
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
     GameManager::SpearButtonsEvent.Unsubscribe(_spearButtonsToken);
+    MapManager::TomeLaidEvent.Unsubscribe(_tomeLaidToken);
+    GameManager::PlayerAfterTurnEvent.Unsubscribe(_afterTurnToken);
     GameManager::SkillOfferEvent.Unsubscribe(_skillOfferToken);
 }
 

@@ -50,6 +50,8 @@ public:
     engine::AudioClipPtr KillStreakClip;
     // Shown while the hero carries the tome.
     engine::Ref<engine::GameObject> TomeIndicator;
+    // Says, on the level that lays the tome, what it is for; gone with the hero's first action.
+    engine::Ref<engine::GameObject> TomeMessage;
     // The victory panel's three stars (child 0 turns, 1 kills, 2 no heart lost) and counts.
     engine::Ref<engine::GameObject> Stars;
     engine::Ref<engine::GameObject> TurnBonusStar;
@@ -182,7 +184,7 @@ private:
     Common _common;
     bool _pausedTime = false;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0, _playerTurnToken = 0,
-                       _spearButtonsToken = 0, _skillOfferToken = 0;
+                       _spearButtonsToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0;
 };
 
 } // namespace game

@@ -102,6 +102,33 @@ TEST(Bombs, LandedOnTheExitTurnTheLevelIsWonFirst) {
     EXPECT_EQ(h.Hero()->Health->CurrentHealth, 2);
 }
 
+// The level that lays the tome says what it is for, until the hero's first action; a level
+// restored from the save says nothing again.
+TEST(Tome, AFreshLevelFifteenSaysWhatTheTomeIsFor) {
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh" : "restored");
+        GameHarness h;
+        if (fresh) {
+            h.StartLevel(GameHarness::FreshRun(15));
+        } else {
+            h.StartLevel(Resumed(15, {Record(HexInfoType::Player, At(0, 10)), Record(HexInfoType::Tome, At(0, 12)),
+                                      Record(HexInfoType::Enemy, At(0, 2)), Record(HexInfoType::Portal, At(2, 16))}));
+        }
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        engine::GameObject* message = game::GameMenu::Instance->TomeMessage.Get();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->activeSelf(), fresh);
+        if (!fresh) continue;
+        game::Player* hero = h.Hero();
+        game::Hex* to = nullptr;
+        for (game::Hex* cell : hero->ViableHexes)
+            if (cell != hero->CurrentHex) to = cell;
+        ASSERT_NE(to, nullptr);
+        ASSERT_TRUE(h.PlayTurn(to->HexId));
+        EXPECT_FALSE(message->activeSelf());
+    }
+}
+
 TEST(Tome, PickedUpWhenTheHeroEndsHisTurnOnIt) {
     GameHarness h;
     h.StartLevel(Resumed(15, {Record(HexInfoType::Player, At(0, 10)), Record(HexInfoType::Tome, At(0, 12)),
