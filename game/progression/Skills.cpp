@@ -29,6 +29,8 @@ constexpr int LAST_OFFER_LEVEL = 15;
 // A general offer draws from the skills of the last five levels.
 constexpr int LEVEL_WINDOW = 5;
 constexpr int CARDS = 3;
+// Far beyond 36 skills' worth of text.
+constexpr uintmax_t MOST_CONTENT_BYTES = 1 << 20;
 
 struct FixedLevel {
     int level;
@@ -175,6 +177,13 @@ std::vector<Skill> SkillCatalog::Read(std::string_view json) {
 }
 
 std::vector<Skill> SkillCatalog::ReadFile(const std::filesystem::path& file) {
+    // Only a regular file: a FIFO or a device would block the reading or never end it.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec) throw std::runtime_error(file.string() + ": " + ec.message());
+    if (!std::filesystem::is_regular_file(status)) throw std::runtime_error(file.string() + ": is not a regular file");
+    if (std::filesystem::file_size(file, ec) > MOST_CONTENT_BYTES || ec)
+        throw std::runtime_error(file.string() + ": is too big for a skills file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(file.string() + ": cannot be read");
     const std::string text{std::istreambuf_iterator<char>(in), {}};
