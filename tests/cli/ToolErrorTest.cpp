@@ -149,6 +149,8 @@ public:
               "valkyn-replay 2\nseed 7\npolicy greedy\nstep 0x1p-6\nmaxSeconds -1\nend cap 0 0 0\n");
         Write("far.replay", header + "I 0 0 down 0x1p40 0\nend cap 0 1 0\n");
         Write("old.replay", "valkyn-replay 1\nseed 7\npolicy greedy\nstep 0x1p-6\nend cap 0\n");
+        Write("no-skills.json", "[]");
+        Write("dup-skills.json", R"([{"SkillType": "Defend", "SkillType": "Pummel"}])");
     }
     ~ToolFixture() {
         std::error_code ec;
@@ -215,6 +217,18 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 const BadInput ROWS[] = {
+    {"ContentWithoutCheck", {"content"}, "valkyn content: expected check [FILE] (try valkyn content --help)"},
+    {"ContentCheckTwoFiles", Words("content check {dir}/afile {dir}/afile"),
+     "valkyn content: expected check [FILE] (try valkyn content --help)"},
+    {"ContentCheckMissingFile", Words("content check {dir}/missing"),
+     "valkyn content: {dir}/missing: No such file or directory"},
+    {"ContentCheckFifo", Words("content check {dir}/fifo"),
+     "valkyn content: {dir}/fifo: is a FIFO, not a regular file"},
+    {"ContentCheckNotJson", Words("content check {dir}/afile"), "valkyn content: {dir}/afile: not JSON: ", true},
+    {"ContentCheckKeyTwice", Words("content check {dir}/dup-skills.json"),
+     "valkyn content: {dir}/dup-skills.json: the member \"SkillType\" is given twice"},
+    {"ContentCheckUnsound", Words("content check {dir}/no-skills.json"),
+     "valkyn content: {dir}/no-skills.json: PiercingLunge is missing (and 35 more problems)"},
     {"PlayMissingScript", Words(PLAY + " {dir}/missing"),
      "valkyn play: {dir}/missing: No such file or directory"},
     {"PlayDirectoryScript", Words(PLAY + " {dir}/adir"), "valkyn play: {dir}/adir: is a directory"},
@@ -313,6 +327,26 @@ TEST(ToolErrorsUnprivileged, AnUnreadableScriptGivesTheReason) {
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "valkyn play: " + (dir / "script.txt").string() + ": Permission denied\n");
+}
+
+} // namespace
+
+namespace {
+
+// The sound catalogue, built in and as a file, is answered on stdout with status 0.
+TEST(ContentCheck, TheShippedSkillsAreSound) {
+    const fs::path dir = fs::temp_directory_path() / ("valkyn-content-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{VALKYN_APP, "content", "check"},
+          std::vector<std::string>{VALKYN_APP, "content", "check", VALKYN_SOURCE_DIR "/game/content/skills.json"}}) {
+        const Outcome outcome = RunApp(args, {}, dir);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "skills: 36 sound\n");
+        EXPECT_EQ(outcome.err, "");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 } // namespace
