@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -187,5 +188,38 @@ TEST_P(Checker, RefusesTheContentWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Checker, ::testing::ValuesIn(BAD),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// docs/skills.md shows the offers of a hero who takes no skill, drawn with this seed level after
+// level; the table there must be what the catalogue gives.
+constexpr uint64_t DOC_SEED = 1;
+
+std::vector<std::string> OfferRows() {
+    SkillHelper::SeedRandom(DOC_SEED);
+    std::vector<std::string> rows;
+    for (int level = 1; level <= 15; ++level) {
+        std::string cards;
+        for (const Skill& s : SkillHelper::GetSkillsForLevel(level, SkillCatalog::All(), {}, {})) {
+            if (!cards.empty()) cards += ", ";
+            cards += s.Name;
+            if (s.HeartSacrifice > 0) cards += " (" + std::to_string(s.HeartSacrifice) + "♥)";
+        }
+        rows.push_back("| " + std::to_string(level) + " | " + (cards.empty() ? "—" : cards) + " |");
+    }
+    return rows;
+}
+
+TEST(ShippedSkills, TheDocumentedOffersAreTheDrawnOnes) {
+    std::ifstream in(VALKYN_SOURCE_DIR "/docs/skills.md");
+    ASSERT_TRUE(in) << "docs/skills.md";
+    std::set<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    std::string all;
+    for (const std::string& row : OfferRows()) all += row + "\n";
+    for (const std::string& row : OfferRows()) EXPECT_TRUE(lines.contains(row)) << "the table should read:\n" << all;
+}
 
 } // namespace
