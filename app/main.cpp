@@ -6,6 +6,7 @@
 #include "app/AppOptions.h"
 #include "engine/device/Device.h"
 #include "tools/BoardTool.h"
+#include "tools/ContentTool.h"
 #include "tools/LevelTool.h"
 #include "tools/PlayTool.h"
 #include "tools/QuestTool.h"
@@ -50,6 +51,7 @@ void PrintHelp() {
         "  sim --runs N --seed S --policy random|greedy  play N headless runs with a bot (valkyn sim --help)\n"
         "  replay FILE         play a recorded run again and check it turn by turn\n"
         "  save dump FILE      print a save file as JSON; save write JSON FILE writes one from JSON\n"
+        "  content check [FILE]  check the skill catalogue (built in, or FILE) and say if it is sound\n"
         "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
 }
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "quests") == 0) return RunQuestTool(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "save") == 0) return tools::RunSaveTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "board") == 0) return tools::RunBoardTool(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "content") == 0) return tools::RunContentTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "level") == 0) return tools::RunLevelTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "play") == 0) return tools::RunPlayTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "sim") == 0) return tools::RunSimTool(argc, argv);

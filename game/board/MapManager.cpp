@@ -25,6 +25,7 @@
 #include "game/misc/PoolTags.h"
 #include "game/models/SaveSystem.h"
 #include "game/progression/QuestHelper.h"
+#include "game/progression/Skills.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
@@ -179,9 +180,18 @@ void MapManager::BuildLevel() {
         KillsThisGame = 0;
         if (GameManager) {
             GameManager->Counters.TurnsRequiredForBonus = 3 * monsters - Level + (Level <= 2 ? 2 : 0);
-            // The level's skill offer is drawn by the skill catalogue; until it exists the
-            // offer stays empty.
-            if (!_isQuest) GameManager->SelectedSkillsForLevel.clear();
+            // A fresh level draws its offer now, from the skills the hero holds at its start;
+            // a resumed level with turns played keeps the offer its save restored. Quests give
+            // their skills by their own rules.
+            if (!_isQuest) {
+                // Achievements are to withhold the skills they grant until they are earned;
+                // there are none yet, so nothing is withheld.
+                const std::vector<SkillType> withheld;
+                GameManager->SelectedSkillsForLevel.clear();
+                for (const Skill& skill :
+                     SkillHelper::GetSkillsForLevel(Level, SkillCatalog::All(), withheld, _player->AccruedSkills))
+                    GameManager->SelectedSkillsForLevel.push_back(SaveSkill{skill.SkillType});
+            }
         }
         if (_player->Mana) _player->Mana->CurrentMana = _player->Mana->TotalMana;
         if (_player->Health) _player->Health->BeenHitThisGame = false;

@@ -9,6 +9,7 @@
 #include "engine/device/Device.h"
 #include "game/board/Hex.h"
 #include "game/misc/Session.h"
+#include "game/progression/Skills.h"
 
 namespace game {
 
@@ -63,6 +64,9 @@ engine::Random& Helpers::SoundRandom() { return g_soundRandom; }
 void Helpers::SeedRandom(uint64_t seed) {
     SharedRandom() = std::make_unique<engine::Random>(seed);
     SoundRandom().Seed(seed ^ 0x9e3779b97f4a7c15ull);
+    // The level offers draw from their own generator, so an offer never shifts the board's
+    // draws; seeding it here too makes a seeded run, replay or test offer the same cards.
+    SkillHelper::SeedRandom(seed ^ 0x5c1115c0ffee5eedull);
 }
 
 std::vector<Hex*> Helpers::GetNeighborsOfHexes(const std::vector<Hex*>& hexes) {

@@ -1,0 +1,53 @@
+#include "tools/ContentTool.h"
+
+#include <exception>
+#include <iostream>
+
+#include "game/content/BuiltInSkills.h"
+#include "game/progression/Skills.h"
+#include "tools/ToolFiles.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* TOOL = "valkyn content";
+// A skills file is a few kilobytes; this is room for any hand-edited one.
+constexpr size_t MAX_SKILLS_BYTES = 1 << 20;
+
+void Usage(std::ostream& out) {
+    out << "Usage: valkyn content check [FILE]\n"
+           "  reads the skill catalogue (the built-in one, or FILE) as the game does and prints\n"
+           "  \"skills: N sound\", or its first problem (exit status 2)\n";
+}
+
+} // namespace
+
+int RunContentTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        Usage(out);
+        return 0;
+    }
+    if (args.empty() || args[0] != "check" || args.size() > 2) {
+        err << ErrorLine(TOOL, "expected check [FILE] (try valkyn content --help)");
+        return 2;
+    }
+    const bool builtIn = args.size() == 1;
+    const std::string source = builtIn ? std::string("the built-in skills") : args[1];
+    try {
+        const std::string text = builtIn ? std::string(game::BuiltInSkillsJson()) : ReadInputFile(args[1], MAX_SKILLS_BYTES);
+        const std::vector<game::Skill> skills = game::SkillCatalog::Read(text);
+        out << "skills: " << skills.size() << " sound\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << ErrorLine(TOOL, source + ": " + e.what());
+        return 2;
+    }
+}
+
+int RunContentTool(int argc, char** argv) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return RunContentTool(args, std::cout, std::cerr);
+}
+
+} // namespace tools
