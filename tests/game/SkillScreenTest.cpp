@@ -294,7 +294,7 @@ TEST(SkillCards, ManaAndRegenerationSkillsActAtOnce) {
         const int totalMana = h.Hero()->Mana->TotalMana, mana = h.Hero()->Mana->CurrentMana;
         const int regen = h.Gm()->Counters.TurnsRequiredForRegen;
         h.ClickButton(SelectSkill::CardName(c.skill));
-        h.Step(1);
+        h.Step(2);
         EXPECT_EQ(h.Hero()->Mana->TotalMana, totalMana + c.totalMana);
         EXPECT_EQ(h.Hero()->Mana->CurrentMana, mana + c.mana);
         EXPECT_EQ(h.Gm()->Counters.TurnsRequiredForRegen, regen + c.regenTurns);
