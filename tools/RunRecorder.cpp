@@ -17,6 +17,7 @@
 #include "game/turn/Common.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/SelectSkill.h"
 
 namespace tools {
 
@@ -62,15 +63,18 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
         if (gm->State == GameState::PlayerTurn) _playerTurnEntered = true;
         if (gm->State == GameState::PlayerExecute || gm->State == GameState::ExecuteClassAbility) _executeEntered = true;
     });
-    // A blessing of the rune's screen is an action of the run like a tapped cell.
-    _fortificationToken = game::GameMenu::FortificationChosenEvent.Subscribe([this](const std::string& button) {
+    // A blessing or a skill of the rune's screen is an action of the run like a tapped cell.
+    auto chosen = [this](const std::string& button) {
         if (!_active) return;
         SimInput input;
         input.kind = SimInput::Kind::Button;
         input.name = button;
         input.turn = static_cast<int>(_file.turns.size());
         _file.inputs.push_back(input);
-    });
+    };
+    _fortificationToken = game::GameMenu::FortificationChosenEvent.Subscribe(chosen);
+    _skillCardToken = game::SelectSkill::ChosenEvent.Subscribe(
+        [chosen](game::SkillType skill) { chosen(game::SelectSkill::CardName(skill)); });
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
         OnLevelBuilt();
         _seeder.SeedLevel();
@@ -81,6 +85,7 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
 RunRecorder::~RunRecorder() {
     GameManager::ChangeStateEvent.Unsubscribe(_token);
     game::GameMenu::FortificationChosenEvent.Unsubscribe(_fortificationToken);
+    game::SelectSkill::ChosenEvent.Unsubscribe(_skillCardToken);
 }
 
 void RunRecorder::OnLevelBuilt() {

@@ -31,6 +31,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/SelectSkill.h"
 #include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
 #include "game/units/Leap.h"
@@ -138,11 +139,13 @@ nlohmann::ordered_json SimResult::ToJson() const {
     for (int k = 0; k < SOURCE_COUNT; ++k) hearts[SourceName(k)] = heartsLost[static_cast<size_t>(k)];
     nlohmann::ordered_json done = nlohmann::ordered_json::object();
     for (int k = 0; k < ACTION_COUNT; ++k) done[ActionName(k)] = actions[static_cast<size_t>(k)];
+    nlohmann::ordered_json taken = nlohmann::ordered_json::object();
+    for (const auto& [name, count] : skills) taken[name] = count;
     return {{"seed", seed},          {"end", end},           {"detail", detail},
             {"level", level},        {"turnCycles", turnCycles}, {"frames", frames},
             {"simSeconds", simSeconds}, {"wallSeconds", wallSeconds}, {"kills", kills},
             {"heartsLost", hearts},  {"deathCause", deathCause < 0 ? "" : SourceName(deathCause)},
-            {"actions", done},       {"replay", replayFile}};
+            {"actions", done},       {"skills", taken},      {"replay", replayFile}};
 }
 
 SimResult SimResult::FromJson(const nlohmann::json& j) {
@@ -162,6 +165,9 @@ SimResult SimResult::FromJson(const nlohmann::json& j) {
     for (int k = 0; k < SOURCE_COUNT; ++k)
         if (cause == SourceName(k)) r.deathCause = k;
     for (int k = 0; k < ACTION_COUNT; ++k) r.actions[static_cast<size_t>(k)] = j.at("actions").at(ActionName(k)).get<int>();
+    // Results written before the skill cards have no skills.
+    if (j.contains("skills"))
+        for (const auto& [name, count] : j.at("skills").items()) r.skills[name] = count.get<int>();
     r.replayFile = j.at("replay").get<std::string>();
     return r;
 }
@@ -175,6 +181,7 @@ struct SimRun::State {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<game::InvariantChecker> checker;
     engine::EventToken token = 0;
+    engine::EventToken skillToken = 0;
     std::function<void()> onStateChanged;
     // Frames played since the run began, across restarts.
     int64_t frame = 0;
@@ -266,6 +273,7 @@ SimRun::SimRun(SimSettings settings, std::filesystem::path dataFolder)
 
 SimRun::~SimRun() {
     GameManager::ChangeStateEvent.Unsubscribe(_s->token);
+    game::SelectSkill::ChosenEvent.Unsubscribe(_s->skillToken);
     _s->checker.reset();
     _s->engine.reset();
 }
@@ -329,6 +337,8 @@ void SimRun::Begin() {
     // Every launch is a game of its own; the run follows the turn in it.
     game::Session::Begin();
     _s->token = GameManager::ChangeStateEvent.Subscribe(_s->onStateChanged);
+    _s->skillToken = game::SelectSkill::ChosenEvent.Subscribe(
+        [this](game::SkillType skill) { ++_result.skills[std::string(game::SkillTypeName(skill))]; });
     _s->seeder.Listen();
     engine::EngineConfig config;
     config.fixedDeltaTime = _settings.step;
@@ -629,7 +639,7 @@ void SimRun::GreedyInputs() {
         return;
     }
     if (game::GameMenu::AwaitsSkillChoice()) {
-        if (const std::string choice = ChooseFortification(); !choice.empty()) PlayButton(choice);
+        if (const std::string choice = ChooseAtSkillScreen(); !choice.empty()) PlayButton(choice);
         return;
     }
     if (!AtHeroTurn()) return;
@@ -749,7 +759,10 @@ void SimRun::RandomInputs() {
     if (paused && roll < 0.3f) {
         point = AnyButtonPoint(r, BACK_BUTTONS, x, y);
     } else if (game::GameMenu::AwaitsSkillChoice() && roll < 0.3f) {
-        point = ButtonScreenPoint(r.Value() < 0.5f ? "HealthUpBtn" : "RegenBtn", x, y);
+        // Any card or blessing, whether it can be taken or not: the screen must refuse the rest.
+        const std::vector<std::string> choices = SkillScreenChoices();
+        if (!choices.empty())
+            point = ButtonScreenPoint(choices[static_cast<size_t>(r.Range(0, static_cast<int>(choices.size())))], x, y);
     } else if (gm->State == GameState::Victory && roll < 0.3f) {
         point = ButtonScreenPoint("NextLevelBtn", x, y);
     } else if (roll < 0.35f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
@@ -800,6 +813,64 @@ std::string ChooseFortification() {
     if (menu->HealthUpBtn && menu->HealthUpBtn->interactable) return "HealthUpBtn";
     if (menu->RegenBtn && menu->RegenBtn->interactable) return "RegenBtn";
     return {};
+}
+
+namespace {
+
+// The greedy bot's taste in skills, best first: what makes its throws, leaps and bashes reach
+// farther and hit harder, then the rest. A skill not named comes last.
+const game::SkillType SKILL_RANKING[] = {
+    game::SkillType::ImprovedThrow,  game::SkillType::ImprovedLeap,      game::SkillType::ReinforcedShield,
+    game::SkillType::Judgment,       game::SkillType::Efficiency,        game::SkillType::GreaterMana,
+    game::SkillType::SuperiorMana,   game::SkillType::Zealotry,          game::SkillType::GreaterZealotry,
+    game::SkillType::ImprovedThrow2, game::SkillType::ImprovedLeap2,     game::SkillType::RapidBash,
+    game::SkillType::LetThereBeLight, game::SkillType::PiercingLunge,    game::SkillType::CrushingThrow,
+    game::SkillType::Recall,         game::SkillType::SwiftLeap,         game::SkillType::AvengersShield,
+    game::SkillType::Thunderclap,    game::SkillType::Vengeance,         game::SkillType::RapidBash2,
+    game::SkillType::ImprovedThrow3, game::SkillType::ImprovedLeap3,     game::SkillType::ReinforcedShield2,
+    game::SkillType::Protection,     game::SkillType::DivineProtection,  game::SkillType::SweepingLunge,
+    game::SkillType::SweepingBash,   game::SkillType::WhirlwindBash,     game::SkillType::Pummel,
+    game::SkillType::DisruptiveThrow, game::SkillType::CrushingLeap,     game::SkillType::Reaction,
+    game::SkillType::BurningResolve, game::SkillType::Follow,            game::SkillType::Defend,
+};
+
+int SkillRank(game::SkillType skill) {
+    const auto* at = std::find(std::begin(SKILL_RANKING), std::end(SKILL_RANKING), skill);
+    return static_cast<int>(at - std::begin(SKILL_RANKING));
+}
+
+std::vector<const game::SelectSkill*> OfferedCards() {
+    std::vector<const game::SelectSkill*> cards;
+    const game::GameMenu* menu = game::GameMenu::Instance.Get();
+    const engine::GameObject* holder = menu ? menu->SkillHolder.Get() : nullptr;
+    if (!holder) return cards;
+    for (engine::Transform* child : holder->transform().children())
+        if (const auto* card = child->gameObject()->GetComponent<game::SelectSkill>();
+            card && child->gameObject()->activeInHierarchy() && !child->gameObject()->IsDestroyPending())
+            cards.push_back(card);
+    return cards;
+}
+
+} // namespace
+
+std::string ChooseSkillCard() {
+    const game::SelectSkill* best = nullptr;
+    for (const game::SelectSkill* card : OfferedCards())
+        if (!card->Disabled() && (!best || SkillRank(card->Skill.SkillType) < SkillRank(best->Skill.SkillType))) best = card;
+    return best ? best->gameObject()->name : std::string();
+}
+
+std::string ChooseAtSkillScreen() {
+    if (std::string card = ChooseSkillCard(); !card.empty()) return card;
+    return ChooseFortification();
+}
+
+std::vector<std::string> SkillScreenChoices() {
+    std::vector<std::string> names;
+    for (const game::SelectSkill* card : OfferedCards()) names.push_back(card->gameObject()->name);
+    names.push_back("HealthUpBtn");
+    names.push_back("RegenBtn");
+    return names;
 }
 
 int ChooseGreedyCell(const std::vector<int>& recent) { return ChooseGreedyInMode(recent).cell; }

@@ -8,6 +8,7 @@
 // A run starts at level 1 in its own data folder and ends at defeat, at the portal, when the
 // board breaks an invariant, when it stops advancing, or at the caps of SimSettings.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,8 @@ struct SimResult {
     // The source of the last heart lost, when the run ended in defeat.
     int deathCause = -1;
     std::array<int, ACTION_COUNT> actions{};
+    // The skills taken on the rune's screens, by the type's name.
+    std::map<std::string, int> skills;
     std::string replayFile;
 
     nlohmann::ordered_json ToJson() const;
@@ -164,5 +167,14 @@ int ChooseGreedyCell(const std::vector<int>& recent);
 // The bots' blessing at the power rune's screen: one more heart while there is room, else the
 // heal; empty when neither can be taken.
 std::string ChooseFortification();
+// The greedy bot's card at the rune's screen: the offered skill it ranks highest among those the
+// hero can pay; empty when there is none.
+std::string ChooseSkillCard();
+// What the greedy bot takes at the rune's screen: a card, else a blessing; empty when nothing
+// can be taken.
+std::string ChooseAtSkillScreen();
+// The object names of everything on the open rune's screen that a tap could choose: the cards,
+// then the two blessings.
+std::vector<std::string> SkillScreenChoices();
 
 } // namespace tools

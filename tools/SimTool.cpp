@@ -365,6 +365,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
     std::array<int64_t, SOURCE_COUNT> hearts{};
     std::array<int64_t, SOURCE_COUNT> deaths{};
     std::array<int64_t, ACTION_COUNT> actions{};
+    std::map<std::string, int64_t> skills;
     nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
     std::vector<std::string> broken;
     for (const SimResult& r : batch.results) {
@@ -377,6 +378,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
         for (size_t k = 0; k < SOURCE_COUNT; ++k) hearts[k] += r.heartsLost[k];
         if (r.end == "defeat" && r.deathCause >= 0) ++deaths[static_cast<size_t>(r.deathCause)];
         for (size_t k = 0; k < ACTION_COUNT; ++k) actions[k] += r.actions[k];
+        for (const auto& [name, count] : r.skills) skills[name] += count;
         perRun.push_back(r.ToJson());
     }
     auto bySource = [](const auto& counts, int n) {
@@ -386,6 +388,8 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
     };
     nlohmann::ordered_json byAction = nlohmann::ordered_json::object();
     for (int k = 0; k < ACTION_COUNT; ++k) byAction[ActionName(k)] = actions[static_cast<size_t>(k)];
+    nlohmann::ordered_json bySkill = nlohmann::ordered_json::object();
+    for (const auto& [name, count] : skills) bySkill[name] = count;
     const int runs = static_cast<int>(batch.results.size());
     return {{"runs", runs},
             {"policy", SimPolicyName(options.policy)},
@@ -409,6 +413,7 @@ nlohmann::ordered_json SimSummaryJson(const SimOptions& options, const SimBatch&
             {"heartsLost", bySource(hearts, SOURCE_COUNT)},
             {"deaths", bySource(deaths, SOURCE_COUNT)},
             {"actions", byAction},
+            {"skills", bySkill},
             {"failureFolder", batch.Count("violation") + batch.Count("stall") + batch.Count("crash") > 0 ? batch.failureFolder : ""},
             {"perRun", perRun}};
 }
@@ -522,6 +527,7 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         line("hearts lost:", summary["heartsLost"]);
         line("deaths:", summary["deaths"]);
         line("hero actions:", summary["actions"]);
+        line("skills taken:", summary["skills"]);
         out << "violations " << summary["violations"] << ", stalls " << summary["stalls"] << ", crashes " << summary["crashes"]
             << "\n";
         if (broken > 0) out << "replays of the broken runs: " << Escaped(batch.failureFolder) << "\n";

@@ -1,9 +1,14 @@
 #include "game/scenes/GameHud.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/Animator.h"
+#include "engine/AnimatorController.h"
 #include "engine/GameObject.h"
+#include "engine/Tweens.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
@@ -16,6 +21,8 @@
 #include "game/scenes/OutcomePanels.h"
 #include "game/scenes/SceneKit.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/SelectSkill.h"
+#include "game/ui/SkillTree.h"
 #include "game/ui/ToggleBoolAnimator.h"
 #include "game/ui/TurnHud.h"
 
@@ -48,6 +55,7 @@ static_assert(MENU_SORTING_ORDER < OutcomePanels::CURTAIN_SORTING_ORDER);
 
 const Vec2 CARD{940.0f, 1300.0f};
 const Vec2 WIDE_BUTTON{520.0f, 120.0f};
+const Vec2 OBTAINED_ROW{920.0f, 130.0f};
 
 engine::Text* Caption(const std::string& name, engine::Transform* parent, Vec2 position, Vec2 size, const std::string& text,
                       float fontSize, Color color, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter) {
@@ -123,26 +131,63 @@ Panel BuildPanel(const std::string& name, engine::Transform* parent, Vec2 cardSi
     return panel;
 }
 
-// Stacks the entries of a list top to bottom, in columns that fill one after another.
-class ColumnLayout : public engine::Component {
+// Lists rows top to bottom; when they are more than the list's height holds, all of them
+// shrink alike so that every row stays on the card.
+class FitLayout : public engine::Component {
 public:
-    float Step = 60.0f;
-    int Rows = 16;
-    float ColumnWidth = 400.0f;
+    float Step = 136.0f;
 
 protected:
     void Update() override {
-        int i = 0;
-        for (engine::Transform* child : transform().children()) {
-            auto* rect = child->gameObject()->GetComponent<engine::RectTransform>();
-            if (!rect || !child->gameObject()->activeSelf()) continue;
-            const float x = ColumnWidth * static_cast<float>(i / Rows);
-            const float y = -Step * static_cast<float>(i % Rows);
-            rect->Place({0.0f, 1.0f}, {x, y}, rect->size());
-            ++i;
+        const auto* own = gameObject()->GetComponent<engine::RectTransform>();
+        std::vector<engine::RectTransform*> rows;
+        float needed = 0.0f;
+        for (engine::Transform* child : transform().children())
+            if (auto* rect = child->gameObject()->GetComponent<engine::RectTransform>(); rect && child->gameObject()->activeSelf()) {
+                rows.push_back(rect);
+                needed += rect->size().y + (Step - OBTAINED_ROW.y);
+            }
+        const float height = own ? own->size().y : needed;
+        const float scale = needed > height && needed > 0.0f ? height / needed : 1.0f;
+        float y = 0.0f;
+        for (engine::RectTransform* rect : rows) {
+            rect->Place({0.5f, 1.0f}, {0.0f, -y}, rect->size());
+            if (rect->transform().localScale().x != scale) rect->transform().SetLocalScale({scale, scale});
+            y += (rect->size().y + (Step - OBTAINED_ROW.y)) * scale;
         }
     }
 };
+
+// One row of the list of obtained skills: the picture, the title over the description, and a
+// line under it.
+engine::Prefab ObtainedSkillRow() {
+    return {"ObtainedSkill", [](GameObject& root) {
+                root.AddComponent<engine::RectTransform>()->SetSize(OBTAINED_ROW);
+                const float left = -OBTAINED_ROW.x * 0.5f;
+                // The title is the first text of the row.
+                engine::Text* name = Caption("Name", &root.transform(), {left + 140.0f + 380.0f, 36.0f}, {760.0f, 54.0f}, "", 42.0f,
+                                             GOLD, engine::TextAnchor::MiddleLeft);
+                name->font = engine::Text::TITLE_FONT;
+                engine::Text* desc = Caption("Desc", &root.transform(), {left + 140.0f + 380.0f, -26.0f}, {760.0f, 74.0f}, "", 30.0f,
+                                             hud::LIGHT_TEXT, engine::TextAnchor::UpperLeft);
+                desc->wrap = true;
+                engine::Image* image = Plain("Image", &root.transform(), CENTRE, {left + 60.0f, 0.0f}, {112.0f, 112.0f},
+                                             Color::Rgb8(88, 76, 110));
+                if (auto book = ArtPicture("ui/skill-book")) {
+                    image->sprite = book;
+                    image->color = Color::White();
+                    image->preserveAspect = true;
+                }
+                engine::Image* divider = Plain("Divider", &root.transform(), CENTRE, {0.0f, -OBTAINED_ROW.y * 0.5f - 2.0f},
+                                               {OBTAINED_ROW.x - 40.0f, 3.0f}, Color::Rgb8(184, 134, 43, 140));
+                auto* row = root.AddComponent<ObtainedSkill>();
+                row->Name = name;
+                row->Desc = desc;
+                row->Image = image;
+                row->Divider = divider->gameObject();
+                row->Pictures = [](const std::string& picture) { return ArtPicture(picture); };
+            }};
+}
 
 // One ability button: its frame, child 0 the ability's picture, child 1 the cancel picture
 // shown while its mode is on, and its own group that shows it full or half visible.
@@ -227,22 +272,151 @@ void BuildAbilityBand(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
     menu->ClassAbilityConfirmation = confirm->gameObject();
 }
 
+// Stacks the offered cards one under the other, the stack centred in its parent.
+class StackLayout : public engine::Component {
+public:
+    float Step = 320.0f;
+
+protected:
+    void Update() override {
+        std::vector<engine::RectTransform*> rows;
+        for (engine::Transform* child : transform().children())
+            if (auto* rect = child->gameObject()->GetComponent<engine::RectTransform>(); rect && child->gameObject()->activeSelf())
+                rows.push_back(rect);
+        const float top = Step * static_cast<float>(rows.size() > 0 ? rows.size() - 1 : 0) * 0.5f;
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i]->Place(CENTRE, {0.0f, top - Step * static_cast<float>(i)}, rows[i]->size());
+    }
+};
+
+// A card grows a little when taken and settles; the others shrink and fade. The taken card's
+// clip ends by closing the screen.
+std::shared_ptr<const engine::AnimatorController> SkillCardAnimations() {
+    static const auto controller = [] {
+        using engine::AnimatedProperty;
+        auto c = std::make_shared<engine::AnimatorController>();
+        const float selected = 0.5f, discarded = 0.3f;
+        const std::vector<engine::CurveKey> pulse = {{0.0f, 1.0f}, {0.16f, 1.06f}, {selected, 1.0f}};
+        const std::vector<engine::CurveKey> shrink = {{0.0f, 1.0f}, {discarded, 0.92f}};
+        c->AddClip({.name = "Idle", .duration = 1.0f, .loop = true})
+            .AddClip({.name = "Selected",
+                      .duration = selected,
+                      .events = {{0.0f, "PlayFlashSound"}, {0.0f, "Flash"}, {selected, "SelectedAnimationEnd"}},
+                      .holdAtEnd = true,
+                      .curves = {{.property = AnimatedProperty::ScaleX, .keys = pulse},
+                                 {.property = AnimatedProperty::ScaleY, .keys = pulse}}})
+            .AddClip({.name = "Discarded",
+                      .duration = discarded,
+                      .events = {{0.0f, "Fade"}},
+                      .holdAtEnd = true,
+                      .curves = {{.property = AnimatedProperty::ScaleX, .keys = shrink},
+                                 {.property = AnimatedProperty::ScaleY, .keys = shrink}}})
+            .AddTrigger("Selected", "Selected")
+            .AddTrigger("Discarded", "Discarded")
+            .SetDefaultClip("Idle");
+        c->Validate();
+        return c;
+    }();
+    return controller;
+}
+
+const Vec2 SKILL_CARD{960.0f, 300.0f};
+const Color CARD_FACE = Color::Rgb8(58, 52, 70);
+
+// One offered skill: the picture on the left, the name and what it does on the right, the
+// hearts it costs in the top right corner.
+engine::Prefab SkillCardTemplate() {
+    return {"SelectSkill", [](GameObject& root) {
+                root.AddComponent<engine::RectTransform>()->SetSize(SKILL_CARD);
+                auto* frame = root.AddComponent<engine::Image>();
+                frame->color = RIM;
+                frame->raycastTarget = true;
+                auto* group = root.AddComponent<engine::CanvasGroup>();
+                auto* animator = root.AddComponent<engine::Animator>();
+                animator->SetController(SkillCardAnimations());
+                Plain("Face", &root.transform(), CENTRE, {0.0f, 0.0f}, SKILL_CARD - Vec2{8.0f, 8.0f}, CARD_FACE);
+                // The flash of a taken card, invisible until then.
+                engine::Image* glow = Plain("Glow", &root.transform(), CENTRE, {0.0f, 0.0f}, SKILL_CARD - Vec2{8.0f, 8.0f},
+                                            Color::Rgb8(255, 236, 170, 120));
+                auto* glowGroup = glow->gameObject()->AddComponent<engine::CanvasGroup>();
+                glowGroup->alpha = 0.0f;
+                glowGroup->blocksRaycasts = false;
+
+                auto* content = UiElement("SkillContent", &root.transform(), CENTRE, {0.0f, 0.0f}, SKILL_CARD);
+                const float left = -SKILL_CARD.x * 0.5f;
+                Plain("ImageFrame", &content->transform(), CENTRE, {left + 142.0f, 0.0f}, {244.0f, 244.0f}, SLATE_EDGE);
+                engine::Image* image = Plain("Image", &content->transform(), CENTRE, {left + 142.0f, 0.0f}, {228.0f, 228.0f},
+                                             Color::Rgb8(88, 76, 110));
+                // Until the skill's own picture: the skill book's.
+                if (auto book = ArtPicture("ui/skill-book")) {
+                    image->sprite = book;
+                    image->color = Color::White();
+                    image->preserveAspect = true;
+                }
+                engine::Text* name = Caption("Name", &content->transform(), {left + 290.0f + 235.0f, 92.0f}, {470.0f, 80.0f}, "",
+                                             54.0f, GOLD, engine::TextAnchor::MiddleLeft);
+                name->font = engine::Text::TITLE_FONT;
+                engine::Text* description = Caption("Description", &content->transform(), {left + 290.0f + 320.0f, -42.0f},
+                                                    {640.0f, 176.0f}, "", 36.0f, hud::LIGHT_TEXT, engine::TextAnchor::UpperLeft);
+                description->wrap = true;
+
+                // The hearts it costs, after a minus.
+                auto* sacrifice = UiElement("SacrificeContent", &root.transform(), CENTRE, {-left - 100.0f, 92.0f}, {170.0f, 60.0f});
+                for (int i = 0; i < SelectSkill::HEART_MARKS; ++i)
+                    Plain("Heart " + std::to_string(i + 1), &sacrifice->transform(), CENTRE, {-28.0f + 46.0f * static_cast<float>(i), 0.0f},
+                          {44.0f, 44.0f}, Color::Rgb8(220, 40, 50), "ui/heart");
+                Caption("Minus", &sacrifice->transform(), {-70.0f, 2.0f}, {40.0f, 60.0f}, "-", 54.0f, GOLD);
+
+                auto* card = root.AddComponent<SelectSkill>();
+                card->SkillContent = content->gameObject();
+                card->SacrificeContent = sacrifice->gameObject();
+                card->ImageRenderer = image;
+                card->NameText = name;
+                card->DescriptionText = description;
+                card->Animator = animator;
+                card->CanvasGroup = group;
+                card->SelectedClip = Sound(sounds::SKILL_SELECTED);
+                card->Pictures = [](const std::string& picture) { return ArtPicture(picture); };
+                engine::Ref<SelectSkill> target = card;
+                auto* button = root.AddComponent<engine::Button>();
+                button->SetTargetGraphic(frame);
+                button->onClick.Subscribe([target] {
+                    if (SelectSkill* c = target.Get()) c->OnPointerClick();
+                });
+                engine::Ref<engine::CanvasGroup> fade = group;
+                animator->RegisterEvent("Fade", [fade] {
+                    if (engine::CanvasGroup* g = fade.Get()) engine::Tweens::DOFade(*g, 0.3f, 0.3f);
+                }, group);
+                engine::Ref<engine::CanvasGroup> flash = glowGroup;
+                animator->RegisterEvent("Flash", [flash] {
+                    if (engine::CanvasGroup* g = flash.Get()) {
+                        g->alpha = 1.0f;
+                        engine::Tweens::DOFade(*g, 0.0f, 0.45f);
+                    }
+                }, glowGroup);
+            }};
+}
+
 void BuildSkillScreen(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
-    const Vec2 cardSize{940.0f, 760.0f};
+    const Vec2 cardSize{1020.0f, 1780.0f};
+    const float top = cardSize.y * 0.5f;
     Panel screen = BuildPanel("SelectSkillCanvas", canvas, cardSize, "Power rune");
     menu->SelectSkillCanvas = screen.group;
     // The monsters' turn closes it too: one screen, whichever way it goes.
     hud->SkillMenu = screen.group->gameObject();
-    Caption("SelectSkillHint", screen.card, {0.0f, cardSize.y * 0.5f - 200.0f}, {cardSize.x - 120.0f, 60.0f},
-            "Take one blessing", 40.0f, CAPTION);
-    // The offered cards go above the card of the fortifications.
-    auto* cards = UiElement("SkillHolder", &screen.group->transform(), CENTRE, {0.0f, cardSize.y * 0.5f + 260.0f}, {900.0f, 440.0f});
+    Caption("SelectSkillHint", screen.card, {0.0f, top - 200.0f}, {cardSize.x - 120.0f, 60.0f}, "Take a skill or a blessing", 40.0f,
+            CAPTION);
+    // The offered cards, one under the other, above the two fortifications.
+    auto* cards = UiElement("SkillHolder", screen.card, CENTRE, {0.0f, 160.0f}, {SKILL_CARD.x, 3.0f * 320.0f});
+    cards->gameObject()->AddComponent<StackLayout>()->Step = SKILL_CARD.y + 24.0f;
     menu->SkillHolder = cards->gameObject();
+    menu->SelectSkillTemplate = SkillCardTemplate();
+    Caption("BlessingHint", screen.card, {0.0f, -370.0f}, {cardSize.x - 120.0f, 60.0f}, "or a blessing", 40.0f, CAPTION);
 
     engine::Ref<GameMenu> target = menu;
     const Vec2 tile{300.0f, 330.0f};
     auto fortification = [&](const char* name, float x, const char* art, const std::string& type, Color plain) {
-        engine::Button* button = FaceButton(name, screen.card, CENTRE, {x, -90.0f}, tile, nullptr, [target, type] {
+        engine::Button* button = FaceButton(name, screen.card, CENTRE, {x, -590.0f}, tile, nullptr, [target, type] {
             if (GameMenu* m = target.Get()) m->ClickFortificationIcon(type);
         });
         engine::Image* icon = Plain(std::string(name) + "Icon", &button->transform(), CENTRE, {0.0f, 40.0f}, {150.0f, 150.0f}, plain, art);
@@ -335,22 +509,21 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
         if (ToggleBoolAnimator* c = controller.Get(); c && c->QuitMenuActive()) c->ToggleQuitMenuBool();
     });
 
-    // The list of skills the hero holds.
-    Panel skills = BuildPanel("ObtainedSkillsPanel", canvas, CARD, "Skills");
+    // The list of skills the hero holds, on a card as tall as the screen.
+    const Vec2 listCard{1020.0f, 1780.0f};
+    Panel skills = BuildPanel("ObtainedSkillsPanel", canvas, listCard, "Skills");
     panels->SkillsPanel = skills.group;
-    auto* list = UiElement("ObtainedSkillsHolder", skills.card, CENTRE, {0.0f, -40.0f}, {800.0f, 1000.0f});
-    auto* layout = list->gameObject()->AddComponent<ColumnLayout>();
-    layout->Step = 60.0f;
-    layout->Rows = 16;
-    layout->ColumnWidth = 400.0f;
+    auto* list = UiElement("ObtainedSkillsHolder", skills.card, CENTRE, {0.0f, -70.0f}, {OBTAINED_ROW.x, 1480.0f});
+    list->gameObject()->AddComponent<FitLayout>()->Step = OBTAINED_ROW.y + 6.0f;
     menu->ObtainedSkillsHolder = list->gameObject();
-    menu->ObtainedSkillTemplate = {"ObtainedSkill", [](GameObject& root) {
-                                       root.AddComponent<engine::RectTransform>()->SetSize({390.0f, 56.0f});
-                                       engine::Text* name = HudText("Name", &root.transform(), {0.0f, 0.5f}, {0.0f, 0.0f},
-                                                                    {390.0f, 56.0f}, 36.0f, engine::TextAnchor::MiddleLeft);
-                                       name->color = hud::LIGHT_TEXT;
-                                   }};
-    engine::Button* skillsClose = FaceButton("CloseSkillsBtn", skills.card, CENTRE, {CARD.x * 0.5f - 90.0f, CARD.y * 0.5f - 90.0f},
+    menu->ObtainedQuestTitleTemplate = {"QuestTitle", [](GameObject& root) {
+                                            root.AddComponent<engine::RectTransform>()->SetSize({OBTAINED_ROW.x, 90.0f});
+                                            engine::Text* title = Caption("Title", &root.transform(), {0.0f, 0.0f},
+                                                                          {OBTAINED_ROW.x, 90.0f}, "", 52.0f, GOLD);
+                                            title->font = engine::Text::TITLE_FONT;
+                                        }};
+    menu->ObtainedSkillTemplate = ObtainedSkillRow();
+    engine::Button* skillsClose = FaceButton("CloseSkillsBtn", skills.card, CENTRE, {listCard.x * 0.5f - 90.0f, listCard.y * 0.5f - 90.0f},
                                              {84.0f, 84.0f}, "ui/close", [controller] {
                                                  if (ToggleBoolAnimator* c = controller.Get(); c && c->SkillMenuActive())
                                                      c->ToggleSkillsMenuBool();

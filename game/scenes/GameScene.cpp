@@ -50,6 +50,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/CellMarks.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/SkillHolder.h"
 #include "game/ui/TurnHud.h"
 #include "game/ui/PlaySoundOnShow.h"
 #include "game/ui/SaveNotice.h"
@@ -692,6 +693,8 @@ void GameScene::Build() {
 
     GameObject* gmObj = GameObject::Create("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();
+    // The menus' list of every skill; the first scene's holder stays for the whole app.
+    GameObject::Create("SkillHolder")->AddComponent<SkillHolder>();
 
     GameObject* hexHolder = BuildBoard(gm);
     AddThreatEmblems(*hexHolder);

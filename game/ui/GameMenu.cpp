@@ -16,10 +16,14 @@
 #include "game/misc/Helpers.h"
 #include "game/misc/Settings.h"
 #include "game/misc/Sounds.h"
+#include "game/progression/Skills.h"
+#include "game/models/SaveSkill.h"
 #include "game/models/SaveSystem.h"
 #include "game/models/SaveValidation.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
+#include "game/ui/SelectSkill.h"
+#include "game/ui/SkillTree.h"
 #include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -320,14 +324,42 @@ void GameMenu::ShowSelectSkillScreen() {
     if (engine::Button* b = HealthUpBtn.Get()) b->interactable = moreHearts;
     if (engine::Button* b = RegenBtn.Get()) b->interactable = heal;
     engine::CanvasGroup* screen = SelectSkillCanvas.Get();
-    // The offered skill cards (GameManager::SelectedSkillsForLevel) join the two fortifications
-    // here once the skill catalogue gives them their names, pictures and costs. Until then a
-    // screen with nothing to choose would hold the turn for ever: it stays closed.
-    if (!screen || (!moreHearts && !heal)) {
+    const bool card = screen && DealSkillCards();
+    // A screen with nothing to take would hold the turn for ever: it stays closed.
+    if (!screen || (!moreHearts && !heal && !card)) {
+        if (engine::GameObject* holder = SkillHolder.Get())
+            for (engine::Transform* child : holder->transform().children()) engine::Destroy(child->gameObject());
         if (GameManager* gm = GameManager::Instance.Get()) gm->UpdateState(GameState::EnemyTurn);
         return;
     }
     ToggleBoolAnimator::FadePanel(screen, true, SKILL_SCREEN_FADE);
+}
+
+bool GameMenu::DealSkillCards() {
+    engine::GameObject* holder = SkillHolder.Get();
+    const GameManager* gm = GameManager::Instance.Get();
+    if (!holder || !gm || !SelectSkillTemplate) return false;
+    for (engine::Transform* child : holder->transform().children()) {
+        child->gameObject()->SetActive(false);
+        engine::Destroy(child->gameObject());
+    }
+    bool takeable = false;
+    for (const SaveSkill& offered : gm->SelectedSkillsForLevel) {
+        const Skill* skill = SkillCatalog::Find(offered.SkillType);
+        if (!skill) {
+            engine::Log::Warning("The level offers a skill the catalogue does not have: " +
+                                 std::to_string(static_cast<int>(offered.SkillType)));
+            continue;
+        }
+        engine::GameObject* obj = engine::Instantiate(SelectSkillTemplate, &holder->transform());
+        obj->name = SelectSkill::CardName(skill->SkillType);
+        auto* card = obj->GetComponent<SelectSkill>();
+        if (!card) continue;
+        card->Skill = *skill;
+        card->Init();
+        takeable = takeable || !card->Disabled();
+    }
+    return takeable;
 }
 
 void GameMenu::ClickFortificationIcon(const std::string& type) {
@@ -367,30 +399,15 @@ bool GameMenu::AwaitsSkillChoice() {
 
 // ---- the obtained skills ---------------------------------------------------------------------
 
-std::vector<SkillType> GameMenu::ObtainedSkillsInOrder(const Player& player) {
-    std::vector<SkillType> out;
-    for (SkillType skill : player.AccruedSkills)
-        if (std::find(out.begin(), out.end(), skill) == out.end()) out.push_back(skill);
-    return out;
-}
-
 void GameMenu::ClickedObtainedSkillsMenu() {
     engine::GameObject* holder = ObtainedSkillsHolder.Get();
     const Player* player = GetPlayer();
     if (!holder) return;
-    // The entries of the last opening go at the end of the frame; hidden now, so that this
-    // opening never shows them beside their replacements.
-    for (engine::Transform* child : holder->transform().children()) {
-        child->gameObject()->SetActive(false);
-        engine::Destroy(child->gameObject());
-    }
-    if (!player || !ObtainedSkillTemplate) return;
-    for (SkillType skill : ObtainedSkillsInOrder(*player)) {
-        engine::GameObject* entry = engine::Instantiate(ObtainedSkillTemplate, &holder->transform());
-        // The catalogue's description and picture join the name when it arrives.
-        if (auto* name = entry->GetComponentInChildren<engine::Text>(true))
-            name->text = Helpers::GetFriendlyEnumName(SkillTypeName(skill));
-    }
+    const MapManager* map = MapManager::Instance.Get();
+    std::optional<std::string> quest;
+    if (map && map->IsQuest()) quest = map->Quest.Name.value_or(std::string());
+    SkillTree::Fill(holder->transform(), ObtainedQuestTitleTemplate, ObtainedSkillTemplate,
+                    player ? player->AccruedSkills : std::vector<SkillType>{}, quest);
 }
 
 // ---- settings, pause and leaving -------------------------------------------------------------

@@ -110,13 +110,16 @@ public:
     // while its mode is on), usable once enough kills were made since the last use.
     void CheckClassAbilityIcon();
 
-    // The skill screen the power rune opens: its group, the offered cards' parent, the two
-    // fortifications.
+    // The skill screen the power rune opens: its group, the template of one offered card
+    // (a SelectSkill), the cards' parent, the two fortifications.
     static constexpr float SKILL_SCREEN_FADE = 0.2f;
     static constexpr int MOST_HEARTS = 8;
     engine::Ref<engine::CanvasGroup> SelectSkillCanvas;
+    engine::Prefab SelectSkillTemplate;
     engine::Ref<engine::GameObject> SkillHolder;
     engine::Ref<engine::Button> HealthUpBtn, RegenBtn;
+    // Opens the screen with one card per skill of the level's offer; when nothing on it could
+    // be taken it stays closed and the monsters move.
     void ShowSelectSkillScreen();
     void HideSelectSkillScreen();
     // The blessing taken at the rune's screen: the button's name ("HealthUpBtn" or "RegenBtn").
@@ -126,13 +129,12 @@ public:
     // The screen is open and waits for the player's choice.
     static bool AwaitsSkillChoice();
 
-    // The list of obtained skills, rebuilt at each opening.
+    // The list of obtained skills, rebuilt at each opening: in a quest a title row (its first
+    // text the quest's name), then a row (an ObtainedSkill) per held skill.
     engine::Ref<engine::GameObject> ObtainedSkillsHolder;
+    engine::Prefab ObtainedQuestTitleTemplate;
     engine::Prefab ObtainedSkillTemplate;
     void ClickedObtainedSkillsMenu();
-    // The held skills in the list's order. Until the skill catalogue gives each its level, the
-    // order is the order they were obtained.
-    static std::vector<SkillType> ObtainedSkillsInOrder(const Player& player);
 
     // The settings toggles' pictures and the two sprites they show.
     engine::Ref<engine::Image> AudioToggleImage, MusicToggleImage, VibrateToggleImage, FatFingerToggleImage;
@@ -172,6 +174,8 @@ protected:
 
 private:
     Player* GetPlayer();
+    // One card per offered skill under SkillHolder; true when one of them can be taken.
+    bool DealSkillCards();
     // Flips one flag of the settings, writes the file and shows the new value on the picture.
     bool FlipSetting(bool SettingsSave::*flag, engine::Image* picture);
     void ShowToggle(engine::Image* picture, bool on) const;

@@ -25,6 +25,7 @@
 #include "game/misc/Settings.h"
 #include "game/models/SaveSystem.h"
 #include "game/models/SettingsSave.h"
+#include "game/progression/Skills.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/ToggleBoolAnimator.h"
@@ -286,13 +287,19 @@ TEST(SkillBook, OpeningTheListTwiceShowsEachHeldSkillOnce) {
              .monsters = {{game::EnemyType::Minotaur, At(0, 12)}},
              .skills = {SkillType::ImprovedThrow2, SkillType::Efficiency, SkillType::LetThereBeLight}});
     ASSERT_TRUE(Showing("SkillBook"));
-    const std::vector<std::string> expected = {"Improved Throw 2", "Efficiency", "Let There Be Light"};
+    // Each by the catalogue's title (the order is the skill list's own, tested with the list).
+    std::vector<std::string> expected;
+    for (SkillType skill : {SkillType::ImprovedThrow2, SkillType::Efficiency, SkillType::LetThereBeLight})
+        expected.push_back(game::SkillCatalog::Find(skill)->Name);
+    std::sort(expected.begin(), expected.end());
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         h.ClickButton("SkillBook");
         h.Step(2);
         EXPECT_TRUE(Panels()->SkillMenuActive());
-        EXPECT_EQ(ListedSkills(), expected);
+        std::vector<std::string> listed = ListedSkills();
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
         h.RunFor(ToggleBoolAnimator::PANEL_FADE + 0.05f);
         EXPECT_EQ(Menu()->ObtainedSkillsHolder->transform().childCount(), 3);
         h.ClickButton("CloseSkillsBtn");

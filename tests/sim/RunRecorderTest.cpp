@@ -68,7 +68,7 @@ public:
                         if (h->HexId == cell) Tap(engine::Camera::main()->WorldToScreenPoint(h->transform().position()));
                     waitUntil = frame + 40;
                 } else if (game::GameMenu::AwaitsSkillChoice()) {
-                    if (engine::GameObject* button = engine::GameObject::Find(tools::ChooseFortification())) {
+                    if (engine::GameObject* button = engine::GameObject::Find(tools::ChooseAtSkillScreen())) {
                         Tap(button->GetComponent<engine::RectTransform>()->ScreenCenter());
                         waitUntil = frame + 40;
                     }

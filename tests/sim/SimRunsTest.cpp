@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/models/Enums.h"
+#include "game/progression/Skills.h"
 #include "tools/Replay.h"
 #include "tools/SimTool.h"
 
@@ -111,6 +114,19 @@ TEST(SimTool, GreedyBotUsesItsAbilitiesAndTheActionsAreCounted) {
     EXPECT_LE(acted, j["turnCycles"].get<int>());
     EXPECT_GE(acted, j["turnCycles"].get<int>() - j["capped"].get<int>());
     for (const auto& run : j["perRun"]) EXPECT_EQ(run["actions"].size(), kinds.size());
+    // The skills taken are summed over the runs, each under its type's name.
+    std::map<std::string, int> taken;
+    for (const auto& run : j["perRun"])
+        for (const auto& [name, count] : run["skills"].items()) taken[name] += count.get<int>();
+    std::vector<std::string> names;
+    for (const game::Skill& skill : game::SkillCatalog::All()) names.emplace_back(game::SkillTypeName(skill.SkillType));
+    std::map<std::string, int> summed;
+    for (const auto& [name, count] : j["skills"].items()) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        summed[name] = count.get<int>();
+    }
+    EXPECT_EQ(summed, taken);
+    EXPECT_FALSE(summed.empty());
 }
 
 struct BadArgs {
