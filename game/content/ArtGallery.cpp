@@ -244,6 +244,27 @@ public:
         Camera(WORLD_WIDTH, y / 2.0f);
     }
 
+    // Every skill icon at the size a skill card shows it on a 1080-pixel-wide phone, six to a row,
+    // then all of them again at half that size, as the lists of obtained skills show them.
+    void Skills() {
+        std::vector<std::string> skills;
+        for (const ArtEntry& e : _catalog.Entries())
+            if (e.name.rfind("skills/", 0) == 0) skills.push_back(e.name);
+        float y = 0.0f;
+        auto place = [&](int perRow, float step, float scale) {
+            for (size_t i = 0; i < skills.size(); ++i) {
+                int col = static_cast<int>(i) % perRow;
+                if (i > 0 && col == 0) y -= step;
+                Sprite(skills[i], {(static_cast<float>(col) - (perRow - 1) / 2.0f) * step, y}, 100, nullptr, scale);
+            }
+            y -= step;
+        };
+        place(6, 1.5f, 1.0f);
+        y -= 0.3f;
+        place(9, 1.0f, 0.5f);
+        Camera(WORLD_WIDTH, y / 2.0f);
+    }
+
     // Every sheet as a row of its frames, one row under another.
     void Frames() {
         std::vector<const ArtEntry*> sheets;
@@ -280,6 +301,7 @@ void ArtGallery::Register(engine::SpriteSource& art) {
     engine::SceneManager::Register(NAME, [source] { Build(*source); });
     engine::SceneManager::Register(FRAMES_NAME, [source] { BuildFrames(*source); });
     engine::SceneManager::Register(INTERFACE_NAME, [source] { BuildInterface(*source); });
+    engine::SceneManager::Register(SKILLS_NAME, [source] { BuildSkills(*source); });
 }
 
 void ArtGallery::Build(engine::SpriteSource& art) {
@@ -294,5 +316,7 @@ void ArtGallery::Build(engine::SpriteSource& art) {
 void ArtGallery::BuildFrames(engine::SpriteSource& art) { Gallery(art).Frames(); }
 
 void ArtGallery::BuildInterface(engine::SpriteSource& art) { Gallery(art).Interface(); }
+
+void ArtGallery::BuildSkills(engine::SpriteSource& art) { Gallery(art).Skills(); }
 
 } // namespace game

@@ -3,7 +3,8 @@
 // alternative grounds, lava, border, the exit, every highlight, the hero, the four monsters and
 // the field objects) above a strip of every effect playing in a loop and the interface icons;
 // "gallery-frames" shows every frame of every sheet side by side; "gallery-ui" shows every
-// interface picture at the size the interface draws it, the ability icons on their buttons.
+// interface picture at the size the interface draws it, the ability icons on their buttons;
+// "gallery-skills" shows every skill icon at a skill card's size and again at a list's.
 #include <string>
 
 namespace engine {
@@ -17,12 +18,14 @@ public:
     static constexpr const char* NAME = "gallery";
     static constexpr const char* FRAMES_NAME = "gallery-frames";
     static constexpr const char* INTERFACE_NAME = "gallery-ui";
+    static constexpr const char* SKILLS_NAME = "gallery-skills";
 
-    // Registers the three scenes; they read the manifest of the art folder when they are loaded.
+    // Registers the four scenes; they read the manifest of the art folder when they are loaded.
     static void Register(engine::SpriteSource& art);
     static void Build(engine::SpriteSource& art);
     static void BuildFrames(engine::SpriteSource& art);
     static void BuildInterface(engine::SpriteSource& art);
+    static void BuildSkills(engine::SpriteSource& art);
 };
 
 } // namespace game

@@ -247,4 +247,36 @@ TEST(GameArt, TheInterfaceGalleryShowsEveryInterfacePictureAndEachAbilityIconOnB
     }
 }
 
+TEST(GameArt, TheSkillGalleryShowsEverySkillIconAtBothSizesAndEverySkillHasOne) {
+    ArtCatalog catalog = ArtCatalog::Read(ART);
+    valkyn::test::Harness harness;
+    engine::SpriteSource art(ART);
+    game::ArtGallery::Register(art);
+    harness.LoadScene(game::ArtGallery::SKILLS_NAME);
+    harness.Step(1);
+
+    std::map<std::string, std::set<float>> scales; // picture -> the sizes it is shown at
+    for (const auto& obj : engine::World::Current().objects()) {
+        auto* r = obj->GetComponent<engine::SpriteRenderer>();
+        if (!r) continue;
+        ASSERT_NE(r->sprite, nullptr) << obj->name;
+        scales[obj->name].insert(obj->transform().localScale().x);
+    }
+    int skills = 0;
+    for (const ArtEntry& e : catalog.Entries()) {
+        if (e.name.rfind("skills/", 0) != 0) continue;
+        ++skills;
+        EXPECT_EQ(scales[e.name], (std::set<float>{0.5f, 1.0f})) << e.name << " is not shown at a card's and a list's size";
+        EXPECT_EQ(e.pivot, engine::Vec2(0.5f, 0.5f)) << e.name;
+        engine::Vec2 size = catalog.Sprite(art, e.name)->size * 100.0f;
+        EXPECT_NEAR(size.x, 96.0f, 1e-3f) << e.name;
+        EXPECT_NEAR(size.y, 96.0f, 1e-3f) << e.name;
+    }
+    // one icon for each of the thirty-six upgrade skills, named after it
+    EXPECT_EQ(skills, 36);
+    for (const char* name : {"skills/piercing-lunge", "skills/improved-throw-3", "skills/let-there-be-light",
+                             "skills/avengers-shield", "skills/superior-mana"})
+        EXPECT_TRUE(catalog.Find(name)) << name;
+}
+
 } // namespace

@@ -1200,29 +1200,46 @@ def icon(name, body, defs=""):
 HEART_D = "M0,34 C-22,18 -40,6 -40,-12 C-40,-28 -26,-36 -14,-34 C-6,-33 -2,-28 0,-22 C2,-28 6,-33 14,-34 C26,-36 40,-28 40,-12 C40,6 22,18 0,34 Z"
 
 
+FLASK_D = "M-8,-36 L8,-36 L8,-18 C24,-12 32,0 32,12 C32,28 18,38 0,38 C-18,38 -32,28 -32,12 C-32,0 -24,-12 -8,-18 Z"
+SKULL_D = ("M-30,-6 C-30,-30 -16,-40 0,-40 C16,-40 30,-30 30,-6 C30,6 24,12 18,14 L18,30 L-18,30 L-18,14 "
+           "C-24,12 -30,6 -30,-6 Z")
+
+
+def flask_body(k=1.0):
+    """The full mana flask; k widens its ink lines, for drawing it smaller with the icons' outline."""
+    liquid = "M-29,6 C-14,2 14,10 29,6 C30,9 30,11 30,12 C30,26 17,36 0,36 C-17,36 -30,26 -30,12 C-30,10 -30,8 -29,6 Z"
+    cork = path("M-11,-44 L11,-44 L10,-34 L-10,-34 Z", fill=WOOD, stroke=INK, sw=3 * k)
+    return (path(FLASK_D, fill="#d8ecff", fop=0.5, stroke=INK, sw=4 * k) + path(liquid, fill=MANA)
+            + path("M10,20 C16,16 20,12 22,8", stroke=MANA_LIGHT, sw=3 * k) + circle(-10, 20, 4, fill=MANA_LIGHT)
+            + path(FLASK_D, stroke=INK, sw=4 * k) + path("M-20,-2 C-16,-8 -12,-11 -8,-13", stroke="#ffffff", sw=4 * k, sop=0.8) + cork)
+
+
+def skull_features(hollow=HOLLOW):
+    return (path("M-20,-6 C-20,-16 -6,-16 -6,-4 C-6,4 -20,4 -20,-6 Z", fill=hollow)
+            + path("M6,-4 C6,-16 20,-16 20,-6 C20,4 6,4 6,-4 Z", fill=hollow)
+            + path("M0,4 L-5,14 L5,14 Z", fill=hollow)
+            + path("M-10,22 L-10,30 M0,22 L0,30 M10,22 L10,30", stroke=INK, sw=3))
+
+
+def skull_body():
+    """The lit kill-streak skull."""
+    return (path(SKULL_D, fill=BONE, stroke=INK, sw=4)
+            + path("M16,-36 C26,-28 30,-16 30,-6 C30,6 24,12 18,14 L18,30 L10,30 C22,10 24,-16 16,-36 Z", fill=BONE_DARK)
+            + skull_features() + path("M-22,-24 C-18,-30 -12,-34 -6,-35", stroke="#ffffff", sw=4, sop=0.8))
+
+
 def make_icons():
     icon("heart", path(HEART_D, fill=HEART, stroke=INK, sw=4)
          + path("M0,34 C22,18 40,6 40,-12 C40,-20 36,-27 30,-31 C34,-10 22,10 0,34 Z", fill=HEART_DARK)
          + path("M-30,-16 C-30,-24 -24,-28 -18,-28", stroke="#ffffff", sw=5, sop=0.8))
     icon("heart-empty", path(HEART_D, fill="#3a3340", stroke=INK, sw=4) + path(HEART_D, stroke="#7a6f80", sw=2, extra='transform="scale(0.82)"'))
 
-    flask = "M-8,-36 L8,-36 L8,-18 C24,-12 32,0 32,12 C32,28 18,38 0,38 C-18,38 -32,28 -32,12 C-32,0 -24,-12 -8,-18 Z"
-    liquid = "M-29,6 C-14,2 14,10 29,6 C30,9 30,11 30,12 C30,26 17,36 0,36 C-17,36 -30,26 -30,12 C-30,10 -30,8 -29,6 Z"
     cork = path("M-11,-44 L11,-44 L10,-34 L-10,-34 Z", fill=WOOD, stroke=INK, sw=3)
-    icon("mana-flask", path(flask, fill="#d8ecff", fop=0.5, stroke=INK, sw=4) + path(liquid, fill=MANA)
-         + path("M10,20 C16,16 20,12 22,8", stroke=MANA_LIGHT, sw=3) + circle(-10, 20, 4, fill=MANA_LIGHT)
-         + path(flask, stroke=INK, sw=4) + path("M-20,-2 C-16,-8 -12,-11 -8,-13", stroke="#ffffff", sw=4, sop=0.8) + cork)
-    icon("mana-flask-empty", path(flask, fill="#3a3d4a", stroke=INK, sw=4) + path("M-20,-2 C-16,-8 -12,-11 -8,-13", stroke="#8a90a0", sw=3) + cork)
+    icon("mana-flask", flask_body())
+    icon("mana-flask-empty", path(FLASK_D, fill="#3a3d4a", stroke=INK, sw=4) + path("M-20,-2 C-16,-8 -12,-11 -8,-13", stroke="#8a90a0", sw=3) + cork)
 
-    skull = ("M-30,-6 C-30,-30 -16,-40 0,-40 C16,-40 30,-30 30,-6 C30,6 24,12 18,14 L18,30 L-18,30 L-18,14 "
-             "C-24,12 -30,6 -30,-6 Z")
-    features = (path("M-20,-6 C-20,-16 -6,-16 -6,-4 C-6,4 -20,4 -20,-6 Z", fill=HOLLOW)
-                + path("M6,-4 C6,-16 20,-16 20,-6 C20,4 6,4 6,-4 Z", fill=HOLLOW)
-                + path("M0,4 L-5,14 L5,14 Z", fill=HOLLOW)
-                + path("M-10,22 L-10,30 M0,22 L0,30 M10,22 L10,30", stroke=INK, sw=3))
-    icon("skull", path(skull, fill=BONE, stroke=INK, sw=4) + path("M16,-36 C26,-28 30,-16 30,-6 C30,6 24,12 18,14 L18,30 L10,30 C22,10 24,-16 16,-36 Z", fill=BONE_DARK) + features
-         + path("M-22,-24 C-18,-30 -12,-34 -6,-35", stroke="#ffffff", sw=4, sop=0.8))
-    icon("skull-empty", path(skull, fill="#3a3340", stroke=INK, sw=4) + features.replace('fill="#2a2430"', 'fill="#1f1b26"'))
+    icon("skull", skull_body())
+    icon("skull-empty", path(SKULL_D, fill="#3a3340", stroke=INK, sw=4) + skull_features("#1f1b26"))
 
     st = star_points(0, 2, 44, 19)
     icon("star", poly(st, fill=GOLD, stroke=INK, sw=4) + poly([st[0], st[1], (0, 2), st[9]], fill=GOLD_LIGHT)
@@ -1336,8 +1353,8 @@ def make_ability_frames():
     write("ui/ability-frame-selected", svg_doc(96, 96, b, defs, view="-48 -48 96 96"))
 
 
-def make_ability_icons():
-    # Leap: an arc from a puff of take-off dust down onto the gold ring where the hero lands.
+def leap_motif():
+    """Leap: an arc from a puff of take-off dust down onto the gold ring where the hero lands."""
     b = ellipse(12, 20, 16, 6, stroke=INK, sw=9) + ellipse(12, 20, 16, 6, stroke=GOLD, sw=4.5)
     b += ellipse(12, 20, 6.5, 2.4, fill=GOLD_LIGHT, stroke=INK, sw=2)
     for x, y, r in [(-30, 20, 5), (-20, 22, 6.5), (-25, 15, 4)]:
@@ -1347,10 +1364,11 @@ def make_ability_icons():
     b += inked(arc, UI_LIGHT, 7)
     b += path("M-20,2 C-18,-12 -10,-22 0,-24", stroke="#ffffff", sw=2.5)
     b += poly([(13, 16), (3, 0), (23, 2)], fill=UI_LIGHT, stroke=INK, sw=3)
-    icon("ability-leap", b)
+    return b
 
-    # Bash: the hero's round shield shoved to the right, with the blow's marks ahead of it.
-    cx, cy, r = -8, 0, 25
+
+def round_shield(cx, cy, r):
+    """The hero's round shield, face on: gold rim, blue field, a gold sun boss."""
     b = circle(cx, cy, r, fill=GOLD, stroke=INK, sw=4)
     b += path(crescent(r - 1.5, -3, -3, cx, cy), fill=GOLD_DARK)
     b += circle(cx, cy, r - 6, fill=HERO_BLUE, stroke=GOLD_DARK, sw=1.8)
@@ -1358,22 +1376,40 @@ def make_ability_icons():
     b += path(f"M{cx},{cy + r - 6} A{r - 6},{r - 6} 0 0 1 {cx - r + 6},{cy} L{cx},{cy} Z", fill=HERO_BLUE_DARK, fop=0.55)
     b += poly(star_points(cx, cy, 12, 4.5, 4), fill=GOLD_LIGHT, stroke=INK, sw=2)
     b += path(f"M{cx - 19},{cy - 9} C{cx - 16},{cy - 16} {cx - 10},{cy - 20} {cx - 3},{cy - 21}", stroke="#ffffff", sw=3.5, sop=0.8)
-    for (x0, y0), (x1, y1) in [((21, -13), (30, -22)), ((24, 0), (35, 0)), ((21, 13), (30, 22))]:
-        b += inked(f"M{x0},{y0} L{x1},{y1}", UI_LIGHT, 5)
-    icon("ability-bash", b)
+    return b
 
-    # Spear: the spear held high in the fist, drawn back to throw, a swing mark under it.
+
+def blow_marks(marks, w=5):
+    """Short light strokes: where a blow lands."""
+    return "".join(inked(f"M{n(x0)},{n(y0)} L{n(x1)},{n(y1)}", UI_LIGHT, w) for (x0, y0), (x1, y1) in marks)
+
+
+def bash_motif():
+    """Bash: the hero's round shield shoved to the right, with the blow's marks ahead of it."""
+    return round_shield(-8, 0, 25) + blow_marks([((21, -13), (30, -22)), ((24, 0), (35, 0)), ((21, 13), (30, 22))])
+
+
+def spear_motif():
+    """Spear: the spear held high in the fist, drawn back to throw, a swing mark under it."""
     b = path("M-26,30 C-30,10 -22,-8 -6,-18", stroke="#ffffff", sw=3.5, sop=0.55)
     s = spear_shape(-40, 40)
     s += circle(-10, 0, 7.5, fill=SKIN, stroke=INK, sw=3)
     s += path("M-13,-3 L-7,-3 M-13,1.5 L-7,1.5", stroke=SKIN_DARK, sw=1.6)
     b += group(s, "rotate(-45)")
-    icon("ability-spear", b)
+    return b
 
-    # Follow: the hero dashing, arm out, for the spear standing in the ground ahead of him.
-    b = group(spear_shape(-58, 0, ribbon=False), "translate(18,31) rotate(95)")
-    b += path("M6,32 C8,26 28,25 30,31 Z", fill=GRASS, stroke=INK, sw=3)
-    b += path("M11,28 C15,27 20,27 24,27.5", stroke=TUFT, sw=2)
+
+def planted_spear(x, y, length=58):
+    """The spear standing in a tuft of ground, its foot at (x, y)."""
+    b = group(spear_shape(-length, 0, ribbon=False), f"translate({n(x - 12)},{n(y)}) rotate(95)")
+    b += path(f"M{n(x - 24)},{n(y + 1)} C{n(x - 22)},{n(y - 5)} {n(x - 2)},{n(y - 6)} {n(x)},{n(y)} Z", fill=GRASS, stroke=INK, sw=3)
+    b += path(f"M{n(x - 19)},{n(y - 3)} C{n(x - 15)},{n(y - 4)} {n(x - 10)},{n(y - 4)} {n(x - 6)},{n(y - 3.5)}", stroke=TUFT, sw=2)
+    return b
+
+
+def dashing_hero():
+    """The hero dashing to the right, arm reaching out, speed marks behind him."""
+    b = ""
     for y, x0, x1 in [(-10, -36, -29), (2, -38, -31), (14, -35, -29)]:
         b += path(f"M{x0},{y} L{x1},{y}", stroke="#ffffff", sw=3.5, sop=0.7)
     hero = path("M-20,-8 C-28,-4 -34,4 -34,10 C-28,10 -22,6 -16,2 Z", fill=HERO_BLUE_DARK, stroke=INK, sw=3)  # cape
@@ -1391,19 +1427,28 @@ def make_ability_icons():
                  fill=STEEL, stroke=INK, sw=2.5)
     hero += path("M-14,-24 C-20,-26 -24,-31 -25,-36 C-21,-33 -17,-32 -13,-32 Z", fill=GOLD_LIGHT, stroke=INK, sw=2)
     hero += circle(-1, -19, 1.4, fill=INK)
-    b += group(hero, "translate(-3,-1) scale(0.88)")
-    icon("ability-follow", b)
+    return b + group(hero, "translate(-3,-1) scale(0.88)")
 
-    # Recall: the spear flying back, point first, and a gold arrow turning home under it.
+
+def follow_motif():
+    """Follow: the hero dashing, arm out, for the spear standing in the ground ahead of him."""
+    return planted_spear(30, 31) + dashing_hero()
+
+
+def recall_motif():
+    """Recall: the spear flying back, point first, and a gold arrow turning home under it."""
     b = inked("M30,4 C32,22 16,30 0,30 C-14,30 -22,24 -26,16", GOLD, 6)
     b += poly([(-33, 20), (-27, 5), (-16, 15)], fill=GOLD, stroke=INK, sw=3)
     b += path("M28,8 C30,20 18,26 6,27", stroke=GOLD_LIGHT, sw=2, sop=0.9)
     b += group(spear_shape(-38, 38), "translate(0,-10) rotate(180)")
     for y, x0, x1 in [(-20, 30, 40), (0, 32, 40)]:
         b += path(f"M{x0},{y} L{x1},{y}", stroke="#ffffff", sw=3, sop=0.7)
-    icon("ability-recall", b)
+    return b
 
-    # Judgment: a beam of golden light struck out to the upper right, a star at its head.
+
+def judgment_motif():
+    """Judgment: a beam of golden light struck out to the upper right, a star at its head.
+    Returns the drawing and its gradient."""
     defs = radial("judge", [(0, "#ffffff", 1), (0.35, GOLD_LIGHT, 0.9), (1, GOLD, 0)])
     beam = path("M26,0 C10,-14 -24,-8 -46,0 C-24,8 10,14 26,0 Z", fill=GOLD, stroke=INK, sw=4)
     beam += path("M24,0 C10,-7 -18,-4 -36,0 C-18,4 10,7 24,0 Z", fill=GOLD_LIGHT)
@@ -1417,7 +1462,16 @@ def make_ability_icons():
                   stroke=GOLD_LIGHT, sw=3)
     b += poly(star_points(hx, hy, 17, 5, 4), fill="#ffffff", stroke=INK, sw=2.5)
     b += circle(hx, hy, 4, fill=GOLD_LIGHT)
-    icon("ability-judgment", b, defs)
+    return b, defs
+
+
+def make_ability_icons():
+    icon("ability-leap", leap_motif())
+    icon("ability-bash", bash_motif())
+    icon("ability-spear", spear_motif())
+    icon("ability-follow", follow_motif())
+    icon("ability-recall", recall_motif())
+    icon("ability-judgment", *judgment_motif())
 
     # The class ability's slot while none is learnt: a faint crest, like an empty container.
     crest = "M-24,-28 L24,-28 L24,-6 C24,12 12,24 0,32 C-12,24 -24,12 -24,-6 Z"
@@ -1539,6 +1593,18 @@ def make_hud_icons():
     b += circle(-7, 9, 20, fill="#1f2a44", stroke=INK, sw=2.5)
     b += circle(-7, 9, 11, fill=VIABLE_EDGE, stroke=INK, sw=2.5)
     b += path("M-33,-5 C-29,-13 -23,-18 -15,-20", stroke="#ffffff", sw=3.5, sop=0.8)
+    b += group(fingertip(), "translate(-7,9) rotate(35)")
+    icon("fat-finger", b)
+
+    # One more heart container: the heart with a gold plus.
+    icon("heart-plus", heart(0.78, -7, -7) + gold_plus(25, 25))
+
+    # Full heal: the heart inside a green arrow that comes round.
+    icon("regen", turning_arrow(0, 0, 38, -50, 200, HEAL) + heart(0.62, 0, 2))
+
+
+def fingertip():
+    """A fingertip pressing down at the origin, the hand above it."""
     finger = "M-11,-80 L-11,-10 C-11,4 11,4 11,-10 L11,-80"
     f = path(finger, fill=SKIN, stroke=INK, sw=4)
     f += path("M4,-80 L4,-10 C4,-4 3,-1 0,1 C7,1 11,-4 11,-10 L11,-80 Z", fill=SKIN_DARK)
@@ -1546,32 +1612,312 @@ def make_hud_icons():
     f += path("M-4,-19 C-3,-21 -1,-22 1,-22", stroke="#ffffff", sw=1.6, sop=0.9)
     f += path("M-9,-36 L-2,-36 M-9,-41 L0,-41", stroke=SKIN_DARK, sw=2)
     f += path(finger, stroke=INK, sw=4)
-    b += group(f, "translate(-7,9) rotate(35)")
-    icon("fat-finger", b)
+    return f
 
-    # One more heart container: the heart with a gold plus.
-    b = heart(0.78, -7, -7)
-    w, L, cx, cy = 6.5, 18, 25, 25
+
+def gold_plus(cx, cy, w=6.5, L=18):
+    """A raised gold plus: one more of something."""
     plus = [(-w, -L), (w, -L), (w, -w), (L, -w), (L, w), (w, w), (w, L), (-w, L), (-w, w), (-L, w), (-L, -w), (-w, -w)]
-    b += poly([(x + cx, y + cy) for x, y in plus], fill=GOLD, stroke=INK, sw=4)
+    b = poly([(x + cx, y + cy) for x, y in plus], fill=GOLD, stroke=INK, sw=4)
     b += poly([(x + cx, y + cy) for x, y in [(w, w), (L, w), (L, w - 4), (w, w - 4), (w - 4, w), (w - 4, L), (w, L)]],
               fill=GOLD_DARK)
     b += path(f"M{cx - w + 2.5},{cy - L + 3} L{cx - w + 2.5},{cy - w} L{cx - L + 3},{cy - w}", stroke=GOLD_LIGHT, sw=2.5)
     b += poly([(x + cx, y + cy) for x, y in plus], stroke=INK, sw=4)
-    icon("heart-plus", b)
+    return b
 
-    # Full heal: the heart inside a green arrow that comes round.
-    r = 38
-    a0, a1 = math.radians(-50), math.radians(200)
-    d = f"M{n(r * math.cos(a0))},{n(r * math.sin(a0))} A{r},{r} 0 1 1 {n(r * math.cos(a1))},{n(r * math.sin(a1))}"
-    b = inked(d, HEAL, 6)
+
+def turning_arrow(cx, cy, r, deg0, deg1, colour, w=6, head=14):
+    """An arrow running clockwise round (cx, cy) from deg0 to deg1: something coming round again."""
+    a0, a1 = math.radians(deg0), math.radians(deg1)
+    large = 1 if deg1 - deg0 > 180 else 0
+    d = (f"M{n(cx + r * math.cos(a0))},{n(cy + r * math.sin(a0))} "
+         f"A{n(r)},{n(r)} 0 {large} 1 {n(cx + r * math.cos(a1))},{n(cy + r * math.sin(a1))}")
+    b = inked(d, colour, w)
     # the head at the arc's end, along its turn
-    ex, ey = r * math.cos(a1), r * math.sin(a1)
+    ex, ey = cx + r * math.cos(a1), cy + r * math.sin(a1)
     tx, ty = -math.sin(a1), math.cos(a1)
-    b += poly([(ex + 14 * tx, ey + 14 * ty), (ex - 11 * ty, ey + 11 * tx), (ex + 11 * ty, ey - 11 * tx)],
-              fill=HEAL, stroke=INK, sw=3)
-    b += heart(0.62, 0, 2)
-    icon("regen", b)
+    k = head / 14
+    b += poly([(ex + 14 * k * tx, ey + 14 * k * ty), (ex - 11 * k * ty, ey + 11 * k * tx), (ex + 11 * k * ty, ey - 11 * k * tx)],
+              fill=colour, stroke=INK, sw=3)
+    return b
+
+
+# ---------------------------------------------------------------------------------------------
+# The upgrade skills' icons, 96 x 96, centred: each motif on a raised steel hexagon with a dark
+# face, like a cell of the board. A skill that strengthens one before it ("2", "3", "Greater",
+# "Superior") keeps the first one's drawing and adds a gold tab on the plate's lower edge with
+# one pip per step past the first. Kill-streak skills carry a small skull at the upper left.
+# Motifs keep inside the face (about 34 px round) so that they read like the ability icons.
+
+SKILL_R, SKILL_FACE_R = 46, 39
+
+
+def skill_plate():
+    b = poly(hexagon(SKILL_R), fill=STEEL_DARK, stroke=INK, sw=4)
+    # lit from the upper left: the face sits up and left, the lip shows lower right
+    b += poly(hexagon(SKILL_R - 4, -1.5, -1.5), fill=STEEL)
+    b += line([hexagon(SKILL_R - 5, -1.5, -1.5)[k] for k in (3, 4, 5)], STEEL_LIGHT, 2.5)
+    b += poly(hexagon(SKILL_FACE_R), fill=FACE_DEEP, stroke=INK, sw=3)
+    b += poly(hexagon(SKILL_FACE_R - 3, 2, 2), fill=FACE)
+    return b
+
+
+def rank_badge(pips):
+    """The gold tab of a stronger sibling: one pip for the second, two for the third."""
+    w = 10 + 11 * pips
+    b = path(f"M{-w},32 L{w},32 L{w - 5},46 L{-w + 5},46 Z", fill=GOLD, stroke=INK, sw=3)
+    b += path(f"M{-w + 3.5},34.5 L{w - 3.5},34.5", stroke=GOLD_LIGHT, sw=2)
+    for k in range(pips):
+        x = (k - (pips - 1) / 2) * 18
+        b += poly([(x, 32.5), (x + 6.5, 39), (x, 45.5), (x - 6.5, 39)], fill=GOLD_LIGHT, stroke=INK, sw=2.2)
+    return b
+
+
+def skill(name, body, defs="", rank=1, streak=False):
+    b = skill_plate() + body
+    if streak:
+        b += group(skull_body(), "translate(-26,-24) scale(0.3)")
+    if rank > 1:
+        b += rank_badge(rank - 1)
+    write("skills/" + name, svg_doc(96, 96, b, defs, view="-48 -48 96 96"))
+
+
+def scaled(body, s, dx=0.0, dy=0.0, deg=0.0):
+    rot = f" rotate({n(deg)})" if deg else ""
+    return group(body, f"translate({n(dx)},{n(dy)}){rot} scale({n(s)})")
+
+
+def foe(cx, cy, r=10.0):
+    """A monster's horned head, face on: what a skill strikes."""
+    b = path(f"M{n(cx - r * 0.7)},{n(cy - r * 0.5)} C{n(cx - r * 1.5)},{n(cy - r * 0.6)} {n(cx - r * 1.6)},{n(cy - r * 1.3)} "
+             f"{n(cx - r * 1.3)},{n(cy - r * 1.7)} C{n(cx - r * 1.1)},{n(cy - r * 1.2)} {n(cx - r * 0.8)},{n(cy - r * 1.1)} "
+             f"{n(cx - r * 0.4)},{n(cy - r * 0.9)} Z", fill=HORN, stroke=INK, sw=2)
+    b += path(f"M{n(cx + r * 0.7)},{n(cy - r * 0.5)} C{n(cx + r * 1.5)},{n(cy - r * 0.6)} {n(cx + r * 1.6)},{n(cy - r * 1.3)} "
+              f"{n(cx + r * 1.3)},{n(cy - r * 1.7)} C{n(cx + r * 1.1)},{n(cy - r * 1.2)} {n(cx + r * 0.8)},{n(cy - r * 1.1)} "
+              f"{n(cx + r * 0.4)},{n(cy - r * 0.9)} Z", fill=HORN, stroke=INK, sw=2)
+    b += circle(cx, cy, r, fill=FUR, stroke=INK, sw=3)
+    b += path(crescent(r - 1, -r * 0.25, -r * 0.25, cx, cy), fill=FUR_DARK)
+    b += ellipse(cx, cy + r * 0.45, r * 0.55, r * 0.38, fill=FUR_LIGHT, stroke=INK, sw=1.5)
+    for sx in (-1, 1):
+        b += circle(cx + sx * r * 0.42, cy - r * 0.2, r * 0.17, fill="#ff3b2f")
+    return b
+
+
+def stun_star(cx, cy, r=6.0):
+    return poly(star_points(cx, cy, r, r * 0.43), fill=DEMON_EYE, stroke=INK, sw=1.6)
+
+
+def chevrons(x, y, count=2, size=9.0, colour=GOLD):
+    """Gold arrow heads pointing right: farther."""
+    b = ""
+    for k in range(count):
+        x0 = x + k * size * 0.9
+        b += inked(f"M{n(x0)},{n(y - size)} L{n(x0 + size * 0.8)},{n(y)} L{n(x0)},{n(y + size)}", colour, 3.5)
+    return b
+
+
+def arrow(x0, y0, x1, y1, colour=GOLD, w=5.0, head=9.0):
+    """A straight inked arrow from (x0, y0) to (x1, y1)."""
+    d = math.hypot(x1 - x0, y1 - y0)
+    ux, uy = (x1 - x0) / d, (y1 - y0) / d
+    bx, by = x1 - ux * head, y1 - uy * head
+    b = inked(f"M{n(x0)},{n(y0)} L{n(bx)},{n(by)}", colour, w)
+    b += poly([(x1, y1), (bx - uy * head * 0.75, by + ux * head * 0.75), (bx + uy * head * 0.75, by - ux * head * 0.75)],
+              fill=colour, stroke=INK, sw=2.5)
+    return b
+
+
+def impact_ring(cx, cy, rx, ry, colour=GOLD):
+    return ellipse(cx, cy, rx, ry, stroke=INK, sw=8) + ellipse(cx, cy, rx, ry, stroke=colour, sw=4)
+
+
+def guard_dome(id_, cx, cy, rx, ry, colour=VIABLE, edge=VIABLE_EDGE):
+    """The raised shield's dome of light, as units/hero-guard draws it. Returns drawing and gradient."""
+    defs = radial(id_, [(0, "#ffffff", 0), (0.62, colour, 0.2), (0.9, colour, 0.6), (1, edge, 0.95)])
+    b = ellipse(cx, cy, rx, ry, fill=f"url(#{id_})", stroke=INK, sw=5)
+    b += ellipse(cx, cy, rx, ry, stroke=edge, sw=2.5)
+    b += path(f"M{n(cx - rx * 0.75)},{n(cy - ry * 0.45)} C{n(cx - rx * 0.55)},{n(cy - ry * 0.8)} {n(cx - rx * 0.25)},{n(cy - ry * 0.95)} "
+              f"{n(cx + rx * 0.05)},{n(cy - ry * 0.97)}", stroke="#ffffff", sw=3, sop=0.85)
+    return b, defs
+
+
+def fist(cx, cy):
+    """A bare fist punching right, a steel cuff at the wrist."""
+    b = path(f"M{cx - 30},{cy - 9} L{cx - 12},{cy - 11} L{cx - 12},{cy + 11} L{cx - 30},{cy + 9} Z", fill=STEEL, stroke=INK, sw=3.5)
+    b += path(f"M{cx - 30},{cy + 3} L{cx - 12},{cy + 4} L{cx - 12},{cy + 11} L{cx - 30},{cy + 9} Z", fill=STEEL_DARK)
+    knuckles = (f"M{cx - 12},{cy - 14} C{cx - 4},{cy - 18} {cx + 8},{cy - 18} {cx + 14},{cy - 13} C{cx + 19},{cy - 8} {cx + 19},{cy + 8} "
+                f"{cx + 14},{cy + 13} C{cx + 8},{cy + 17} {cx - 4},{cy + 17} {cx - 12},{cy + 14} Z")
+    b += path(knuckles, fill=SKIN, stroke=INK, sw=3.5)
+    b += path(f"M{cx + 8},{cy - 16} C{cx + 18},{cy - 10} {cx + 18},{cy + 10} {cx + 8},{cy + 16} C{cx + 14},{cy + 6} {cx + 14},{cy - 6} {cx + 8},{cy - 16} Z",
+              fill=SKIN_DARK)
+    for y in (-7, 0, 7):
+        b += path(f"M{cx + 5},{cy + y} L{cx + 16},{cy + y}", stroke=INK, sw=2)
+    b += path(f"M{cx - 10},{cy + 2} C{cx - 4},{cy - 2} {cx + 2},{cy - 1} {cx + 6},{cy + 3}", fill=SKIN, stroke=INK, sw=2.5)  # thumb
+    b += path(knuckles, stroke=INK, sw=3.5)
+    b += path(f"M{cx - 6},{cy - 12} C{cx},{cy - 15} {cx + 6},{cy - 15} {cx + 10},{cy - 13}", stroke="#ffffff", sw=2.5, sop=0.8)
+    return b
+
+
+def hourglass(cx, cy, s=1.0):
+    def p(x, y):
+        return f"{n(cx + x * s)},{n(cy + y * s)}"
+    b = path(f"M{p(-13, -20)} L{p(13, -20)} C{p(13, -8)} {p(3, -4)} {p(3, 0)} C{p(3, 4)} {p(13, 8)} {p(13, 20)} L{p(-13, 20)} "
+             f"C{p(-13, 8)} {p(-3, 4)} {p(-3, 0)} C{p(-3, -4)} {p(-13, -8)} {p(-13, -20)} Z", fill="#d8ecff", fop=0.55, stroke=INK, sw=3)
+    b += path(f"M{p(-7, -10)} L{p(7, -10)} C{p(5, -6)} {p(1, -4)} {p(0, -2)} C{p(-1, -4)} {p(-5, -6)} {p(-7, -10)} Z", fill=GOLD)
+    b += path(f"M{p(-11, 19)} C{p(-10, 12)} {p(-4, 9)} {p(0, 8)} C{p(4, 9)} {p(10, 12)} {p(11, 19)} Z", fill=GOLD)
+    for y in (-22, 22):
+        b += path(f"M{p(-17, y - 3)} L{p(17, y - 3)} L{p(17, y + 3)} L{p(-17, y + 3)} Z", fill=WOOD, stroke=INK, sw=3)
+    return b
+
+
+def make_skill_icons():
+    # --- the spear's thrust, the lunge
+    b = group(spear_shape(-40, 42), "translate(0,8)")
+    b += foe(-10, 4, 11.5) + foe(14, 4, 11.5)
+    b += blow_marks([((-10, -14), (-10, -22)), ((14, -14), (14, -22))], 3.5)
+    skill("piercing-lunge", b)
+
+    b = group(spear_shape(-40, 14), "translate(-2,0)")
+    for sy in (-1, 1):
+        b += inked(f"M8,{sy * 8} C16,{sy * 12} 18,{sy * 18} 16,{sy * 24}", UI_LIGHT, 4.5)
+        b += poly([(15, sy * 28), (10, sy * 19), (21, sy * 21)], fill=UI_LIGHT, stroke=INK, sw=2.5)
+    b += foe(28, -15, 9.5) + foe(28, 19, 9.5)
+    skill("sweeping-lunge", b)
+
+    b = fist(-2, 0) + blow_marks([((22, -13), (30, -21)), ((24, 0), (34, 0)), ((22, 13), (30, 21))])
+    skill("pummel", b)
+
+    # --- the throw
+    throw = (path("M-32,26 C-20,6 0,-6 22,-8", stroke=GOLD_LIGHT, sw=2.5, extra='stroke-dasharray="4 5"')
+             + group(spear_shape(-34, 30), "translate(-6,-6) rotate(-18)") + chevrons(16, 18, 2, 9))
+    for r in (1, 2, 3):
+        skill("improved-throw" + ("" if r == 1 else f"-{r}"), throw, rank=r)
+
+    landed = planted_spear(12, 26, 52)
+    b = impact_ring(0, 26, 28, 8) + landed + stun_star(-24, 2, 7) + stun_star(24, -4, 7) + stun_star(-12, -20, 5.5)
+    skill("crushing-throw", b)
+
+    b = impact_ring(0, 26, 22, 6) + landed
+    for x0, y0, x1, y1 in [(-12, 14, -32, 8), (12, 14, 32, 8), (-12, -6, -30, -18), (12, -6, 30, -18)]:
+        b += arrow(x0, y0, x1, y1, UI_LIGHT, 4, 8)
+    skill("disruptive-throw", b)
+
+    b = recall_motif()
+    skill("recall", b)
+    skill("follow", follow_motif())
+    b, defs = judgment_motif()
+    skill("judgment", b, defs)
+
+    # --- the bash
+    push = round_shield(-17, 0, 20) + foe(12, 2, 10.5) + chevrons(25, 2, 2, 9)
+    push += blow_marks([((2, -12), (5, -17)), ((2, 14), (5, 19))], 3.5)
+    for r in (1, 2):
+        skill("reinforced-shield" + ("" if r == 1 else f"-{r}"), push, rank=r)
+
+    rapid = turning_arrow(0, 0, 31, -60, 215, GOLD, 5, 12) + round_shield(0, 0, 20)
+    for r in (1, 2):
+        skill("rapid-bash" + ("" if r == 1 else f"-{r}"), rapid, rank=r)
+
+    b = round_shield(8, 0, 21) + blow_marks([((32, -10), (36, -16)), ((32, 10), (36, 16))], 4)
+    b += arrow(-12, 24, -36, 24, GOLD, 5, 9)
+    b += arrow(-14, -22, -36, -22, GOLD, 5, 9)
+    skill("reaction", b)
+
+    b = round_shield(-14, 0, 21)
+    for deg in (-40, 0, 40):
+        a = math.radians(deg)
+        b += arrow(10 * math.cos(a) + 4, 10 * math.sin(a) * 2.2, 36 * math.cos(a) + 2, 36 * math.sin(a), GOLD, 4.5, 8)
+    skill("sweeping-bash", b)
+
+    b = round_shield(0, 0, 18)
+    for k in range(6):
+        a = math.radians(k * 60 + 30)
+        b += turning_arrow(0, 0, 30, k * 60 + 5, k * 60 + 40, UI_LIGHT, 3.5, 8)
+    skill("whirlwind-bash", b)
+
+    # the shield thrown edge-on after the bash, striking the foe
+    b = ellipse(-12, -6, 24, 26, fill="url(#glow)")
+    b += path("M-40,-16 L-30,-16 M-42,-5 L-30,-5 M-40,6 L-31,6", stroke=GOLD_LIGHT, sw=3.5)
+    b += group(round_shield(0, 0, 21), "translate(-12,-6) rotate(-20) scale(0.5,1)")
+    b += foe(20, 14, 12) + poly(star_points(8, 4, 11, 4.5, 6), fill=GOLD_LIGHT, stroke=INK, sw=2)
+    skill("avengers-shield", b, radial("glow", [(0, GOLD_LIGHT, 0.8), (1, GOLD_LIGHT, 0)]))
+
+    # --- the shields that stand up
+    dome, defs = guard_dome("guard", 0, 2, 32, 31)
+    b = dome + round_shield(0, 4, 18) + blow_marks([((22, -16), (30, -22)), ((24, -2), (34, -2))], 3.5)
+    skill("protection", b, defs)
+
+    dome, defs = guard_dome("guard", -8, 6, 26, 25)
+    b = dome + round_shield(-8, 8, 14) + group(fingertip(), "translate(8,-2) rotate(35) scale(0.5)")
+    skill("defend", b, defs)
+
+    dome, defs = guard_dome("holy", 0, 2, 34, 32, GOLD, GOLD_LIGHT)
+    b = dome
+    for k in range(8):
+        a = math.radians(k * 45 - 90)
+        b += path(f"M{n(22 * math.cos(a))},{n(2 + 22 * math.sin(a))} L{n(28 * math.cos(a))},{n(2 + 27 * math.sin(a))}", stroke=GOLD_LIGHT, sw=3)
+    b += round_shield(0, 4, 18)
+    skill("divine-protection", b, defs)
+
+    # --- hearts
+    crack = "M-2,-22 L4,-10 L-4,-2 L4,8 L0,16"
+    b = group(spear_shape(-38, 38), "rotate(-40)")
+    b += heart(0.62, -4, 4) + path(crack, stroke=INK, sw=3.5, extra='transform="translate(-4,4)"')
+    b += gold_plus(22, 22, 4.5, 12).replace(GOLD, HEAL).replace(GOLD_DARK, "#2fb24c")
+    skill("vengeance", b)
+
+    # --- kill streaks
+    b = scaled(flask_body(1 / 0.62), 0.62, 4, 4)
+    b += group(spear_shape(-22, 22, 4, 12, False), "translate(18,-14) rotate(-60)")
+    b += round_shield(20, 16, 12)
+    skill("efficiency", b, streak=True)
+
+    defs = radial("light", [(0, "#ffffff", 1), (0.4, GOLD_LIGHT, 0.8), (1, GOLD, 0)])
+    b = circle(4, 4, 32, fill="url(#light)")
+    for k in range(12):
+        a = math.radians(k * 30 + 15)
+        b += path(f"M{n(4 + 24 * math.cos(a))},{n(4 + 24 * math.sin(a))} L{n(4 + 32 * math.cos(a))},{n(4 + 32 * math.sin(a))}",
+                  stroke=GOLD_LIGHT, sw=3)
+    b += heart(0.52, 4, 6)
+    skill("let-there-be-light", b, defs, streak=True)
+
+    b = flame(4, 30, 44, 58, FIRE, FIRE_LIGHT)
+    b += hourglass(4, 6, 0.9)
+    skill("burning-resolve", b, streak=True)
+
+    # --- the leap
+    far = scaled(leap_motif(), 0.9, -4, -2) + chevrons(24, -20, 2, 7)
+    for r in (1, 2, 3):
+        skill("improved-leap" + ("" if r == 1 else f"-{r}"), far, rank=r)
+
+    b = scaled(leap_motif(), 0.85, -4, -6)
+    for x, y in [(-24, 24), (28, 22)]:
+        b += stun_star(x, y, 8)
+    b += inked("M-34,6 L-28,0 L-32,-4 L-24,-12", DEMON_EYE, 3.5) + inked("M34,8 L29,2 L33,-2 L27,-10", DEMON_EYE, 3.5)
+    skill("thunderclap", b)
+
+    b = ""
+    for y, x0, x1 in [(-22, -40, -26), (-10, -42, -26), (2, -40, -28)]:
+        b += path(f"M{x0},{y} L{x1},{y}", stroke="#ffffff", sw=3.5, sop=0.75)
+    b += scaled(leap_motif(), 0.85, -2, -6)
+    # the monster held still: a pause mark over it
+    b += foe(26, 18, 8)
+    b += group(path("M-3,-6 L-3,6 M3,-6 L3,6", stroke=INK, sw=5.5) + path("M-3,-6 L-3,6 M3,-6 L3,6", stroke=ICE, sw=2.8),
+               "translate(26,2)")
+    skill("swift-leap", b)
+
+    b = scaled(leap_motif(), 0.8, -10, -12)
+    b += poly(star_points(12, 24, 14, 6, 8), fill=GOLD_LIGHT, stroke=INK, sw=2.5)
+    b += group(foe(0, 0, 12), "translate(12,27) scale(1.35,0.55)")
+    skill("crushing-leap", b)
+
+    # --- mana
+    zeal = turning_arrow(0, 0, 33, -60, 215, GOLD, 5, 12) + scaled(flask_body(1 / 0.5), 0.5, 0, 2)
+    skill("zealotry", zeal)
+    skill("greater-zealotry", zeal, rank=2)
+    more = scaled(flask_body(1 / 0.7), 0.7, -8, -4) + gold_plus(20, 20, 5.5, 14)
+    skill("greater-mana", more)
+    skill("superior-mana", more, rank=2)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1640,6 +1986,7 @@ def main():
     make_ability_frames()
     make_ability_icons()
     make_hud_icons()
+    make_skill_icons()
     make_interface()
     for e in manifest:
         if e.get("poolTag") is None:
