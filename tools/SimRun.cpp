@@ -639,7 +639,11 @@ void SimRun::GreedyInputs() {
         return;
     }
     if (game::GameMenu::AwaitsSkillChoice()) {
-        if (const std::string choice = ChooseAtSkillScreen(); !choice.empty()) PlayButton(choice);
+        // Without skills a blessing whenever one can be taken; a card only when none can, so
+        // that the screen never holds the run.
+        std::string choice = _settings.takeSkills ? ChooseAtSkillScreen() : ChooseFortification();
+        if (choice.empty()) choice = ChooseAtSkillScreen();
+        if (!choice.empty()) PlayButton(choice);
         return;
     }
     if (!AtHeroTurn()) return;

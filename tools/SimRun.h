@@ -38,6 +38,8 @@ struct SimSettings {
     double maxSeconds = 3600.0;
     // Frames after which the run stops (0: none); a replay of a frame-timed recording ends there.
     int64_t maxFrames = 0;
+    // The greedy bot takes skill cards at the rune (else only the blessings).
+    bool takeSkills = true;
 };
 
 // One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on

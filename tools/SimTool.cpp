@@ -203,7 +203,7 @@ bool ParseWhole(const std::string& s, uint64_t max, uint64_t& out) {
 
 void Usage(std::ostream& out) {
     out << "Usage: valkyn sim --runs N --seed S --policy random|greedy [--jobs J] [--json] [--check]\n"
-           "                  [--record DIR] [--step SECONDS] [--max-turns T]\n"
+           "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills]\n"
            "  play N headless runs from level 1 with a bot, each in a scratch data folder\n"
            "  random   taps anything at any moment: cells, buttons, the screen, the back key\n"
            "  greedy   plays to survive and progress\n"
@@ -213,6 +213,7 @@ void Usage(std::ostream& out) {
            "  --record DIR    write a replay of every run into DIR\n"
            "  --step SECONDS  the frame step (default 1/60)\n"
            "  --max-turns T   end a run after T hero turns (default 600)\n"
+           "  --no-skills     the greedy bot takes a blessing at the rune, never a skill card\n"
            "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
            "the turn cap (or after an hour of game time).\n"
            "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
@@ -232,6 +233,7 @@ SimSettings SimRunSettings(const SimOptions& options, int run) {
     s.step = options.step;
     s.check = options.check;
     s.maxTurns = options.maxTurns;
+    s.takeSkills = options.skills;
     return s;
 }
 
@@ -463,6 +465,8 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 2;
             }
             options.jobs = static_cast<int>(v);
+        } else if (a == "--no-skills") {
+            options.skills = false;
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
                 err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +

@@ -23,6 +23,8 @@ struct SimOptions {
     std::string recordFolder;
     float step = 1.0f / 60.0f;
     int maxTurns = 600;
+    // The greedy bot takes blessings only, never a skill card (for the balance figure).
+    bool skills = true;
 };
 
 // The seed of run i of a batch.

@@ -142,10 +142,8 @@ engine::Routine Throw::Landing() {
     if (!target || !_player) co_return;
     engine::GameObject* lyingObj = FromPool(PoolTags::DISPLAY_SPEAR_EFFECT);
     Spear* lying = lyingObj ? lyingObj->GetComponent<Spear>() : nullptr;
-    if (lyingObj) {
-        lyingObj->transform().SetPosition(target->Pos());
-        lyingObj->SetActive(true);
-    }
+    // It lies on its cell from the moment it lands, so the board never shows a spear nowhere.
+    if (lying) lying->LayOn(target);
     if (auto* enemy = dynamic_cast<BaseEnemy*>(target->Occupant()); enemy && !enemy->Dead) {
         _player->PlayHitSound();
         enemy->GetHit(false, true, false);
@@ -153,8 +151,12 @@ engine::Routine Throw::Landing() {
     CrushingThrow();
     DisruptiveThrow();
     if (_player->HasSkill(SkillType::DisruptiveThrow)) co_await engine::Wait{DisruptiveThrowDuration + 0.1f};
-    if (lying) {
-        lying->LayOn(target);
+    if (HoldingSpear) {
+        // The kill-streak reward gave the spear back while it landed: nothing stays lying.
+        if (lying && lying->gameObject()->activeSelf()) lying->TakeAway();
+        target->HasSpear = false;
+    } else if (lying) {
+        lying->SetSortingLayer();
     } else {
         // No lying spear to show: the hero keeps it rather than lose it to a missing picture.
         target->HasSpear = false;

@@ -731,3 +731,21 @@ TEST(WalledIn, AHeroWithNothingToDoHasHisTurnPassed) {
 }
 
 } // namespace
+
+namespace {
+
+// The third kill of a streak made by the thrown spear itself: Efficiency puts the spear back in
+// the hero's hand while it lands, so nothing stays lying on the board.
+TEST(SpearThrow, AStreakRewardOnTheThrowsOwnKillKeepsTheSpearInHand) {
+    GameHarness h;
+    h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 58}, {EnemyType::Minotaur, 11}},
+             .skills = {SkillType::Efficiency}});
+    h.Gm()->Counters.KillStreak = 2;
+    ASSERT_TRUE(Act(h, "Throw", 58));
+    EXPECT_TRUE(h.Hero()->ExecutedKillStreakAbilityThisLevel);
+    EXPECT_TRUE(h.Hero()->Throw->HoldingSpear);
+    EXPECT_EQ(game::Spear::Instance.Get(), nullptr);
+    EXPECT_FALSE(h.Cell(58)->HasSpear);
+}
+
+} // namespace
