@@ -52,6 +52,11 @@ void GameMenu::Awake() {
         SetUsable(AbilityButton::Spear, view.SpearUsable);
     });
     _skillOfferToken = GameManager::SkillOfferEvent.Subscribe([this] { ShowSelectSkillScreen(); });
+    // An action is under way: the hero is back in the normal mode, so no button shows its cancel.
+    _panelToken = GameManager::AbilitiesPanelEvent.Subscribe([this](bool on) {
+        if (on) return;
+        for (int i = 0; i < ABILITY_BUTTONS; ++i) ShowModeIcon(static_cast<AbilityButton>(i), false);
+    });
     _tomeLaidToken = MapManager::TomeLaidEvent.Subscribe([this] {
         if (TomeMessage) TomeMessage->SetActive(true);
     });
@@ -83,6 +88,7 @@ void GameMenu::OnDestroy() {
     MapManager::TomeLaidEvent.Unsubscribe(_tomeLaidToken);
     GameManager::PlayerAfterTurnEvent.Unsubscribe(_afterTurnToken);
     GameManager::SkillOfferEvent.Unsubscribe(_skillOfferToken);
+    GameManager::AbilitiesPanelEvent.Unsubscribe(_panelToken);
 }
 
 void GameMenu::OnPlayerTurn() {

@@ -188,7 +188,8 @@ private:
     Common _common;
     bool _pausedTime = false;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0, _playerTurnToken = 0,
-                       _spearButtonsToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0;
+                       _spearButtonsToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0,
+                       _panelToken = 0;
 };
 
 } // namespace game

@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
@@ -163,9 +164,13 @@ Item* AddItem(GameHarness& h, const engine::Prefab& prefab, int cell) {
 
 TEST(SpearThrow, KillsTheMonsterAndTheSpearLiesWhereItLanded) {
     GameHarness h;
-    h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 58}}});
+    h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 58}, {EnemyType::Skeleton, 11}}});
     game::BaseEnemy* target = h.MonsterOn(58);
-    ASSERT_TRUE(Act(h, "Throw", 58));
+    engine::Transform& spearButton = Menu()->SpearButton->transform();
+    Menu()->AbilityButtonClick("Throw");
+    EXPECT_TRUE(spearButton.GetChild(1)->gameObject()->activeSelf()) << "the cancel shows while aiming";
+    ASSERT_TRUE(Act(h, nullptr, 58));
+    EXPECT_FALSE(spearButton.GetChild(1)->gameObject()->activeSelf()) << "and goes with the throw";
     EXPECT_TRUE(target->Dead);
     ASSERT_NE(game::Spear::Instance.Get(), nullptr);
     EXPECT_EQ(CellOf(game::Spear::Instance.Get()), 58);
