@@ -50,36 +50,11 @@ int At(int c, int h) { return GameHarness::CellAt(c, h); }
 GameMenu* Menu() { return GameMenu::Instance.Get(); }
 ToggleBoolAnimator* Panels() { return ToggleBoolAnimator::Instance.Get(); }
 
-bool Showing(const std::string& name) {
-    engine::GameObject* obj = engine::GameObject::Find(name);
-    return obj && obj->activeInHierarchy();
-}
-
 int LitCells(const GameHarness& h) {
     int lit = 0;
     for (int id = 1; id <= 79; ++id)
         if (game::Hex* cell = h.Cell(id); cell && cell->OverlayColor() == cell->Viable) ++lit;
     return lit;
-}
-
-// A level with the power rune two cells above the hero and a monster far off.
-game::PlayerSave RuneLevel(int hearts, int totalHearts) {
-    game::PlayerSave save = GameHarness::FreshRun(4);
-    save.TurnsThisGame = 2;
-    save.MaxHealth = totalHearts;
-    save.CurrentHealth = hearts;
-    save.HexInfos = std::vector<game::HexInfo>{GameHarness::Record(HexInfoType::Player, At(0, 10)),
-                                               GameHarness::Record(HexInfoType::Rune, At(0, 12)),
-                                               GameHarness::Record(HexInfoType::Enemy, At(0, 2))};
-    return save;
-}
-
-// Steps onto the rune and waits for its screen to take presses.
-bool StepOnTheRune(GameHarness& h) {
-    h.TapCell(At(0, 12));
-    if (!h.RunUntil([] { return GameMenu::AwaitsSkillChoice(); })) return false;
-    h.RunFor(GameMenu::SKILL_SCREEN_FADE + 0.05f);
-    return true;
 }
 
 int TimesEntered(const GameHarness& h, GameState state) {
@@ -101,10 +76,10 @@ TEST(SkillScreen, EachBlessingIsOfferedOnlyWhenItGivesSomething) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameHarness h;
-        h.StartLevel(RuneLevel(c.hearts, c.total));
+        h.StartLevel(GameHarness::RuneLevel(c.hearts, c.total));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
-        EXPECT_TRUE(Showing("SelectSkillCanvas"));
+        ASSERT_TRUE(h.StepOnTheRune());
+        EXPECT_TRUE(GameHarness::Showing("SelectSkillCanvas"));
         EXPECT_EQ(Menu()->HealthUpBtn->interactable, c.moreHearts);
         EXPECT_EQ(Menu()->RegenBtn->interactable, c.heal);
         // A disabled blessing ignores the press: the screen still waits.
@@ -119,12 +94,12 @@ TEST(SkillScreen, EachBlessingIsOfferedOnlyWhenItGivesSomething) {
 
 TEST(SkillScreen, NothingToTakeLeavesTheScreenClosedAndTheTurnGoesOn) {
     GameHarness h;
-    h.StartLevel(RuneLevel(8, 8));
+    h.StartLevel(GameHarness::RuneLevel(8, 8));
     ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
     h.TapCell(At(0, 12));
     ASSERT_TRUE(h.RunUntilEntered(GameState::EnemyTurn));
     EXPECT_EQ(h.Gm()->LevelRune.Get(), nullptr);
-    EXPECT_FALSE(Showing("SelectSkillCanvas"));
+    EXPECT_FALSE(GameHarness::Showing("SelectSkillCanvas"));
 }
 
 TEST(SkillScreen, TheRuneHoldsTheTurnUntilABlessingAndThenTheMonstersMove) {
@@ -135,9 +110,9 @@ TEST(SkillScreen, TheRuneHoldsTheTurnUntilABlessingAndThenTheMonstersMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         GameHarness h;
-        h.StartLevel(RuneLevel(1, 3));
+        h.StartLevel(GameHarness::RuneLevel(1, 3));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
+        ASSERT_TRUE(h.StepOnTheRune());
         EXPECT_EQ(h.Gm()->State, GameState::ChoosingSkill);
         EXPECT_FALSE(GameManager::SkillSelected);
         // It waits for the player as long as he likes.
@@ -159,14 +134,14 @@ TEST(SkillScreen, TheRuneHoldsTheTurnUntilABlessingAndThenTheMonstersMove) {
         ASSERT_TRUE(h.RunUntilEntered(GameState::EnemyExecute));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         EXPECT_EQ(TimesEntered(h, GameState::EnemyTurn), 1);
-        EXPECT_FALSE(Showing("SelectSkillCanvas"));
+        EXPECT_FALSE(GameHarness::Showing("SelectSkillCanvas"));
         EXPECT_EQ(h.Hero()->Health->TotalHealth, c.totalAfter);
     }
 }
 
 TEST(SkillScreen, WithoutTheOverlayTheRuneStillPassesTheTurnOn) {
     GameHarness h;
-    h.StartLevel(RuneLevel(1, 3));
+    h.StartLevel(GameHarness::RuneLevel(1, 3));
     ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
     engine::Destroy(Menu());
     h.Step(2);
@@ -195,7 +170,7 @@ TEST(AbilityButtons, EachButtonSwitchesTheModeAndLightsItsCells) {
         SCOPED_TRACE(c.button);
         GameHarness h;
         h.Start({.heroCell = At(0, 6), .monsters = {{game::EnemyType::Minotaur, At(0, 12)}}, .skills = c.skills});
-        ASSERT_TRUE(Showing(c.button));
+        ASSERT_TRUE(GameHarness::Showing(c.button));
         ASSERT_EQ(h.Hero()->Mode, PlayerMode::Normal);
         engine::GameObject* button = engine::GameObject::Find(c.button);
         EXPECT_FLOAT_EQ(button->GetComponent<engine::CanvasGroup>()->alpha, 1.0f);
@@ -251,7 +226,7 @@ TEST(AbilityButtons, TheClassButtonHidesInALessonAndWithoutAClassPicture) {
     h.Start({.heroCell = At(0, 6), .monsters = {{game::EnemyType::Minotaur, At(0, 12)}}});
     GameMenu* menu = Menu();
     menu->CheckClassAbilityIcon();
-    EXPECT_FALSE(Showing("ClassAbilityObject"));
+    EXPECT_FALSE(GameHarness::Showing("ClassAbilityObject"));
     EXPECT_FALSE(menu->ClassAbilityBtn->interactable);
 
     // A class with a button: usable once enough kills were made since its last use.
@@ -264,7 +239,7 @@ TEST(AbilityButtons, TheClassButtonHidesInALessonAndWithoutAClassPicture) {
     for (const Case& c : cases) {
         menu->ClassAbility = [&] { return GameMenu::ClassAbilityView{picture, c.cooldown, c.kills}; };
         menu->CheckClassAbilityIcon();
-        EXPECT_TRUE(Showing("ClassAbilityObject"));
+        EXPECT_TRUE(GameHarness::Showing("ClassAbilityObject"));
         EXPECT_EQ(menu->ClassAbilityBtn->interactable, c.usable) << c.text;
         EXPECT_EQ(menu->ClassAbilityText->text, c.text);
         EXPECT_EQ(menu->ClassAbilityBtn->gameObject()->GetComponent<engine::Image>()->sprite, picture);
@@ -286,7 +261,7 @@ TEST(SkillBook, OpeningTheListTwiceShowsEachHeldSkillOnce) {
     h.Start({.heroCell = At(0, 6),
              .monsters = {{game::EnemyType::Minotaur, At(0, 12)}},
              .skills = {SkillType::ImprovedThrow2, SkillType::Efficiency, SkillType::LetThereBeLight}});
-    ASSERT_TRUE(Showing("SkillBook"));
+    ASSERT_TRUE(GameHarness::Showing("SkillBook"));
     // Each by the catalogue's title (the order is the skill list's own, tested with the list).
     std::vector<std::string> expected;
     for (SkillType skill : {SkillType::ImprovedThrow2, SkillType::Efficiency, SkillType::LetThereBeLight})
@@ -304,14 +279,14 @@ TEST(SkillBook, OpeningTheListTwiceShowsEachHeldSkillOnce) {
         EXPECT_EQ(Menu()->ObtainedSkillsHolder->transform().childCount(), 3);
         h.ClickButton("CloseSkillsBtn");
         h.RunFor(ToggleBoolAnimator::PANEL_FADE + 0.05f);
-        EXPECT_FALSE(Showing("ObtainedSkillsPanel"));
+        EXPECT_FALSE(GameHarness::Showing("ObtainedSkillsPanel"));
     }
 }
 
 TEST(SkillBook, ShowsOnlyWhileTheHeroHoldsASkill) {
     GameHarness h;
     h.Start({.heroCell = At(0, 6), .monsters = {{game::EnemyType::Minotaur, At(0, 12)}}});
-    EXPECT_FALSE(Showing("SkillBook"));
+    EXPECT_FALSE(GameHarness::Showing("SkillBook"));
 }
 
 // ---- pause and the back key ------------------------------------------------------------------
@@ -322,7 +297,7 @@ TEST(PauseMenu, TimeStandsStillWhileItIsOpen) {
     h.ClickButton("PauseBtn");
     h.Step(2);
     EXPECT_TRUE(Panels()->PauseMenuActive());
-    EXPECT_TRUE(Showing("PauseMenu"));
+    EXPECT_TRUE(GameHarness::Showing("PauseMenu"));
     EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.0f);
     // The menu fades in while the game's clock stands still.
     h.Step(30);
@@ -332,7 +307,7 @@ TEST(PauseMenu, TimeStandsStillWhileItIsOpen) {
     EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.0f);
     EXPECT_FALSE(Panels()->PauseMenuActive());
     h.RunFor(ToggleBoolAnimator::PANEL_FADE + 0.05f);
-    EXPECT_FALSE(Showing("PauseMenu"));
+    EXPECT_FALSE(GameHarness::Showing("PauseMenu"));
 }
 
 TEST(PauseMenu, TheBackKeyClosesTheQuitPanelThenTheSkillsPanelThenTogglesThePauseMenu) {
@@ -367,7 +342,7 @@ TEST(PauseMenu, TheBackKeyClosesTheQuitPanelThenTheSkillsPanelThenTogglesThePaus
         EXPECT_EQ(panels->SkillMenuActive(), steps[i].skills);
         EXPECT_EQ(panels->PauseMenuActive(), steps[i].pause);
         EXPECT_FLOAT_EQ(engine::Time::timeScale, steps[i].timeScale);
-        EXPECT_EQ(Showing("QuitPanel"), steps[i].quit);
+        EXPECT_EQ(GameHarness::Showing("QuitPanel"), steps[i].quit);
     }
 }
 
@@ -382,11 +357,11 @@ TEST(PauseMenu, LeavingAsksFirstAndThenAbandonsTheRun) {
     h.Step(2);
     h.ClickButton("MainMenuBtn");
     h.Step(20);
-    EXPECT_TRUE(Showing("QuitPanel"));
+    EXPECT_TRUE(GameHarness::Showing("QuitPanel"));
     // "Stay" keeps everything.
     h.ClickButton("QuitCancelBtn");
     h.Step(30);
-    EXPECT_FALSE(Showing("QuitPanel"));
+    EXPECT_FALSE(GameHarness::Showing("QuitPanel"));
     EXPECT_FALSE(menuLoaded);
     h.ClickButton("MainMenuBtn");
     h.Step(20);

@@ -45,41 +45,11 @@ int At(int c, int h) { return GameHarness::CellAt(c, h); }
 
 GameMenu* Menu() { return GameMenu::Instance.Get(); }
 
-bool Showing(const std::string& name) {
-    engine::GameObject* obj = engine::GameObject::Find(name);
-    return obj && obj->activeInHierarchy();
-}
-
 const game::Skill& Catalogued(SkillType type) {
     const game::Skill* skill = SkillCatalog::Find(type);
     EXPECT_NE(skill, nullptr) << game::SkillTypeName(type);
     static const game::Skill none;
     return skill ? *skill : none;
-}
-
-// A resumed level with the power rune two cells above the hero, a monster far off and this
-// offer on the rune.
-game::PlayerSave RuneLevel(int hearts, int totalHearts, const std::vector<SkillType>& offer,
-                           const std::vector<SkillType>& held = {}) {
-    game::PlayerSave save = GameHarness::FreshRun(4);
-    save.TurnsThisGame = 2;
-    save.MaxHealth = totalHearts;
-    save.CurrentHealth = hearts;
-    save.Skills = held;
-    save.TurnsRequiredForRegen = 5;
-    save.SelectedSkillsForLevel.emplace();
-    for (SkillType type : offer) save.SelectedSkillsForLevel->push_back(game::SaveSkill{type});
-    save.HexInfos = std::vector<game::HexInfo>{GameHarness::Record(HexInfoType::Player, At(0, 10)),
-                                               GameHarness::Record(HexInfoType::Rune, At(0, 12)),
-                                               GameHarness::Record(HexInfoType::Enemy, At(0, 2))};
-    return save;
-}
-
-bool StepOnTheRune(GameHarness& h) {
-    h.TapCell(At(0, 12));
-    if (!h.RunUntil([] { return GameMenu::AwaitsSkillChoice(); })) return false;
-    h.RunFor(GameMenu::SKILL_SCREEN_FADE + 0.05f);
-    return true;
 }
 
 std::vector<SelectSkill*> Cards() {
@@ -144,9 +114,9 @@ TEST(SkillCards, TheRuneOffersTheLevelsCardsAndTheChoiceGoesIntoTheRunThenTheMon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameHarness h;
-        h.StartLevel(RuneLevel(4, 5, c.offer));
+        h.StartLevel(GameHarness::RuneLevel(4, 5, c.offer));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
+        ASSERT_TRUE(h.StepOnTheRune());
 
         // One card per offered skill, in the offer's order, each with its readable name.
         const std::vector<SelectSkill*> cards = Cards();
@@ -155,7 +125,7 @@ TEST(SkillCards, TheRuneOffersTheLevelsCardsAndTheChoiceGoesIntoTheRunThenTheMon
             EXPECT_EQ(cards[i]->gameObject()->name, SelectSkill::CardName(c.offer[i]));
             EXPECT_EQ(cards[i]->NameText->text, game::Helpers::GetFriendlyEnumName(game::SkillTypeName(c.offer[i])));
             EXPECT_EQ(cards[i]->DescriptionText->text, Catalogued(c.offer[i]).Description);
-            EXPECT_TRUE(Showing(SelectSkill::CardName(c.offer[i])));
+            EXPECT_TRUE(GameHarness::Showing(SelectSkill::CardName(c.offer[i])));
         }
         const int cost = c.taken ? Catalogued(*c.taken).HeartSacrifice : 0;
         const int mana = h.Hero()->Mana->CurrentMana, totalMana = h.Hero()->Mana->TotalMana;
@@ -177,7 +147,7 @@ TEST(SkillCards, TheRuneOffersTheLevelsCardsAndTheChoiceGoesIntoTheRunThenTheMon
 
         ASSERT_TRUE(h.RunUntilEntered(GameState::EnemyTurn));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        EXPECT_FALSE(Showing("SelectSkillCanvas"));
+        EXPECT_FALSE(GameHarness::Showing("SelectSkillCanvas"));
         EXPECT_TRUE(Cards().empty());
         EXPECT_TRUE(h.Entered(GameState::EnemyExecute));
         ASSERT_TRUE(game::SaveSystem::CurrentPlayerSave && game::SaveSystem::CurrentPlayerSave->Skills);
@@ -210,14 +180,14 @@ TEST(SkillCards, OfTwoQuickTapsOnlyTheFirstCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameHarness h;
-        h.StartLevel(RuneLevel(4, 5, {SkillType::ImprovedThrow, SkillType::ImprovedLeap}));
+        h.StartLevel(GameHarness::RuneLevel(4, 5, {SkillType::ImprovedThrow, SkillType::ImprovedLeap}));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
+        ASSERT_TRUE(h.StepOnTheRune());
         const std::vector<SkillType> held = c.taken ? std::vector<SkillType>{*c.taken} : std::vector<SkillType>{};
         const int total = c.taken ? 5 - Catalogued(*c.taken).HeartSacrifice : 6;
         h.ClickButton(c.first);
         // The second before the first's card or fade has gone anywhere.
-        if (Showing(c.second)) h.ClickButton(c.second);
+        if (GameHarness::Showing(c.second)) h.ClickButton(c.second);
         h.Step(2);
         for (SelectSkill* card : Cards()) card->OnPointerClick();
         Menu()->ClickFortificationIcon("+1 Heart");
@@ -242,9 +212,9 @@ TEST(SkillCards, AHeartCostIsPaidFromBothCountsButNeverWithTheLastHeart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cost) + " of " + std::to_string(c.hearts) + "/" + std::to_string(c.total));
         GameHarness h;
-        h.StartLevel(RuneLevel(c.hearts, c.total, {}));
+        h.StartLevel(GameHarness::RuneLevel(c.hearts, c.total, {}));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
+        ASSERT_TRUE(h.StepOnTheRune());
         SelectSkill* card = DealCard(SkillType::ImprovedThrow, c.cost);
         h.Step(2);
         EXPECT_EQ(card->Disabled(), c.disabled);
@@ -288,9 +258,9 @@ TEST(SkillCards, ManaAndRegenerationSkillsActAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(game::SkillTypeName(c.skill));
         GameHarness h;
-        h.StartLevel(RuneLevel(4, 5, {c.skill}));
+        h.StartLevel(GameHarness::RuneLevel(4, 5, {c.skill}));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
-        ASSERT_TRUE(StepOnTheRune(h));
+        ASSERT_TRUE(h.StepOnTheRune());
         const int totalMana = h.Hero()->Mana->TotalMana, mana = h.Hero()->Mana->CurrentMana;
         const int regen = h.Gm()->Counters.TurnsRequiredForRegen;
         h.ClickButton(SelectSkill::CardName(c.skill));
@@ -315,7 +285,7 @@ TEST(SkillCards, WithNoCardToPayAndNoBlessingTheTurnGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameHarness h;
-        h.StartLevel(RuneLevel(c.hearts, 8, c.opens ? std::vector<SkillType>{SkillType::ImprovedThrow} : std::vector<SkillType>{}));
+        h.StartLevel(GameHarness::RuneLevel(c.hearts, 8, c.opens ? std::vector<SkillType>{SkillType::ImprovedThrow} : std::vector<SkillType>{}));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         h.TapCell(At(0, 12));
         if (c.opens) {
@@ -323,7 +293,7 @@ TEST(SkillCards, WithNoCardToPayAndNoBlessingTheTurnGoesOn) {
             EXPECT_EQ(Cards().size(), 1u);
         } else {
             ASSERT_TRUE(h.RunUntilEntered(GameState::EnemyTurn));
-            EXPECT_FALSE(Showing("SelectSkillCanvas"));
+            EXPECT_FALSE(GameHarness::Showing("SelectSkillCanvas"));
             EXPECT_TRUE(Cards().empty());
         }
     }

@@ -22,6 +22,7 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
 #include "game/ui/TurnHud.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -118,6 +119,34 @@ game::PlayerSave GameHarness::FreshRun(int level) {
     save.CurrentMana = 2;
     save.Skills.emplace();
     return save;
+}
+
+game::PlayerSave GameHarness::RuneLevel(int hearts, int totalHearts, const std::vector<game::SkillType>& offer,
+                                       const std::vector<game::SkillType>& held) {
+    game::PlayerSave save = FreshRun(4);
+    save.TurnsThisGame = 2;
+    save.MaxHealth = totalHearts;
+    save.CurrentHealth = hearts;
+    save.Skills = held;
+    save.TurnsRequiredForRegen = 5;
+    save.SelectedSkillsForLevel.emplace();
+    for (game::SkillType type : offer) save.SelectedSkillsForLevel->push_back(game::SaveSkill{type});
+    save.HexInfos = std::vector<game::HexInfo>{Record(game::HexInfoType::Player, CellAt(0, 10)),
+                                               Record(game::HexInfoType::Rune, CellAt(0, 12)),
+                                               Record(game::HexInfoType::Enemy, CellAt(0, 2))};
+    return save;
+}
+
+bool GameHarness::StepOnTheRune() {
+    TapCell(CellAt(0, 12));
+    if (!RunUntil([] { return game::GameMenu::AwaitsSkillChoice(); })) return false;
+    RunFor(game::GameMenu::SKILL_SCREEN_FADE + 0.05f);
+    return true;
+}
+
+bool GameHarness::Showing(const std::string& name) {
+    engine::GameObject* obj = engine::GameObject::Find(name);
+    return obj && obj->activeInHierarchy();
 }
 
 game::MapManager* GameHarness::Map() const { return game::MapManager::Instance.Get(); }

@@ -55,6 +55,14 @@ public:
     void StartLevel(const std::optional<game::PlayerSave>& save, uint64_t seed = 1);
     // A run save for a fresh level of the endless run.
     static game::PlayerSave FreshRun(int level);
+    // A resumed level (turns played) with the power rune two cells above the hero, a monster far
+    // off, this offer on the rune and these skills held.
+    static game::PlayerSave RuneLevel(int hearts, int totalHearts, const std::vector<game::SkillType>& offer = {},
+                                      const std::vector<game::SkillType>& held = {});
+    // Steps onto that rune and waits until its screen takes presses.
+    bool StepOnTheRune();
+    // The named object is in the scene and active in it.
+    static bool Showing(const std::string& name);
     // One entry of a run save's board list.
     static game::HexInfo Record(game::HexInfoType type, int hex, game::EnemyType enemy = game::EnemyType::Minotaur);
 
