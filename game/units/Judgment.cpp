@@ -64,7 +64,6 @@ void Judgment::Update() {
     if (_player->Mana) _player->Mana->AlterMana(-1);
     _hexesHit = BeamHexes(hex);
     gm->UpdateState(GameState::PlayerExecute);
-    _selectedHex = hex;
     _player->ChangeDirection(_player->CurrentHex->Pos(), hex->Pos());
     _player->SetTrigger("Judgment");
 }
@@ -74,17 +73,14 @@ void Judgment::FireJudgment() {
     Hex* last = _hexesHit.back();
     Sounds::Play(BeamClip);
     const float duration = Helpers::GetProjectileSpeed(_player->CurrentHex, last) / 3.0f;
-    ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
-    engine::GameObject* beam = pool ? pool->GetPooledObject(PoolTags::JUDGMENT_EFFECT) : nullptr;
+    engine::GameObject* beam = _player->SpawnTaggedObjectAtSelf(_player->CurrentHex->Pos(), PoolTags::JUDGMENT_EFFECT);
     engine::Ref<Judgment> self(this);
     auto finish = [self] {
         if (Judgment* j = self.Get()) j->StartRoutine(j->FinishRoutine());
     };
     if (beam) {
-        beam->transform().SetPosition(_player->CurrentHex->Pos());
         const engine::Vec2 d = last->Pos() - _player->CurrentHex->Pos();
-        beam->transform().SetRotation(std::atan2(d.y, d.x) * 180.0f / 3.14159265f);
-        beam->SetActive(true);
+        beam->transform().SetRotation(std::atan2(d.y, d.x) * engine::RAD2DEG);
         engine::Ref<engine::GameObject> beamRef(beam);
         engine::Tweens::DOMove(beam->transform(), last->Pos(), duration)
             .SetEase(engine::Ease::Linear)
@@ -113,7 +109,6 @@ engine::Routine Judgment::FinishRoutine() {
     if (!_hexesHit.empty()) _player->SpawnTaggedObjectAtSelf(_hexesHit.back()->Pos(), PoolTags::JUDGMENT_IMPACT_EFFECT);
     co_await engine::Wait{0.5f};
     _hexesHit.clear();
-    _selectedHex = nullptr;
     if (GameManager* gm = GameManager::Instance.Get()) gm->UpdateState(GameState::AfterPlayer);
 }
 

@@ -40,7 +40,6 @@ private:
     // The hero's own object carries this component; cells live as long as the scene.
     Player* _player = nullptr;
     std::vector<Hex*> _hexesHit;
-    Hex* _selectedHex = nullptr;
     engine::EventToken _toggleToken = 0;
 };
 

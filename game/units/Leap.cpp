@@ -102,6 +102,7 @@ engine::Routine Leap::Land(Hex* target) {
     BaseEnemy* crushed = CrushingLeapEnemy(target);
     engine::Ref<BaseEnemy> crushedRef(crushed);
     _player->SetNewPosition(target);
+    _player->SpawnTaggedObjectAtSelf(target->Pos(), PoolTags::LEAP_LAND_EFFECT);
     Thunderclap();
     if (BaseEnemy* enemy = crushedRef.Get()) CrushingLeap(target, enemy);
     const bool crushing = _player->HasSkill(SkillType::CrushingLeap);

@@ -51,7 +51,7 @@ void HideSprites(FieldItem* unit) {
 
 // What becomes of a unit whose push step ended on the cell: the portal kills a monster at the
 // last step; the border kills at any step, lava at the last.
-void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal, int firstPushedId) {
+void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal) {
     if (!unit || !at) return;
     auto* enemy = dynamic_cast<BaseEnemy*>(unit);
     if (intoPortal && finalStep) {
@@ -65,10 +65,7 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal, int firstPu
     if (!at->BorderHex && !(lava && finalStep)) return;
     auto* hero = dynamic_cast<Player*>(unit);
     if (enemy || hero) HideSprites(unit);
-    if (enemy && !enemy->Dead) {
-        (void)firstPushedId;
-        enemy->GetHit(true, true, false);
-    }
+    if (enemy && !enemy->Dead) enemy->GetHit(true, true, false);
     if (hero && hero->Health) {
         hero->Health->CurrentHealth = 0;
         Health::HeartsChangedEvent.Invoke();
@@ -86,11 +83,8 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal, int firstPu
     if (dynamic_cast<Bomb*>(unit)) return;
     if (lava) {
         at->PlayLavaSizzle();
-    } else if (ObjectPooler* pool = ObjectPooler::SharedInstance.Get()) {
-        if (engine::GameObject* fx = pool->GetPooledObject(PoolTags::GENERIC_DEATH_EFFECT)) {
-            fx->transform().SetPosition(at->Pos());
-            fx->SetActive(true);
-        }
+    } else {
+        unit->SpawnTaggedObjectAtSelf(at->Pos(), PoolTags::GENERIC_DEATH_EFFECT);
     }
 }
 
@@ -197,7 +191,6 @@ engine::Routine ShieldBash::BashRoutine() {
 void ShieldBash::PushUnitsInDirection(Hex* pusher, Hex* pushedHex, int power) {
     // Pushing a cell away from itself has no direction: nothing moves.
     if (!pusher || !pushedHex || pusher == pushedHex || power <= 0 || !pushedHex->Occupant()) return;
-    const int firstPushedId = pushedHex->HexId;
     Hex* current = pushedHex;
     for (int step = 1; step <= power; ++step) {
         if (!current || !current->Occupant()) return;
@@ -215,8 +208,8 @@ void ShieldBash::PushUnitsInDirection(Hex* pusher, Hex* pushedHex, int power) {
                 engine::Ref<FieldItem> unit(front);
                 engine::Tweens::DOMove(front->transform(), behind->Pos(), Duration)
                     .SetEase(engine::Ease::Linear)
-                    .OnComplete([unit, behind, finalStep, intoPortal, firstPushedId] {
-                        Land(unit.Get(), behind, finalStep, intoPortal, firstPushedId);
+                    .OnComplete([unit, behind, finalStep, intoPortal] {
+                        Land(unit.Get(), behind, finalStep, intoPortal);
                     });
             }
             h = behind && behind->Occupant() ? behind : nullptr;

@@ -110,7 +110,10 @@ void Throw::ThrowSpear() {
     target->HasSpear = true;
     HoldingSpear = false;
     if (_player->Animator) _player->Animator->SetBool("HoldingSpear", false);
-    engine::GameObject* flying = FromPool(PoolTags::SPEAR_EFFECT);
+    engine::SpriteRenderer* inHand = SpearRenderer.Get();
+    const engine::Vec2 from = inHand ? inHand->transform().position() : _player->transform().position();
+    const engine::Vec2 to = target->Pos();
+    engine::GameObject* flying = _player->SpawnTaggedObjectAtSelf(from, PoolTags::SPEAR_EFFECT);
     engine::Ref<Throw> self(this);
     auto land = [self] {
         if (Throw* t = self.Get()) t->StartRoutine(t->Landing());
@@ -119,14 +122,9 @@ void Throw::ThrowSpear() {
         land();
         return;
     }
-    engine::SpriteRenderer* inHand = SpearRenderer.Get();
-    const engine::Vec2 from = inHand ? inHand->transform().position() : _player->transform().position();
-    const engine::Vec2 to = target->Pos();
-    flying->transform().SetPosition(from);
     // Its picture points along +x: turn the tip towards the cell.
     const engine::Vec2 d = to - from;
-    flying->transform().SetRotation(std::atan2(d.y, d.x) * 180.0f / 3.14159265f);
-    flying->SetActive(true);
+    flying->transform().SetRotation(std::atan2(d.y, d.x) * engine::RAD2DEG);
     engine::Ref<engine::GameObject> flyingRef(flying);
     engine::Tweens::DOMove(flying->transform(), to, Helpers::GetProjectileSpeed(_player->CurrentHex, target) / 3.0f)
         .SetEase(engine::Ease::Linear)
@@ -138,7 +136,6 @@ void Throw::ThrowSpear() {
 
 engine::Routine Throw::Landing() {
     Hex* target = _selectedHex;
-    GameManager* gm = GameManager::Instance.Get();
     if (!target || !_player) co_return;
     engine::GameObject* lyingObj = FromPool(PoolTags::DISPLAY_SPEAR_EFFECT);
     Spear* lying = lyingObj ? lyingObj->GetComponent<Spear>() : nullptr;
@@ -163,8 +160,7 @@ engine::Routine Throw::Landing() {
         PickupSpear();
     }
     _selectedHex = nullptr;
-    gm = GameManager::Instance.Get();
-    if (gm) gm->UpdateState(GameState::AfterPlayer);
+    if (GameManager* gm = GameManager::Instance.Get()) gm->UpdateState(GameState::AfterPlayer);
 }
 
 void Throw::CrushingThrow() {
@@ -176,8 +172,8 @@ void Throw::CrushingThrow() {
     }
 }
 
-bool Throw::DisruptiveThrow() {
-    if (!_player->HasSkill(SkillType::DisruptiveThrow)) return false;
+void Throw::DisruptiveThrow() {
+    if (!_player->HasSkill(SkillType::DisruptiveThrow)) return;
     // The units standing round the impact when it lands; each is shoved once.
     std::vector<engine::Ref<FieldItem>> shoved;
     for (Hex* h : _selectedHex->Neighbors)
@@ -206,7 +202,6 @@ bool Throw::DisruptiveThrow() {
         engine::Tweens::DOMove(item->transform(), to->Pos(), DisruptiveThrowDuration).SetEase(engine::Ease::Linear);
     }
     if (!shoved.empty()) Sounds::Play(DisruptiveThrowAudio);
-    return !shoved.empty();
 }
 
 void Throw::PickupSpear() {

@@ -64,8 +64,7 @@ protected:
 private:
     engine::Routine Landing();
     void CrushingThrow();
-    // True when something was shoved.
-    bool DisruptiveThrow();
+    void DisruptiveThrow();
 
     // The hero's own object carries this component; cells live as long as the scene.
     Player* _player = nullptr;
