@@ -142,6 +142,13 @@ void HttpApp::Routes() {
             return httplib::Server::HandlerResponse::Handled;
         }
         const size_t limit = req.path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT;
+        // Without a length the body would run to the end of the connection, holding a worker.
+        if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && !req.has_header("Content-Length") &&
+            req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos) {
+            res.set_header("Connection", "close");
+            SendError(res, {411, "length_required", "A body needs a Content-Length (0 for none)."});
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.has_header("Content-Length")) {
             const std::string cl = req.get_header_value("Content-Length");
             bool digits = !cl.empty() && cl.size() < 19 && std::all_of(cl.begin(), cl.end(), ::isdigit);
