@@ -110,6 +110,8 @@ HttpApp::HttpApp(const Config& config, Service& service)
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _server->set_read_timeout(10, 0);
     _server->set_write_timeout(10, 0);
+    // Answers are small and written in pieces: without this, delayed ACKs stall each one ~40 ms.
+    _server->set_tcp_nodelay(true);
     _server->set_keep_alive_timeout(5);
     _server->set_keep_alive_max_count(100000);
     _server->set_payload_max_length(CLIP_LIMIT + 64 * 1024);
