@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(config.DataDir))
             throw std::runtime_error("the data folder " + config.DataDir + " cannot be made");
         signer = std::make_unique<TokenSigner>(TokenSigner::LoadOrCreateKey(config.TokenKeyFile));
-        if (config.DatabaseUrl.empty()) db = OpenSqlite(config.DataDir + "/valkyn.db", config.DbPool);
+        // SQLite readers cost little: one per connection worker, so that no worker waits for one.
+        if (config.DatabaseUrl.empty()) db = OpenSqlite(config.DataDir + "/valkyn.db", std::max(config.DbPool, config.Threads));
         else db = OpenPostgres(config.DatabaseUrl, config.DbPool);
         Migrate(*db);
         hasher = std::make_unique<PasswordHasher>(config.HashWorkers, 32);
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(10));
                 LogLine({{"event", "stopped"}, {"clean", false}});
+                FlushLog();
                 _exit(1);
             }).detach();
         });
@@ -118,7 +121,9 @@ int main(int argc, char** argv) {
         signals.join();
         housekeeping.join();
         LogLine({{"event", "stopped"}, {"clean", true}});
+        FlushLog();
     } catch (const std::exception& e) {
+        FlushLog();
         std::fprintf(stderr, "valkyn-server: %s\n", e.what());
         return 2;
     }
