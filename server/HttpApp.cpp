@@ -230,6 +230,7 @@ void HttpApp::Routes() {
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request.Start).count();
         _metrics.Record(t_request.Endpoint, res.status, seconds);
+        if (!_config.LogRequests) return;
         json line = {{"event", "request"}, {"method", req.method}, {"path", req.path.size() > 200 ? req.path.substr(0, 200) : req.path},
                      {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}, {"address", t_request.Address}};
         if (t_request.Account) line["account"] = t_request.Account;
