@@ -34,6 +34,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown inside a write when it lost a race to another server's transaction (a row it meant to
+// create appeared meanwhile): the write runs again from the start.
+class RetryTransaction : public DbError {
+public:
+    RetryTransaction() : DbError("the write lost a race and ran out of retries") {}
+};
+
 enum class Dialect { Sqlite, Postgres };
 
 // A transaction (or, for reads, a consistent view) on one connection.

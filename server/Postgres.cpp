@@ -207,6 +207,9 @@ private:
                 fn(tx);
                 c->Run("COMMIT");
                 return;
+            } catch (const RetryTransaction&) {
+                try { c->Run("ROLLBACK"); } catch (...) {}
+                if (attempt >= 8) throw;
             } catch (const PgError& e) {
                 try { c->Run("ROLLBACK"); } catch (...) {}
                 // A race lost to another server's transaction is run again from the start.

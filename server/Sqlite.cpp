@@ -162,14 +162,20 @@ public:
 
     void Write(const std::function<void(Tx&)>& fn) override {
         std::lock_guard lock(_writeMutex);
-        _writer.Run("BEGIN IMMEDIATE");
-        try {
-            SqliteTx tx(_writer);
-            fn(tx);
-            _writer.Run("COMMIT");
-        } catch (...) {
-            try { _writer.Run("ROLLBACK"); } catch (...) {}
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            _writer.Run("BEGIN IMMEDIATE");
+            try {
+                SqliteTx tx(_writer);
+                fn(tx);
+                _writer.Run("COMMIT");
+                return;
+            } catch (const RetryTransaction&) {
+                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                if (attempt >= 8) throw;
+            } catch (...) {
+                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                throw;
+            }
         }
     }
 
