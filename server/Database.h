@@ -60,6 +60,9 @@ public:
     virtual ~Database() = default;
     // Runs fn in a read transaction.
     virtual void Read(const std::function<void(Tx&)>& fn) = 0;
+    // Runs fn without a transaction of its own: for one statement, which is atomic by itself,
+    // this saves the round trips of BEGIN and COMMIT.
+    virtual void ReadStatement(const std::function<void(Tx&)>& fn) = 0;
     // Runs fn in a write transaction and commits it; an exception from fn rolls it back. Writes
     // that lose a race with another server (serialisation failures) are run again.
     virtual void Write(const std::function<void(Tx&)>& fn) = 0;

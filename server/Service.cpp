@@ -306,7 +306,7 @@ int64_t Service::Authenticate(std::string_view token) {
     std::optional<SessionClaims> claims = _signer.Verify(token, NowMs() / 1000);
     if (!claims) throw UNAUTHORIZED;
     bool live = false;
-    _db.Read([&](Tx& tx) {
+    _db.ReadStatement([&](Tx& tx) {
         auto r = tx.One("SELECT revoked_at FROM sessions WHERE id = ? AND account_id = ?", {claims->SessionId, claims->AccountId});
         live = r && r->IsNull(0);
     });
@@ -695,7 +695,7 @@ std::vector<BoardTop> Service::AllBoardsTop(int limit) {
 bool Service::Healthy() {
     try {
         bool ok = false;
-        _db.Read([&](Tx& tx) { ok = tx.One("SELECT 1").has_value(); });
+        _db.ReadStatement([&](Tx& tx) { ok = tx.One("SELECT 1").has_value(); });
         return ok;
     } catch (...) {
         return false;

@@ -132,7 +132,10 @@ public:
         for (auto& r : _readers) _free.push_back(r.get());
     }
 
-    void Read(const std::function<void(Tx&)>& fn) override {
+    void Read(const std::function<void(Tx&)>& fn) override { Reading(fn, true); }
+    void ReadStatement(const std::function<void(Tx&)>& fn) override { Reading(fn, false); }
+
+    void Reading(const std::function<void(Tx&)>& fn, bool snapshot) {
         Connection* c = nullptr;
         {
             std::unique_lock lock(_poolMutex);
@@ -149,6 +152,11 @@ public:
                 db->_poolFree.notify_one();
             }
         } give{this, c};
+        if (!snapshot) {
+            SqliteTx tx(*c);
+            fn(tx);
+            return;
+        }
         c->Run("BEGIN");
         try {
             SqliteTx tx(*c);
