@@ -30,7 +30,8 @@ protected:
     // Starts this test's server; the quest count is reckoned from 1 January 2020 (457) unless the
     // flags name another day.
     ServerProcess& Serve(std::vector<std::string> flags = {}) {
-        if (std::find(flags.begin(), flags.end(), "--today") == flags.end()) flags.insert(flags.end(), {"--today", "2020-01-01"});
+        if (std::find(flags.begin(), flags.end(), "--today") == flags.end())
+            flags.insert(flags.end(), {"--today", "2020-01-01"});
         _server = std::make_unique<ServerProcess>(OptionsFor(GetParam(), _data.path(), flags));
         Reconnect();
         return *_server;
@@ -56,7 +57,8 @@ TEST_P(ServerApiTest, IdLoginsFindTheAccountTheyMade) {
     };
     for (const Kind& kind : {Kind{"/v1/auth/custom", "customId"}, Kind{"/v1/auth/device", "deviceId"}}) {
         SCOPED_TRACE(kind.path);
-        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "nobody-yet"}, {"createAccount", false}}), 404, "not_found"));
+        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "nobody-yet"}, {"createAccount", false}}), 404,
+                            "not_found"));
 
         const Reply first = api().Post(kind.path, {{kind.key, "hero-1"}, {"createAccount", true}});
         const Session made = Api::Login(first, kind.key);
@@ -72,28 +74,36 @@ TEST_P(ServerApiTest, IdLoginsFindTheAccountTheyMade) {
             EXPECT_EQ(again.Json()["newlyCreated"], false);
             EXPECT_NE(s.refresh, made.refresh);
         }
-        const Session other = Api::Login(api().Post(kind.path, {{kind.key, "hero-2"}, {"createAccount", true}}), kind.key);
+        const Session other =
+            Api::Login(api().Post(kind.path, {{kind.key, "hero-2"}, {"createAccount", true}}), kind.key);
         EXPECT_NE(other.accountId, made.accountId);
         // The refused login made nothing.
-        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "nobody-yet"}, {"createAccount", false}}), 404, "not_found"));
+        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "nobody-yet"}, {"createAccount", false}}), 404,
+                            "not_found"));
 
         const std::string longest(128, 'x');
         EXPECT_EQ(api().Post(kind.path, {{kind.key, longest}, {"createAccount", true}}).status, 200);
-        for (const json& bad : {json(""), json(std::string(129, 'x')), json("tab\there"), json("caf\xc3\xa9"), json(17), json(nullptr)}) {
+        for (const json& bad : {json(""), json(std::string(129, 'x')), json("tab\there"), json("caf\xc3\xa9"),
+                                json(17), json(nullptr)}) {
             SCOPED_TRACE(bad.dump());
-            EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, bad}, {"createAccount", true}}), 400, "bad_request", kind.key));
+            EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, bad}, {"createAccount", true}}), 400,
+                                "bad_request", kind.key));
         }
         EXPECT_TRUE(IsError(api().Post(kind.path, {{"createAccount", true}}), 400, "bad_request", kind.key));
-        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "hero-3"}, {"createAccount", "yes"}}), 400, "bad_request", "createAccount"));
+        EXPECT_TRUE(IsError(api().Post(kind.path, {{kind.key, "hero-3"}, {"createAccount", "yes"}}), 400,
+                            "bad_request", "createAccount"));
     }
 }
 
 TEST_P(ServerApiTest, EmailAccountsLogInByTheirNormalisedAddress) {
     Serve();
-    const Reply made = api().Post("/v1/auth/register", {{"email", " Hero@Example.COM "}, {"password", "correct horse"}});
+    const Reply made =
+        api().Post("/v1/auth/register", {{"email", " Hero@Example.COM "}, {"password", "correct horse"}});
     const Session hero = Api::Login(made, "register");
     EXPECT_EQ(made.Json()["newlyCreated"], true);
-    EXPECT_TRUE(IsError(api().Post("/v1/auth/register", {{"email", "hero@example.com"}, {"password", "another horse"}}), 409, "email_taken"));
+    EXPECT_TRUE(IsError(
+        api().Post("/v1/auth/register", {{"email", "hero@example.com"}, {"password", "another horse"}}), 409,
+        "email_taken"));
 
     for (const char* address : {"hero@example.com", "  HERO@example.com"}) {
         const Reply login = api().Post("/v1/auth/email", {{"email", address}, {"password", "correct horse"}});
@@ -101,15 +111,19 @@ TEST_P(ServerApiTest, EmailAccountsLogInByTheirNormalisedAddress) {
         EXPECT_EQ(login.Json()["newlyCreated"], false);
     }
 
-    const Reply wrong = api().Post("/v1/auth/email", {{"email", "hero@example.com"}, {"password", "correct horsf"}});
+    const Reply wrong =
+        api().Post("/v1/auth/email", {{"email", "hero@example.com"}, {"password", "correct horsf"}});
     EXPECT_TRUE(IsError(wrong, 401, "invalid_credentials"));
     EXPECT_EQ(Text(wrong.Json(), "message"), "Invalid e-mail or password.");
-    const Reply unknown = api().Post("/v1/auth/email", {{"email", "villain@example.com"}, {"password", "correct horse"}});
+    const Reply unknown =
+        api().Post("/v1/auth/email", {{"email", "villain@example.com"}, {"password", "correct horse"}});
     EXPECT_EQ(unknown.status, 401);
     EXPECT_EQ(unknown.body, wrong.body);
 
     // The shortest password is eight bytes.
-    EXPECT_EQ(api().Post("/v1/auth/register", {{"email", "eight@example.com"}, {"password", "12345678"}}).status, 200);
+    EXPECT_EQ(
+        api().Post("/v1/auth/register", {{"email", "eight@example.com"}, {"password", "12345678"}}).status,
+        200);
 
     struct Bad {
         json email, password;
@@ -142,29 +156,41 @@ TEST_P(ServerApiTest, LinkingADeviceMovesItOnlyWhenForced) {
     const Session a = api().LoginCustom("linker-a");
     const Session b = api().LoginCustom("linker-b");
     auto deviceOwner = [&] {
-        return Api::Login(api().Post("/v1/auth/device", {{"deviceId", "phone-1"}, {"createAccount", false}}), "phone-1").accountId;
+        return Api::Login(api().Post("/v1/auth/device", {{"deviceId", "phone-1"}, {"createAccount", false}}),
+                          "phone-1")
+            .accountId;
     };
 
-    const Reply linked = api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, a.token);
+    const Reply linked =
+        api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, a.token);
     ASSERT_EQ(linked.status, 200) << linked.Describe();
     EXPECT_EQ(linked.Json(), json({{"linked", true}}));
     EXPECT_EQ(deviceOwner(), a.accountId);
     // Linking it to its own account again is no conflict.
-    EXPECT_EQ(api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, a.token).status, 200);
+    EXPECT_EQ(api()
+                  .Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, a.token)
+                  .status,
+              200);
 
-    EXPECT_TRUE(IsError(api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, b.token), 409,
-                        "device_linked"));
+    EXPECT_TRUE(IsError(
+        api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", false}}, b.token), 409,
+        "device_linked"));
     EXPECT_EQ(deviceOwner(), a.accountId);
 
-    const Reply forced = api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", true}}, b.token);
+    const Reply forced =
+        api().Post("/v1/account/link-device", {{"deviceId", "phone-1"}, {"forceLink", true}}, b.token);
     EXPECT_EQ(forced.status, 200) << forced.Describe();
     EXPECT_EQ(deviceOwner(), b.accountId);
 
-    EXPECT_TRUE(IsError(api().Post("/v1/account/link-device", {{"deviceId", "phone-2"}, {"forceLink", false}}), 401, "unauthorized"));
-    EXPECT_TRUE(IsError(api().Post("/v1/account/link-device", {{"deviceId", ""}, {"forceLink", false}}, a.token), 400, "bad_request",
-                        "deviceId"));
-    EXPECT_TRUE(IsError(api().Post("/v1/account/link-device", {{"deviceId", "phone-3"}, {"forceLink", "no"}}, a.token), 400,
-                        "bad_request", "forceLink"));
+    EXPECT_TRUE(
+        IsError(api().Post("/v1/account/link-device", {{"deviceId", "phone-2"}, {"forceLink", false}}), 401,
+                "unauthorized"));
+    EXPECT_TRUE(
+        IsError(api().Post("/v1/account/link-device", {{"deviceId", ""}, {"forceLink", false}}, a.token), 400,
+                "bad_request", "deviceId"));
+    EXPECT_TRUE(IsError(
+        api().Post("/v1/account/link-device", {{"deviceId", "phone-3"}, {"forceLink", "no"}}, a.token), 400,
+        "bad_request", "forceLink"));
 }
 
 // --- the scripts ----------------------------------------------------------------------------
@@ -188,7 +214,8 @@ TEST_P(ServerApiTest, TheQuestCountFollowsTheServersDay) {
         options.env = day.env;
         ServerProcess server(options);
         Api client(server.Url());
-        const Session s = client.LoginCustom("day-" + std::to_string(day.questAmount) + "-" + std::to_string(day.env.size()));
+        const Session s = client.LoginCustom("day-" + std::to_string(day.questAmount) + "-" +
+                                             std::to_string(day.env.size()));
         EXPECT_EQ(GeneralData(client, s.token), NewRecord(day.questAmount));
     }
 }
@@ -198,8 +225,10 @@ TEST_P(ServerApiTest, ANewAccountHasTheEmptyRecord) {
     const Session s = api().LoginCustom("fresh");
     EXPECT_EQ(GeneralData(api(), s.token), NewRecord(457));
     // A script without an argument takes an empty body as well as {}.
-    EXPECT_EQ(ScriptResult(api().Script(s.token, "getGeneralData", nullptr), "getGeneralData"), NewRecord(457));
-    EXPECT_EQ(ScriptResult(api().Script(s.token, "getStatistics"), "getStatistics"), json({{"GlobalKills", 0}, {"PlayerKills", 0}}));
+    EXPECT_EQ(ScriptResult(api().Script(s.token, "getGeneralData", nullptr), "getGeneralData"),
+              NewRecord(457));
+    EXPECT_EQ(ScriptResult(api().Script(s.token, "getStatistics"), "getStatistics"),
+              json({{"GlobalKills", 0}, {"PlayerKills", 0}}));
     const Reply inventory = api().Get("/v1/inventory", s.token);
     ASSERT_EQ(inventory.status, 200) << inventory.Describe();
     EXPECT_EQ(inventory.Json()["GC"], 0);
@@ -212,9 +241,12 @@ TEST_P(ServerApiTest, CompletedLevelsJoinTheAccountsSets) {
         std::string name;
         json levels;
     };
-    for (const Call& call : std::vector<Call>{{"quest", {3, 1, 3}}, {"tutorial", {-2, -6}}, {"quest", {457, 2}}, {"tutorial", {-1, -2}}}) {
-        const Reply r = api().Script(s.token, "completedLevel", {{"name", call.name}, {"levels", call.levels}});
-        EXPECT_EQ(r.Json(), json({{"functionName", "completedLevel"}, {"functionResult", nullptr}})) << r.Describe();
+    for (const Call& call : std::vector<Call>{
+             {"quest", {3, 1, 3}}, {"tutorial", {-2, -6}}, {"quest", {457, 2}}, {"tutorial", {-1, -2}}}) {
+        const Reply r =
+            api().Script(s.token, "completedLevel", {{"name", call.name}, {"levels", call.levels}});
+        EXPECT_EQ(r.Json(), json({{"functionName", "completedLevel"}, {"functionResult", nullptr}}))
+            << r.Describe();
     }
     json expected = NewRecord(457);
     expected["CompletedQuests"] = {1, 2, 3, 457};
@@ -223,10 +255,13 @@ TEST_P(ServerApiTest, CompletedLevelsJoinTheAccountsSets) {
 
     // The most one call takes: a thousand entries, here every quest and then some again.
     json thousand = json::array();
-    for (int i = 0; i < 1000; ++i) thousand.push_back(1 + i % 457);
-    ScriptResult(api().Script(s.token, "completedLevel", {{"name", "quest"}, {"levels", thousand}}), "completedLevel");
+    for (int i = 0; i < 1000; ++i)
+        thousand.push_back(1 + i % 457);
+    ScriptResult(api().Script(s.token, "completedLevel", {{"name", "quest"}, {"levels", thousand}}),
+                 "completedLevel");
     expected["CompletedQuests"] = json::array();
-    for (int q = 1; q <= 457; ++q) expected["CompletedQuests"].push_back(q);
+    for (int q = 1; q <= 457; ++q)
+        expected["CompletedQuests"].push_back(q);
     EXPECT_EQ(GeneralData(api(), s.token), expected);
 }
 
@@ -237,11 +272,14 @@ TEST_P(ServerApiTest, TheDailyStreakGrowsAndResets) {
         bool reset;
         int dailyId, streak, lastDailyId;
     };
-    for (const Step& step : std::vector<Step>{{false, 5, 1, 5}, {false, 7, 2, 7}, {true, 9, 0, 7}, {false, 0, 1, 0}, {false, 457, 2, 457}}) {
+    for (const Step& step : std::vector<Step>{
+             {false, 5, 1, 5}, {false, 7, 2, 7}, {true, 9, 0, 7}, {false, 0, 1, 0}, {false, 457, 2, 457}}) {
         SCOPED_TRACE("reset " + std::to_string(step.reset) + " dailyId " + std::to_string(step.dailyId));
-        EXPECT_EQ(ScriptResult(api().Script(s.token, "addToStreak", {{"reset", step.reset}, {"dailyId", step.dailyId}}), "addToStreak"),
+        EXPECT_EQ(ScriptResult(api().Script(s.token, "addToStreak",
+                                            {{"reset", step.reset}, {"dailyId", step.dailyId}}),
+                               "addToStreak"),
                   nullptr);
-        const json record = GeneralData(api(), s.token);
+        json record = GeneralData(api(), s.token);
         EXPECT_EQ(record["DailyQuestStreak"], step.streak);
         EXPECT_EQ(record["LastDailyId"], step.lastDailyId);
     }
@@ -256,14 +294,22 @@ TEST_P(ServerApiTest, StatisticsCountPerPlayerAndForEveryone) {
         std::string name;
         int amount;
     };
-    for (const Add& add : std::vector<Add>{{&a, "kills", 10}, {&a, "kills", 0}, {&a, "gamesPlayed", 2}, {&a, "gamesPlayed", 10},
-                                           {&a, "kills", 1000}, {&b, "kills", 5}, {&b, "gamesPlayed", 1}}) {
-        EXPECT_EQ(ScriptResult(api().Script(add.who->token, "updateStatistic", {{"name", add.name}, {"amount", add.amount}}),
+    for (const Add& add : std::vector<Add>{{&a, "kills", 10},
+                                           {&a, "kills", 0},
+                                           {&a, "gamesPlayed", 2},
+                                           {&a, "gamesPlayed", 10},
+                                           {&a, "kills", 1000},
+                                           {&b, "kills", 5},
+                                           {&b, "gamesPlayed", 1}}) {
+        EXPECT_EQ(ScriptResult(api().Script(add.who->token, "updateStatistic",
+                                            {{"name", add.name}, {"amount", add.amount}}),
                                "updateStatistic"),
                   nullptr);
     }
-    EXPECT_EQ(ScriptResult(api().Script(a.token, "getStatistics"), "getStatistics"), json({{"GlobalKills", 1015}, {"PlayerKills", 1010}}));
-    EXPECT_EQ(ScriptResult(api().Script(b.token, "getStatistics"), "getStatistics"), json({{"GlobalKills", 1015}, {"PlayerKills", 5}}));
+    EXPECT_EQ(ScriptResult(api().Script(a.token, "getStatistics"), "getStatistics"),
+              json({{"GlobalKills", 1015}, {"PlayerKills", 1010}}));
+    EXPECT_EQ(ScriptResult(api().Script(b.token, "getStatistics"), "getStatistics"),
+              json({{"GlobalKills", 1015}, {"PlayerKills", 5}}));
 }
 
 TEST_P(ServerApiTest, AddedGoldIsTheBalanceAndAKeyAddsItOnce) {
@@ -292,11 +338,14 @@ TEST_P(ServerApiTest, AddedGoldIsTheBalanceAndAKeyAddsItOnce) {
     EXPECT_EQ(api().Get("/v1/inventory", a.token).Json()["GC"], 1114);
 
     // A key is the account's own: another account's same key is another write.
-    EXPECT_EQ(ScriptResult(api().Script(b.token, "addGold", {{"amount", 7}}, "gold-1"), "addGold"), json({{"GoldCoins", 7}}));
+    EXPECT_EQ(ScriptResult(api().Script(b.token, "addGold", {{"amount", 7}}, "gold-1"), "addGold"),
+              json({{"GoldCoins", 7}}));
 
-    for (const std::string& key : {std::string(65, 'k'), std::string("has space"), std::string("semi;colon"), std::string("dot.dot")}) {
+    for (const std::string& key : {std::string(65, 'k'), std::string("has space"), std::string("semi;colon"),
+                                   std::string("dot.dot")}) {
         SCOPED_TRACE(key);
-        EXPECT_TRUE(IsError(api().Script(a.token, "addGold", {{"amount", 1}}, key), 400, "bad_request", "Idempotency-Key"));
+        EXPECT_TRUE(IsError(api().Script(a.token, "addGold", {{"amount", 1}}, key), 400, "bad_request",
+                            "Idempotency-Key"));
     }
     EXPECT_EQ(GeneralData(api(), a.token)["GoldCoins"], 1114);
 }
@@ -305,7 +354,8 @@ TEST_P(ServerApiTest, BadScriptArgumentsAreRefusedNamingTheField) {
     Serve();
     const Session s = api().LoginCustom("meddler");
     json tooMany = json::array();
-    for (int i = 0; i < 1001; ++i) tooMany.push_back(1);
+    for (int i = 0; i < 1001; ++i)
+        tooMany.push_back(1);
     struct Bad {
         std::string script;
         std::string body;  // sent as it is
@@ -352,11 +402,13 @@ TEST_P(ServerApiTest, BadScriptArgumentsAreRefusedNamingTheField) {
              {"addToStreak", R"({"reset": false})", "dailyId"},
          }) {
         SCOPED_TRACE(bad.script + " " + bad.body.substr(0, 60));
-        EXPECT_TRUE(IsError(api().PostRaw("/v1/scripts/" + bad.script, bad.body, "application/json", s.token), 400, "bad_request", bad.field));
+        EXPECT_TRUE(IsError(api().PostRaw("/v1/scripts/" + bad.script, bad.body, "application/json", s.token),
+                            400, "bad_request", bad.field));
     }
     // Nothing refused was written.
     EXPECT_EQ(GeneralData(api(), s.token), NewRecord(457));
-    EXPECT_EQ(ScriptResult(api().Script(s.token, "getStatistics"), "getStatistics"), json({{"GlobalKills", 0}, {"PlayerKills", 0}}));
+    EXPECT_EQ(ScriptResult(api().Script(s.token, "getStatistics"), "getStatistics"),
+              json({{"GlobalKills", 0}, {"PlayerKills", 0}}));
 }
 
 TEST_P(ServerApiTest, UnknownScriptsAreNotFound) {
@@ -375,12 +427,15 @@ TEST_P(ServerApiTest, EventsOfTheGamesNamesAreStored) {
     const Session s = api().LoginCustom("reporter");
     std::set<int64_t> ids;
     json sixteen = json::object();
-    for (int i = 0; i < 16; ++i) sixteen["k" + std::to_string(i)] = i;
-    const std::vector<json> bodies{json(), json::object(), json{{"level", "3"}, {"stars", 2}, {"won", true}, {"seconds", 12.5}}, sixteen,
-                                   json{{"longest", std::string(256, 'v')}}};
-    const char* names[] = {"StartedTutorial", "FinishedTutorial", "FailedTutorial", "StartedGameFromTutorial",
-                           "StartedGame",     "Defeat",           "Endgame",        "StartedQuest",
-                           "FailedQuest",     "FinishedQuest",    "PurchaseCharacter", "SelectedSkill"};
+    for (int i = 0; i < 16; ++i)
+        sixteen["k" + std::to_string(i)] = i;
+    const std::vector<json> bodies{json(), json::object(),
+                                   json{{"level", "3"}, {"stars", 2}, {"won", true}, {"seconds", 12.5}},
+                                   sixteen, json{{"longest", std::string(256, 'v')}}};
+    const char* names[] = {
+        "StartedTutorial", "FinishedTutorial", "FailedTutorial",    "StartedGameFromTutorial",
+        "StartedGame",     "Defeat",           "Endgame",           "StartedQuest",
+        "FailedQuest",     "FinishedQuest",    "PurchaseCharacter", "SelectedSkill"};
     int n = 0;
     for (const char* name : names) {
         const json& body = bodies[static_cast<size_t>(n++) % bodies.size()];
@@ -390,13 +445,15 @@ TEST_P(ServerApiTest, EventsOfTheGamesNamesAreStored) {
         const Reply r = api().Post("/v1/events", event, s.token);
         ASSERT_EQ(r.status, 200) << r.Describe();
         ASSERT_TRUE(r.Json().contains("eventId") && r.Json()["eventId"].is_number_integer()) << r.Describe();
-        EXPECT_TRUE(ids.insert(r.Json()["eventId"].get<int64_t>()).second) << "an event id twice: " << r.Describe();
+        EXPECT_TRUE(ids.insert(r.Json()["eventId"].get<int64_t>()).second)
+            << "an event id twice: " << r.Describe();
     }
 
     json seventeen = sixteen;
     seventeen["k16"] = 16;
     json overFourKiB = json::object();
-    for (int i = 0; i < 16; ++i) overFourKiB["k" + std::to_string(i)] = std::string(256, 'w');
+    for (int i = 0; i < 16; ++i)
+        overFourKiB["k" + std::to_string(i)] = std::string(256, 'w');
     struct Bad {
         json event;
         std::string field;
@@ -424,7 +481,9 @@ TEST_P(ServerApiTest, EventsOfTheGamesNamesAreStored) {
 TEST_P(ServerApiTest, OversizedAndMalformedBodiesAreRefused) {
     Serve();
     const Session s = api().LoginCustom("stuffer");
-    const std::string huge = json{{"amount", 1}, {"name", "Defeat"}, {"customId", "x"}, {"pad", std::string(70 * 1024, 'p')}}.dump();
+    const std::string huge =
+        json{{"amount", 1}, {"name", "Defeat"}, {"customId", "x"}, {"pad", std::string(70 * 1024, 'p')}}
+            .dump();
     struct Case {
         std::string path, body;
         int status;
@@ -456,8 +515,10 @@ TEST_P(ServerApiTest, TheCatalogueListsTheHeroClassesCheapestFirst) {
     const json expected = ContentFile("catalogue.json");
     EXPECT_EQ(r.Json(), expected);
     ASSERT_EQ(r.Json()["items"].size(), 9u);
-    for (size_t i = 1; i < r.Json()["items"].size(); ++i) EXPECT_LE(r.Json()["items"][i - 1]["price"], r.Json()["items"][i]["price"]);
-    for (const json& item : r.Json()["items"]) EXPECT_NE(item["itemId"], "Valkyn");
+    for (size_t i = 1; i < r.Json()["items"].size(); ++i)
+        EXPECT_LE(r.Json()["items"][i - 1]["price"], r.Json()["items"][i]["price"]);
+    for (json item : r.Json()["items"])
+        EXPECT_NE(item["itemId"], "Valkyn");
 }
 
 TEST_P(ServerApiTest, PurchasesChargeOnceAndOnlyWhatIsAffordable) {
@@ -474,19 +535,78 @@ TEST_P(ServerApiTest, PurchasesChargeOnceAndOnlyWhatIsAffordable) {
     const json gold;
     for (const Step& step : std::vector<Step>{
              {"gold", gold, "", 200, "", "", 100},
-             {"buys the Scavenger", {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}}, "", 200, "", "", 25},
-             {"cannot afford the Spartan", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, "", 402, "insufficient_funds", "", 25},
+             {"buys the Scavenger",
+              {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}},
+              "",
+              200,
+              "",
+              "",
+              25},
+             {"cannot afford the Spartan",
+              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
+              "",
+              402,
+              "insufficient_funds",
+              "",
+              25},
              {"gold", gold, "", 200, "", "", 125},
-             {"another price", {{"itemId", "Spartan"}, {"price", 40}, {"currency", "GC"}}, "", 409, "price_mismatch", "", 125},
-             {"an unknown class", {{"itemId", "Dragon"}, {"price", 50}, {"currency", "GC"}}, "", 404, "not_found", "", 125},
-             {"another currency", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "USD"}}, "", 400, "bad_request", "currency", 125},
-             {"the price as text", {{"itemId", "Spartan"}, {"price", "50"}, {"currency", "GC"}}, "", 400, "bad_request", "price", 125},
+             {"another price",
+              {{"itemId", "Spartan"}, {"price", 40}, {"currency", "GC"}},
+              "",
+              409,
+              "price_mismatch",
+              "",
+              125},
+             {"an unknown class",
+              {{"itemId", "Dragon"}, {"price", 50}, {"currency", "GC"}},
+              "",
+              404,
+              "not_found",
+              "",
+              125},
+             {"another currency",
+              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "USD"}},
+              "",
+              400,
+              "bad_request",
+              "currency",
+              125},
+             {"the price as text",
+              {{"itemId", "Spartan"}, {"price", "50"}, {"currency", "GC"}},
+              "",
+              400,
+              "bad_request",
+              "price",
+              125},
              {"no class", {{"price", 50}, {"currency", "GC"}}, "", 400, "bad_request", "itemId", 125},
-             {"the Scavenger again", {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}}, "", 409, "already_owned", "", 125},
-             {"the Spartan with a key", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, "buy-spartan", 200, "", "", 75},
-             {"the same key again", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, "buy-spartan", 200, "", "", 75},
-             {"the Spartan with a new key", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, "buy-spartan-2", 409, "already_owned",
-              "", 75},
+             {"the Scavenger again",
+              {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}},
+              "",
+              409,
+              "already_owned",
+              "",
+              125},
+             {"the Spartan with a key",
+              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
+              "buy-spartan",
+              200,
+              "",
+              "",
+              75},
+             {"the same key again",
+              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
+              "buy-spartan",
+              200,
+              "",
+              "",
+              75},
+             {"the Spartan with a new key",
+              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
+              "buy-spartan-2",
+              409,
+              "already_owned",
+              "",
+              75},
          }) {
         SCOPED_TRACE(step.what);
         if (step.purchase.is_null()) {
@@ -496,18 +616,19 @@ TEST_P(ServerApiTest, PurchasesChargeOnceAndOnlyWhatIsAffordable) {
             if (!step.key.empty()) headers.emplace("Idempotency-Key", step.key);
             const Reply r = api().Post("/v1/purchase", step.purchase, s.token, headers);
             if (step.status == 200)
-                EXPECT_EQ(r.Json(), json({{"itemId", step.purchase["itemId"]}, {"GC", step.balance}})) << r.Describe();
+                EXPECT_EQ(r.Json(), json({{"itemId", step.purchase["itemId"]}, {"GC", step.balance}}))
+                    << r.Describe();
             else
                 EXPECT_TRUE(IsError(r, step.status, step.code, step.field));
         }
         EXPECT_EQ(api().Get("/v1/inventory", s.token).Json()["GC"], step.balance);
     }
-    const json inventory = api().Get("/v1/inventory", s.token).Json();
+    json inventory = api().Get("/v1/inventory", s.token).Json();
     std::vector<std::string> items = inventory["items"].get<std::vector<std::string>>();
     std::erase(items, "Valkyn"); // every account has it; whether the list names it is no matter here
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"Scavenger", "Spartan"})) << inventory.dump();
-    const json record = GeneralData(api(), s.token);
+    json record = GeneralData(api(), s.token);
     EXPECT_EQ(record["Characters"], json({"Scavenger", "Spartan"}));
     EXPECT_EQ(record["GoldCoins"], 75);
 }
@@ -521,8 +642,8 @@ TEST_P(ServerApiTest, AchievementsUnlockAndProgressToCompletion) {
     const json configured = ContentFile("gameservices.json")["achievements"];
     ASSERT_EQ(configured.size(), 23u);
 
-    auto entryOf = [&](const json& list, const std::string& id) {
-        for (const json& e : list["achievements"])
+    auto entryOf = [&](json list, const std::string& id) {
+        for (json e : list["achievements"])
             if (e["id"] == id) return e;
         return json();
     };
@@ -530,7 +651,7 @@ TEST_P(ServerApiTest, AchievementsUnlockAndProgressToCompletion) {
     ASSERT_EQ(fresh.status, 200) << fresh.Describe();
     ASSERT_EQ(fresh.Json()["achievements"].size(), configured.size()) << fresh.Describe();
     for (size_t i = 0; i < configured.size(); ++i) {
-        const json& e = fresh.Json()["achievements"][i];
+        json& e = fresh.Json()["achievements"][i];
         EXPECT_EQ(e["id"], configured[i]["id"]);
         EXPECT_EQ(e["name"], configured[i]["name"]);
         EXPECT_EQ(e["totalSteps"], configured[i]["steps"]);
@@ -562,7 +683,7 @@ TEST_P(ServerApiTest, AchievementsUnlockAndProgressToCompletion) {
         if (step.call == "progress") body["steps"] = step.steps;
         const Reply r = api().Post("/v1/achievements/" + step.call, body, s.token);
         ASSERT_EQ(r.status, 200) << r.Describe();
-        for (const json& e : {r.Json(), entryOf(api().Get("/v1/achievements", s.token).Json(), step.id)}) {
+        for (json e : {r.Json(), entryOf(api().Get("/v1/achievements", s.token).Json(), step.id)}) {
             EXPECT_EQ(e["id"], step.id) << e.dump();
             EXPECT_EQ(e["name"], step.name) << e.dump();
             EXPECT_EQ(e["currentSteps"], step.currentSteps) << e.dump();
@@ -572,18 +693,25 @@ TEST_P(ServerApiTest, AchievementsUnlockAndProgressToCompletion) {
         }
     }
 
-    EXPECT_TRUE(IsError(api().Post("/v1/achievements/unlock", {{"name", "Dragon Slayer"}}, s.token), 404, "not_found"));
-    EXPECT_TRUE(IsError(api().Post("/v1/achievements/progress", {{"name", "Dragon Slayer"}, {"steps", 1}}, s.token), 404, "not_found"));
+    EXPECT_TRUE(IsError(api().Post("/v1/achievements/unlock", {{"name", "Dragon Slayer"}}, s.token), 404,
+                        "not_found"));
+    EXPECT_TRUE(
+        IsError(api().Post("/v1/achievements/progress", {{"name", "Dragon Slayer"}, {"steps", 1}}, s.token),
+                404, "not_found"));
     for (const json& steps : {json(0), json(10001), json(-1), json("3"), json(1.5)}) {
         SCOPED_TRACE(steps.dump());
-        EXPECT_TRUE(IsError(api().Post("/v1/achievements/progress", {{"name", "Leap Mastery"}, {"steps", steps}}, s.token), 400,
-                            "bad_request", "steps"));
+        EXPECT_TRUE(IsError(
+            api().Post("/v1/achievements/progress", {{"name", "Leap Mastery"}, {"steps", steps}}, s.token),
+            400, "bad_request", "steps"));
     }
-    EXPECT_TRUE(IsError(api().Post("/v1/achievements/unlock", json::object(), s.token), 400, "bad_request", "name"));
+    EXPECT_TRUE(
+        IsError(api().Post("/v1/achievements/unlock", json::object(), s.token), 400, "bad_request", "name"));
     EXPECT_TRUE(IsError(api().Get("/v1/achievements"), 401, "unauthorized"));
 
     // Another player's list is untouched.
-    for (const json& e : api().Get("/v1/achievements", other.token).Json()["achievements"]) {
+    const Reply untouched = api().Get("/v1/achievements", other.token);
+    ASSERT_EQ(untouched.Json()["achievements"].size(), configured.size()) << untouched.Describe();
+    for (json e : untouched.Json()["achievements"]) {
         EXPECT_EQ(e["completed"], false) << e.dump();
         EXPECT_EQ(e["currentSteps"], 0) << e.dump();
     }
@@ -611,7 +739,8 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
              {&d, name, 0, 0, 4},
          }) {
         SCOPED_TRACE(hero(*submit.who) + " " + std::to_string(submit.score));
-        const Reply r = api().Post("/v1/leaderboards/score", {{"board", submit.board}, {"score", submit.score}}, submit.who->token);
+        const Reply r = api().Post("/v1/leaderboards/score",
+                                   {{"board", submit.board}, {"score", submit.score}}, submit.who->token);
         ASSERT_EQ(r.status, 200) << r.Describe();
         EXPECT_TRUE(r.Json()["board"] == name || r.Json()["board"] == id) << r.Describe();
         EXPECT_EQ(r.Json()["score"], submit.kept) << r.Describe();
@@ -624,7 +753,10 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
         json score, rank;
     };
     const Session e = api().LoginCustom("runner-e");
-    for (const Mine& mine : std::vector<Mine>{{&a, id, 100, 2}, {&b, name, 200, 1}, {&c, id, 100, 3}, {&e, id, nullptr, nullptr},
+    for (const Mine& mine : std::vector<Mine>{{&a, id, 100, 2},
+                                              {&b, name, 200, 1},
+                                              {&c, id, 100, 3},
+                                              {&e, id, nullptr, nullptr},
                                               {&a, "total_stars", nullptr, nullptr}}) {
         SCOPED_TRACE(hero(*mine.who) + " on " + mine.board);
         const Reply r = api().Get("/v1/leaderboards/score?board=" + QueryEncode(mine.board), mine.who->token);
@@ -633,7 +765,9 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
         EXPECT_EQ(r.Json()["rank"], mine.rank) << r.Describe();
     }
 
-    auto entry = [&](int rank, const Session& s, int score) { return json{{"rank", rank}, {"player", hero(s)}, {"score", score}}; };
+    auto entry = [&](int rank, const Session& s, int score) {
+        return json{{"rank", rank}, {"player", hero(s)}, {"score", score}};
+    };
     const json all = json::array({entry(1, b, 200), entry(2, a, 100), entry(3, c, 100), entry(4, d, 0)});
     struct List {
         std::string path;
@@ -642,7 +776,8 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
     };
     for (const List& list : std::vector<List>{
              {"/v1/leaderboards/top?board=" + id, nullptr, all},
-             {"/v1/leaderboards/top?board=" + QueryEncode(name) + "&limit=2", nullptr, json::array({all[0], all[1]})},
+             {"/v1/leaderboards/top?board=" + QueryEncode(name) + "&limit=2", nullptr,
+              json::array({all[0], all[1]})},
              {"/v1/leaderboards/top?board=" + id + "&limit=100", nullptr, all},
              {"/v1/leaderboards/top?board=total_stars", nullptr, json::array()},
              {"/v1/leaderboards/around?board=" + id + "&count=1", &c, json::array({all[1], all[2], all[3]})},
@@ -665,7 +800,12 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
     };
     for (const Bad& bad : std::vector<Bad>{
              {"/v1/leaderboards/score", true, {{"board", id}, {"score", -1}}, 400, "bad_request", "score"},
-             {"/v1/leaderboards/score", true, {{"board", id}, {"score", 1000000001}}, 400, "bad_request", "score"},
+             {"/v1/leaderboards/score",
+              true,
+              {{"board", id}, {"score", 1000000001}},
+              400,
+              "bad_request",
+              "score"},
              {"/v1/leaderboards/score", true, {{"board", id}, {"score", "5"}}, 400, "bad_request", "score"},
              {"/v1/leaderboards/score", true, {{"score", 5}}, 400, "bad_request", "board"},
              {"/v1/leaderboards/score", true, {{"board", "Most gold"}, {"score", 5}}, 404, "not_found", ""},
@@ -674,8 +814,10 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
              {"/v1/leaderboards/top?board=" + id + "&limit=ten", false, nullptr, 400, "bad_request", "limit"},
              {"/v1/leaderboards/top", false, nullptr, 400, "bad_request", "board"},
              {"/v1/leaderboards/top?board=most_gold", false, nullptr, 404, "not_found", ""},
-             {"/v1/leaderboards/around?board=" + id + "&count=0", false, nullptr, 400, "bad_request", "count"},
-             {"/v1/leaderboards/around?board=" + id + "&count=26", false, nullptr, 400, "bad_request", "count"},
+             {"/v1/leaderboards/around?board=" + id + "&count=0", false, nullptr, 400, "bad_request",
+              "count"},
+             {"/v1/leaderboards/around?board=" + id + "&count=26", false, nullptr, 400, "bad_request",
+              "count"},
              {"/v1/leaderboards/score?board=most_gold", false, nullptr, 404, "not_found", ""},
          }) {
         SCOPED_TRACE(bad.path + " " + bad.body.dump());
@@ -715,13 +857,15 @@ TEST_P(ServerApiTest, CallsWithoutAValidTokenAreUnauthorized) {
         {true, "/v1/account/link-device", {{"deviceId", "d"}, {"forceLink", false}}},
     };
     for (const std::string& authorization :
-         {std::string(), std::string("Bearer"), std::string("Bearer "), std::string("Bearer not-a-token"), std::string("Basic dXNlcjpwYXNz"),
-          std::string("Bearer v1.AAAA.BBBB"), "Bearer " + forged, "Bearer " + otherSignature, "Bearer " + s.token + "x", s.token}) {
+         {std::string(), std::string("Bearer"), std::string("Bearer "), std::string("Bearer not-a-token"),
+          std::string("Basic dXNlcjpwYXNz"), std::string("Bearer v1.AAAA.BBBB"), "Bearer " + forged,
+          "Bearer " + otherSignature, "Bearer " + s.token + "x", s.token}) {
         for (const Call& call : calls) {
             SCOPED_TRACE(call.path + " with \"" + authorization + "\"");
             httplib::Headers headers;
             if (!authorization.empty()) headers.emplace("Authorization", authorization);
-            const Reply r = call.post ? api().Post(call.path, call.body, "", headers) : api().Get(call.path, "", headers);
+            const Reply r =
+                call.post ? api().Post(call.path, call.body, "", headers) : api().Get(call.path, "", headers);
             EXPECT_TRUE(IsError(r, 401, "unauthorized"));
         }
     }
@@ -747,14 +891,17 @@ TEST_P(ServerApiTest, SessionTokensExpireAndRefreshTokensRenewThem) {
 TEST_P(ServerApiTest, RefreshingRotatesTheRefreshToken) {
     Serve();
     const Session first = api().LoginCustom("rotator");
-    const Session second = Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", first.refresh}}), "first refresh");
+    const Session second =
+        Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", first.refresh}}), "first refresh");
     EXPECT_EQ(second.accountId, first.accountId);
     EXPECT_NE(second.refresh, first.refresh);
-    const Session third = Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", second.refresh}}), "second refresh");
+    const Session third =
+        Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", second.refresh}}), "second refresh");
     EXPECT_EQ(third.accountId, first.accountId);
     EXPECT_EQ(GeneralData(api(), third.token), NewRecord(457));
 
-    for (const std::string& spent : {first.refresh, second.refresh, std::string("not-a-refresh-token"), first.token}) {
+    for (const std::string& spent :
+         {first.refresh, second.refresh, std::string("not-a-refresh-token"), first.token}) {
         SCOPED_TRACE(spent);
         EXPECT_TRUE(IsError(api().Post("/v1/auth/refresh", {{"refreshToken", spent}}), 401, "unauthorized"));
     }
@@ -764,18 +911,23 @@ TEST_P(ServerApiTest, LoggingOutEndsTheSessionAndOnlyIt) {
     Serve();
     const Session leaving = api().LoginCustom("leaver");
     const Session staying = api().LoginCustom("leaver");
-    const Session refreshed = Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", leaving.refresh}}), "refresh");
+    const Session refreshed =
+        Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", leaving.refresh}}), "refresh");
     EXPECT_EQ(GeneralData(api(), refreshed.token)["GoldCoins"], 0);
 
     const Reply out = api().Post("/v1/auth/logout", {{"refreshToken", refreshed.refresh}});
     ASSERT_EQ(out.status, 200) << out.Describe();
     EXPECT_EQ(out.Json(), json::object());
     // Every session token of the ended session stops working, the one from before the refresh too.
-    for (const std::string& token : {leaving.token, refreshed.token}) EXPECT_TRUE(IsError(api().Script(token, "getGeneralData"), 401, "unauthorized"));
-    EXPECT_TRUE(IsError(api().Post("/v1/auth/refresh", {{"refreshToken", refreshed.refresh}}), 401, "unauthorized"));
+    for (const std::string& token : {leaving.token, refreshed.token})
+        EXPECT_TRUE(IsError(api().Script(token, "getGeneralData"), 401, "unauthorized"));
+    EXPECT_TRUE(
+        IsError(api().Post("/v1/auth/refresh", {{"refreshToken", refreshed.refresh}}), 401, "unauthorized"));
     // The account's other session goes on.
     EXPECT_EQ(GeneralData(api(), staying.token)["GoldCoins"], 0);
-    EXPECT_EQ(Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", staying.refresh}}), "other session").accountId, staying.accountId);
+    EXPECT_EQ(Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", staying.refresh}}), "other session")
+                  .accountId,
+              staying.accountId);
 }
 
 TEST_P(ServerApiTest, EveryCallReadsAndWritesOnlyItsOwnAccount) {
@@ -783,13 +935,20 @@ TEST_P(ServerApiTest, EveryCallReadsAndWritesOnlyItsOwnAccount) {
     const Session a = api().LoginCustom("owner-a");
     const Session b = api().LoginCustom("owner-b");
     ScriptResult(api().Script(a.token, "addGold", {{"amount", 500}}), "addGold");
-    ASSERT_EQ(api().Post("/v1/purchase", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, a.token).status, 200);
-    ScriptResult(api().Script(a.token, "completedLevel", {{"name", "quest"}, {"levels", {1, 2}}}), "completedLevel");
-    ScriptResult(api().Script(a.token, "completedLevel", {{"name", "tutorial"}, {"levels", {-1}}}), "completedLevel");
+    ASSERT_EQ(api()
+                  .Post("/v1/purchase", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, a.token)
+                  .status,
+              200);
+    ScriptResult(api().Script(a.token, "completedLevel", {{"name", "quest"}, {"levels", {1, 2}}}),
+                 "completedLevel");
+    ScriptResult(api().Script(a.token, "completedLevel", {{"name", "tutorial"}, {"levels", {-1}}}),
+                 "completedLevel");
     ScriptResult(api().Script(a.token, "addToStreak", {{"reset", false}, {"dailyId", 4}}), "addToStreak");
-    ScriptResult(api().Script(a.token, "updateStatistic", {{"name", "kills"}, {"amount", 7}}), "updateStatistic");
+    ScriptResult(api().Script(a.token, "updateStatistic", {{"name", "kills"}, {"amount", 7}}),
+                 "updateStatistic");
     ASSERT_EQ(api().Post("/v1/achievements/unlock", {{"name", "Victory"}}, a.token).status, 200);
-    ASSERT_EQ(api().Post("/v1/leaderboards/score", {{"board", "total_stars"}, {"score", 30}}, a.token).status, 200);
+    ASSERT_EQ(api().Post("/v1/leaderboards/score", {{"board", "total_stars"}, {"score", 30}}, a.token).status,
+              200);
 
     json expected = NewRecord(457);
     expected["GoldCoins"] = 450;
@@ -800,36 +959,47 @@ TEST_P(ServerApiTest, EveryCallReadsAndWritesOnlyItsOwnAccount) {
     expected["LastDailyId"] = 4;
     EXPECT_EQ(GeneralData(api(), a.token), expected);
     EXPECT_EQ(GeneralData(api(), b.token), NewRecord(457));
-    EXPECT_EQ(ScriptResult(api().Script(b.token, "getStatistics"), "getStatistics"), json({{"GlobalKills", 7}, {"PlayerKills", 0}}));
-    const json inventory = api().Get("/v1/inventory", b.token).Json();
+    EXPECT_EQ(ScriptResult(api().Script(b.token, "getStatistics"), "getStatistics"),
+              json({{"GlobalKills", 7}, {"PlayerKills", 0}}));
+    json inventory = api().Get("/v1/inventory", b.token).Json();
     EXPECT_EQ(inventory["GC"], 0);
     EXPECT_EQ(inventory.dump().find("Spartan"), std::string::npos) << inventory.dump();
-    for (const json& e : api().Get("/v1/achievements", b.token).Json()["achievements"]) EXPECT_EQ(e["completed"], false) << e.dump();
-    const json score = api().Get("/v1/leaderboards/score?board=total_stars", b.token).Json();
+    const Reply achievements = api().Get("/v1/achievements", b.token);
+    ASSERT_EQ(achievements.status, 200) << achievements.Describe();
+    for (json e : achievements.Json()["achievements"])
+        EXPECT_EQ(e["completed"], false) << e.dump();
+    json score = api().Get("/v1/leaderboards/score?board=total_stars", b.token).Json();
     EXPECT_EQ(score["score"], nullptr) << score.dump();
     EXPECT_EQ(score["rank"], nullptr) << score.dump();
     // B's purchase is paid from B's balance, which is empty.
-    EXPECT_TRUE(IsError(api().Post("/v1/purchase", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, b.token), 402,
-                        "insufficient_funds"));
+    EXPECT_TRUE(IsError(
+        api().Post("/v1/purchase", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}, b.token), 402,
+        "insufficient_funds"));
     EXPECT_EQ(GeneralData(api(), a.token)["GoldCoins"], 450);
 }
 
 TEST_P(ServerApiTest, AFifthWrongPasswordLocksTheAddressLikeAnUnknownOne) {
     Serve({"--lockout-seconds", "3"});
-    const Session made = Api::Login(api().Post("/v1/auth/register", {{"email", "locked@example.com"}, {"password", "right password"}}), "register");
-    const Reply unknown = api().Post("/v1/auth/email", {{"email", "nobody@example.com"}, {"password", "right password"}});
+    const Session made = Api::Login(
+        api().Post("/v1/auth/register", {{"email", "locked@example.com"}, {"password", "right password"}}),
+        "register");
+    const Reply unknown =
+        api().Post("/v1/auth/email", {{"email", "nobody@example.com"}, {"password", "right password"}});
     ASSERT_TRUE(IsError(unknown, 401, "invalid_credentials"));
     for (int i = 0; i < 5; ++i) {
-        const Reply wrong = api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "wrong password"}});
+        const Reply wrong =
+            api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "wrong password"}});
         EXPECT_EQ(wrong.status, 401) << wrong.Describe();
         EXPECT_EQ(wrong.body, unknown.body);
     }
-    const Reply locked = api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "right password"}});
+    const Reply locked =
+        api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "right password"}});
     EXPECT_EQ(locked.status, 401) << locked.Describe();
     EXPECT_EQ(locked.body, unknown.body);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-    const Reply open = api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "right password"}});
+    const Reply open =
+        api().Post("/v1/auth/email", {{"email", "locked@example.com"}, {"password", "right password"}});
     EXPECT_EQ(Api::Login(open, "after the lock").accountId, made.accountId);
 }
 
@@ -863,7 +1033,8 @@ std::map<std::string, double> Samples(const std::string& text, const std::string
             continue; // another metric with this one's name as its start
         }
         std::string key;
-        for (const auto& [k, v] : labels) key += (key.empty() ? "" : ",") + k + "=" + v;
+        for (const auto& [k, v] : labels)
+            key += (key.empty() ? "" : ",") + k + "=" + v;
         out[key] = std::stod(line.substr(at));
     }
     return out;
@@ -876,8 +1047,10 @@ TEST_P(ServerApiTest, HealthAndMetricsCountEveryEndpoint) {
     EXPECT_EQ(health.Json(), json({{"status", "ok"}}));
 
     const Session s = api().LoginCustom("counted");
-    for (int i = 0; i < 3; ++i) ScriptResult(api().Script(s.token, "addGold", {{"amount", 1}}), "addGold");
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(api().Script(s.token, "noSuchScript").status, 404);
+    for (int i = 0; i < 3; ++i)
+        ScriptResult(api().Script(s.token, "addGold", {{"amount", 1}}), "addGold");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(api().Script(s.token, "noSuchScript").status, 404);
     EXPECT_EQ(api().Get("/v1/inventory").status, 401);
 
     // A request is counted as its answer goes out, so the last may be a moment behind it.
@@ -898,31 +1071,39 @@ TEST_P(ServerApiTest, HealthAndMetricsCountEveryEndpoint) {
     EXPECT_EQ(errors["endpoint=/v1/scripts/:name"], 2) << text;
     EXPECT_EQ(errors["endpoint=/v1/inventory"], 1) << text;
     EXPECT_EQ(errors["endpoint=/v1/auth/custom"], 0) << text;
-    EXPECT_EQ(Samples(text, "valkyn_request_duration_seconds_count")["endpoint=/v1/scripts/:name"], 5) << text;
-    EXPECT_EQ(Samples(text, "valkyn_request_duration_seconds_bucket")["endpoint=/v1/scripts/:name,le=+Inf"], 5) << text;
+    EXPECT_EQ(Samples(text, "valkyn_request_duration_seconds_count")["endpoint=/v1/scripts/:name"], 5)
+        << text;
+    EXPECT_EQ(Samples(text, "valkyn_request_duration_seconds_bucket")["endpoint=/v1/scripts/:name,le=+Inf"],
+              5)
+        << text;
     EXPECT_EQ(Samples(text, "valkyn_up")[""], 1) << text;
-    for (const char* raw : {"addGold", "noSuchScript"}) EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in\n" << text;
+    for (const char* raw : {"addGold", "noSuchScript"})
+        EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in\n" << text;
 }
 
 TEST_P(ServerApiTest, TheLogIsJsonAndKeepsSecretsOut) {
     Serve();
-    const Session mail = Api::Login(api().Post("/v1/auth/register", {{"email", "secret.hero@example.com"}, {"password", "hunter2 hunter2"}}), "register");
+    const Session mail = Api::Login(api().Post("/v1/auth/register", {{"email", "secret.hero@example.com"},
+                                                                     {"password", "hunter2 hunter2"}}),
+                                    "register");
     const Session custom = api().LoginCustom("logged");
     ScriptResult(api().Script(custom.token, "addGold", {{"amount", 3}}), "addGold");
-    const Session renewed = Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", custom.refresh}}), "refresh");
+    const Session renewed =
+        Api::Login(api().Post("/v1/auth/refresh", {{"refreshToken", custom.refresh}}), "refresh");
     EXPECT_EQ(api().Get("/v1/leaderboards/top?board=total_stars&limit=3&secret=sauce").status, 200);
     ASSERT_EQ(server().Terminate(), 0);
 
     const std::string log = server().Log();
-    for (const std::string& secret : {std::string("secret.hero"), std::string("hunter2"), mail.token, mail.refresh, custom.token,
-                                      custom.refresh, renewed.token, renewed.refresh, std::string("sauce")})
+    for (const std::string& secret :
+         {std::string("secret.hero"), std::string("hunter2"), mail.token, mail.refresh, custom.token,
+          custom.refresh, renewed.token, renewed.refresh, std::string("sauce")})
         EXPECT_EQ(log.find(secret), std::string::npos) << "\"" << secret << "\" is in the log:\n" << log;
 
     std::istringstream in(log);
     bool listening = false, addGold = false;
     int lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
-        const json j = json::parse(line, nullptr, false);
+        json j = json::parse(line, nullptr, false);
         ASSERT_TRUE(j.is_object()) << "not a JSON object: " << line;
         if (lines == 0) listening = Text(j, "event") == "listening";
         if (Text(j, "event") == "request" && Text(j, "path") == "/v1/scripts/addGold") {
@@ -948,7 +1129,8 @@ TEST_P(ServerApiTest, TerminatingOrInterruptingExitsCleanlyAndKeepsTheData) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const Session s = api().LoginCustom(id);
-        gold = ScriptResult(api().Script(s.token, "addGold", {{"amount", 10}}), "addGold")["GoldCoins"].get<int>();
+        gold = ScriptResult(api().Script(s.token, "addGold", {{"amount", 10}}), "addGold")["GoldCoins"]
+                   .get<int>();
         EXPECT_EQ(server().Terminate(signal), 0) << server().Tail(20);
         server().Start();
         Reconnect();
@@ -959,8 +1141,9 @@ TEST_P(ServerApiTest, TerminatingOrInterruptingExitsCleanlyAndKeepsTheData) {
 
 TEST_P(ServerApiTest, ServesHttpsWithItsCertificate) {
     const std::string cert = (data() / "cert.pem").string(), key = (data() / "key.pem").string();
-    ASSERT_EQ(RunApp({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                      "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key, "-out", cert},
+    ASSERT_EQ(RunApp({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                      "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext",
+                      "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key, "-out", cert},
                      {}, (data() / "openssl.log").string(), 60),
               0);
     Serve({"--tls-cert", cert, "--tls-key", key});
@@ -969,7 +1152,8 @@ TEST_P(ServerApiTest, ServesHttpsWithItsCertificate) {
     const Reply health = verified.Get("/healthz");
     EXPECT_EQ(health.status, 200) << health.Describe();
     const Session s = verified.LoginCustom("secure");
-    EXPECT_EQ(ScriptResult(verified.Script(s.token, "addGold", {{"amount", 9}}), "addGold"), json({{"GoldCoins", 9}}));
+    EXPECT_EQ(ScriptResult(verified.Script(s.token, "addGold", {{"amount", 9}}), "addGold"),
+              json({{"GoldCoins", 9}}));
 
     // Plain HTTP on the TLS port gets no answer.
     Api plain("http://127.0.0.1:" + std::to_string(server().Port()));
@@ -978,8 +1162,8 @@ TEST_P(ServerApiTest, ServesHttpsWithItsCertificate) {
 
 TEST_P(ServerApiTest, AnAddressBeyondLoopbackNeedsTlsOrConsent) {
     const std::string cert = (data() / "cert.pem").string(), key = (data() / "key.pem").string();
-    ASSERT_EQ(RunApp({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                      "/CN=localhost", "-keyout", key, "-out", cert},
+    ASSERT_EQ(RunApp({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                      "-nodes", "-days", "1", "-subj", "/CN=localhost", "-keyout", key, "-out", cert},
                      {}, (data() / "openssl.log").string(), 60),
               0);
     ServerOptions options = OptionsFor(GetParam(), data());
@@ -992,7 +1176,9 @@ TEST_P(ServerApiTest, AnAddressBeyondLoopbackNeedsTlsOrConsent) {
     struct Allowed {
         std::vector<std::string> flags, env;
     };
-    for (const Allowed& allowed : std::vector<Allowed>{{{"--allow-plain-http"}, {}}, {{}, {"VALKYN_ALLOW_PLAIN_HTTP=1"}}, {{"--tls-cert", cert, "--tls-key", key}, {}}}) {
+    for (const Allowed& allowed : std::vector<Allowed>{{{"--allow-plain-http"}, {}},
+                                                       {{}, {"VALKYN_ALLOW_PLAIN_HTTP=1"}},
+                                                       {{"--tls-cert", cert, "--tls-key", key}, {}}}) {
         SCOPED_TRACE(::testing::PrintToString(allowed.flags) + ::testing::PrintToString(allowed.env));
         options.flags = allowed.flags;
         options.env = allowed.env;
@@ -1041,7 +1227,8 @@ TEST_P(ServerApiTest, ABadSettingStopsTheStartWithOneLineNamingIt) {
     EXPECT_NE(Lower(output).find("listen"), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ServerApiTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ServerApiTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendName);
 
 } // namespace
 } // namespace valkyn::test

@@ -18,7 +18,8 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 
 // The settings of a server on this backend with its data in `data`: a new database each call on
 // PostgreSQL (throws when PostgreSQL cannot be had).
-inline ServerOptions OptionsFor(Backend backend, const std::filesystem::path& data, std::vector<std::string> flags = {}) {
+inline ServerOptions OptionsFor(Backend backend, const std::filesystem::path& data,
+                                std::vector<std::string> flags = {}) {
     ServerOptions o;
     o.data = data;
     if (backend == Backend::PostgreSQL) o.database = PostgresServer::Shared().CreateDatabase();

@@ -14,7 +14,8 @@
 namespace valkyn::test {
 
 inline std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -25,13 +26,19 @@ inline std::string Text(const json& j, const std::string& key) {
 
 // An answer `{"error": code, "message": text}` with this status; the message names `field`
 // (compared without case) when one is given.
-inline ::testing::AssertionResult IsError(const Reply& r, int status, const std::string& code, const std::string& field = "") {
-    if (r.status != status) return ::testing::AssertionFailure() << "expected " << status << " " << code << ", got " << r.Describe();
+inline ::testing::AssertionResult IsError(const Reply& r, int status, const std::string& code,
+                                          const std::string& field = "") {
+    if (r.status != status)
+        return ::testing::AssertionFailure()
+               << "expected " << status << " " << code << ", got " << r.Describe();
     const json& j = r.Json();
-    if (Text(j, "error") != code || !j.contains("message") || !j["message"].is_string() || Text(j, "message").empty())
-        return ::testing::AssertionFailure() << "expected {\"error\": \"" << code << "\", \"message\": ...}, got " << r.Describe();
+    if (Text(j, "error") != code || !j.contains("message") || !j["message"].is_string() ||
+        Text(j, "message").empty())
+        return ::testing::AssertionFailure()
+               << "expected {\"error\": \"" << code << "\", \"message\": ...}, got " << r.Describe();
     if (!field.empty() && Lower(Text(j, "message")).find(Lower(field)) == std::string::npos)
-        return ::testing::AssertionFailure() << "the message does not name \"" << field << "\": " << r.Describe();
+        return ::testing::AssertionFailure()
+               << "the message does not name \"" << field << "\": " << r.Describe();
     return ::testing::AssertionSuccess();
 }
 
@@ -44,12 +51,19 @@ inline json ScriptResult(const Reply& r, const std::string& name) {
     return r.Json().contains("functionResult") ? r.Json()["functionResult"] : json();
 }
 
-inline json GeneralData(Api& api, const std::string& token) { return ScriptResult(api.Script(token, "getGeneralData"), "getGeneralData"); }
+inline json GeneralData(Api& api, const std::string& token) {
+    return ScriptResult(api.Script(token, "getGeneralData"), "getGeneralData");
+}
 
 // The record of an account nobody has touched, on a day with this quest count.
 inline json NewRecord(int questAmount) {
-    return {{"CompletedQuests", json::array()}, {"CompletedTutorials", json::array()}, {"DailyQuestStreak", 0}, {"LastDailyId", 0},
-            {"QuestAmount", questAmount},       {"GoldCoins", 0},                      {"Characters", json::array()}};
+    return {{"CompletedQuests", json::array()},
+            {"CompletedTutorials", json::array()},
+            {"DailyQuestStreak", 0},
+            {"LastDailyId", 0},
+            {"QuestAmount", questAmount},
+            {"GoldCoins", 0},
+            {"Characters", json::array()}};
 }
 
 inline json ContentFile(const std::string& name) {

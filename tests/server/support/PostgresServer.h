@@ -48,9 +48,12 @@ public:
     std::string CreateDatabase() {
         static std::atomic<int> counter{0};
         std::string name = "valkyn_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        Check(Run({Bin("createdb"), "-h", _folder.path().string(), "-p", std::to_string(_port), "-U", "postgres", name}, false),
+        Check(Run({Bin("createdb"), "-h", _folder.path().string(), "-p", std::to_string(_port), "-U",
+                   "postgres", name},
+                  false),
               "createdb " + name);
-        return "host=" + _folder.path().string() + " port=" + std::to_string(_port) + " dbname=" + name + " user=postgres";
+        return "host=" + _folder.path().string() + " port=" + std::to_string(_port) + " dbname=" + name +
+               " user=postgres";
     }
 
     int Port() const { return _port; }
@@ -63,17 +66,23 @@ private:
         _port = 20000 + static_cast<int>(::getpid() % 20000);
         if (::geteuid() == 0) {
             const passwd* pw = ::getpwnam("postgres");
-            if (!pw) throw std::runtime_error("running as root, but there is no `postgres` user to run PostgreSQL as (scripts/setup installs postgresql)");
+            if (!pw)
+                throw std::runtime_error("running as root, but there is no `postgres` user to run PostgreSQL "
+                                         "as (scripts/setup installs postgresql)");
             _uid = pw->pw_uid;
             _gid = pw->pw_gid;
-            if (::chown(_folder.path().c_str(), _uid, _gid) != 0) throw std::runtime_error("could not hand " + _folder.path().string() + " to postgres");
+            if (::chown(_folder.path().c_str(), _uid, _gid) != 0)
+                throw std::runtime_error("could not hand " + _folder.path().string() + " to postgres");
         }
-        Check(Run({Bin("initdb"), "-D", Data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C", "--no-instructions", "--no-sync"},
+        Check(Run({Bin("initdb"), "-D", Data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C",
+                   "--no-instructions", "--no-sync"},
                   true),
               "initdb");
-        const std::string options = "-k " + _folder.path().string() + " -c listen_addresses='' -p " + std::to_string(_port) +
-                                    " -c fsync=on -c max_connections=200";
-        Check(Run({Bin("pg_ctl"), "-D", Data(), "-l", (_folder.path() / "postgres.log").string(), "-o", options, "-w", "-t", "60", "start"}, true),
+        const std::string options = "-k " + _folder.path().string() + " -c listen_addresses='' -p " +
+                                    std::to_string(_port) + " -c fsync=on -c max_connections=200";
+        Check(Run({Bin("pg_ctl"), "-D", Data(), "-l", (_folder.path() / "postgres.log").string(), "-o",
+                   options, "-w", "-t", "60", "start"},
+                  true),
               "pg_ctl start");
         _started = true;
     }
@@ -83,14 +92,18 @@ private:
         std::vector<std::filesystem::path> found;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec))
-            if (std::filesystem::exists(entry.path() / "bin" / "initdb") && std::filesystem::exists(entry.path() / "bin" / "pg_ctl"))
+            if (std::filesystem::exists(entry.path() / "bin" / "initdb") &&
+                std::filesystem::exists(entry.path() / "bin" / "pg_ctl"))
                 found.push_back(entry.path() / "bin");
         if (found.empty())
-            throw std::runtime_error("the PostgreSQL server binaries (initdb, pg_ctl) are not installed under /usr/lib/postgresql/*/bin; "
-                                     "scripts/setup installs the postgresql package (or set VALKYN_PG_BINDIR)");
+            throw std::runtime_error(
+                "the PostgreSQL server binaries (initdb, pg_ctl) are not installed under "
+                "/usr/lib/postgresql/*/bin; "
+                "scripts/setup installs the postgresql package (or set VALKYN_PG_BINDIR)");
         // The newest major version: the folders are named by it.
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return std::stoi(a.parent_path().filename().string()) < std::stoi(b.parent_path().filename().string());
+            return std::stoi(a.parent_path().filename().string()) <
+                   std::stoi(b.parent_path().filename().string());
         });
         return found.back().string();
     }
@@ -107,7 +120,8 @@ private:
             text << in.rdbuf();
             if (!text.str().empty()) log += std::string("\n--- ") + name + "\n" + text.str();
         }
-        throw std::runtime_error("PostgreSQL for the tests: " + what + " failed with status " + std::to_string(status) + log);
+        throw std::runtime_error("PostgreSQL for the tests: " + what + " failed with status " +
+                                 std::to_string(status) + log);
     }
 
     // Runs a PostgreSQL program in the cluster's folder with its output in a file; the server's
@@ -115,9 +129,11 @@ private:
     // could not run or died.
     int Run(std::vector<std::string> args, bool asServerUser, std::string out = "") {
         if (out.empty()) out = (_folder.path() / "command.log").string();
-        if (asServerUser && ::geteuid() == 0) args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+        if (asServerUser && ::geteuid() == 0)
+            args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

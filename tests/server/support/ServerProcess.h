@@ -2,7 +2,9 @@
 // The real valkyn-server as a child process: started on a free loopback port, its JSON log kept
 // in files for failure messages, stopped gently or with kill -9 and started again on the same
 // data folder and database.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +28,10 @@
 namespace valkyn::test {
 
 struct ServerOptions {
-    std::filesystem::path data;      // the data folder (--data)
-    std::string database;            // a PostgreSQL connection string; empty: SQLite in the data folder
-    std::vector<std::string> flags;  // more command-line settings
-    std::vector<std::string> env;    // more environment settings, NAME=value
+    std::filesystem::path data;     // the data folder (--data)
+    std::string database;           // a PostgreSQL connection string; empty: SQLite in the data folder
+    std::vector<std::string> flags; // more command-line settings
+    std::vector<std::string> env;   // more environment settings, NAME=value
     std::string listen = "127.0.0.1:0";
 };
 
@@ -37,10 +39,13 @@ class ServerProcess {
 public:
     // Starts the server and waits until /healthz answers 200; throws std::runtime_error with the
     // log when it does not come up.
-    explicit ServerProcess(ServerOptions options) : _options(std::move(options)), _logs("valkyn-server-log") { Start(); }
+    explicit ServerProcess(ServerOptions options) : _options(std::move(options)), _logs("valkyn-server-log") {
+        Start();
+    }
 
     ~ServerProcess() {
-        if (::testing::Test::HasFailure()) std::fprintf(stderr, "--- valkyn-server's log (last lines)\n%s", Tail(60).c_str());
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "--- valkyn-server's log (last lines)\n%s", Tail(60).c_str());
         if (_pid > 0) Terminate();
     }
 
@@ -50,14 +55,15 @@ public:
     void Start() {
         if (_pid > 0) throw std::runtime_error("valkyn-server is already running");
         const std::string log = LogPath(_starts++);
-        _pid = Spawn(Command(_options), Environment(_options), log);
+        _pid = Launch(Command(_options), Environment(_options), log);
         if (_pid < 0) throw std::runtime_error(std::string("could not run ") + VALKYN_SERVER);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (_port == 0 || !Healthy()) {
             int status = 0;
             if (::waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1;
-                throw std::runtime_error("valkyn-server exited while starting (status " + Describe(status) + "):\n" + Tail(40));
+                throw std::runtime_error("valkyn-server exited while starting (status " + Describe(status) +
+                                         "):\n" + Tail(40));
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 Kill9();
@@ -96,7 +102,9 @@ public:
 
     bool Tls() const { return HasFlag(_options, "--tls-cert"); }
     int Port() const { return _port; }
-    std::string Url() const { return std::string(Tls() ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port); }
+    std::string Url() const {
+        return std::string(Tls() ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port);
+    }
     const ServerOptions& Options() const { return _options; }
 
     // Every log line of every start, in order.
@@ -115,9 +123,11 @@ public:
     std::string Tail(size_t lines) const {
         std::istringstream in(Log());
         std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);) all.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
         std::string tail;
-        for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) tail += all[i] + "\n";
+        for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+            tail += all[i] + "\n";
         return tail;
     }
 
@@ -126,7 +136,7 @@ public:
     static std::pair<int, std::string> RunToRefusal(const ServerOptions& options) {
         TempFolder logs("valkyn-server-refusal");
         const std::string log = (logs.path() / "server.log").string();
-        pid_t pid = Spawn(Command(options), Environment(options), log);
+        pid_t pid = Launch(Command(options), Environment(options), log);
         if (pid < 0) return {-1, std::string("could not run ") + VALKYN_SERVER};
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int result = -1;
@@ -150,6 +160,44 @@ public:
     }
 
 private:
+    // Like Spawn, but the server dies with the test binary should that crash, rather than
+    // living on with its port and database. (The signal comes when the starting thread ends,
+    // so servers are started from the test's own thread.)
+    static pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::string& log) {
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) {
+            const std::string kv = *e;
+            bool replaced = false;
+            for (const std::string& x : env)
+                if (kv.rfind(x.substr(0, x.find('=')) + "=", 0) == 0) replaced = true;
+            if (!replaced) envStore.push_back(kv);
+        }
+        for (const std::string& x : env)
+            if (x.find('=') != std::string::npos) envStore.push_back(x);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        // The child: only async-signal-safe calls from here to exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY),
+                  out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+
     static bool HasFlag(const ServerOptions& o, const std::string& flag) {
         for (const std::string& f : o.flags)
             if (f == flag) return true;
@@ -180,7 +228,9 @@ private:
         std::string line;
         while (std::getline(in, line)) {
             nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-            if (!j.is_object() || j.value("event", "") != "listening" || !j.contains("address") || !j["address"].is_string()) continue;
+            if (!j.is_object() || j.value("event", "") != "listening" || !j.contains("address") ||
+                !j["address"].is_string())
+                continue;
             std::string address = j["address"];
             size_t colon = address.rfind(':');
             if (colon == std::string::npos) return 0;
@@ -205,7 +255,9 @@ private:
         return std::to_string(status);
     }
 
-    std::string LogPath(int start) const { return (_logs.path() / ("server-" + std::to_string(start) + ".log")).string(); }
+    std::string LogPath(int start) const {
+        return (_logs.path() / ("server-" + std::to_string(start) + ".log")).string();
+    }
 
     ServerOptions _options;
     TempFolder _logs;
