@@ -1,7 +1,11 @@
 // The backend's HTTP API as the game sees it, against the real valkyn-server on loopback, once on
 // SQLite and once on a PostgreSQL server the test starts itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -341,6 +345,23 @@ TEST_P(ServerApiTest, AddedGoldIsTheBalanceAndAKeyAddsItOnce) {
     EXPECT_EQ(ScriptResult(api().Script(b.token, "addGold", {{"amount", 7}}, "gold-1"), "addGold"),
               json({{"GoldCoins", 7}}));
 
+    // A key names one request: used again for another argument or another script it is refused.
+    struct Other {
+        std::string path;
+        json body;
+    };
+    for (const Other& other : std::vector<Other>{
+             {"/v1/scripts/addGold", {{"amount", 6}}},
+             {"/v1/scripts/updateStatistic", {{"name", "kills"}, {"amount", 5}}},
+             {"/v1/purchase", {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}}},
+         }) {
+        SCOPED_TRACE(other.path);
+        EXPECT_TRUE(IsError(api().Post(other.path, other.body, a.token, {{"Idempotency-Key", "gold-1"}}), 409,
+                            "idempotency_mismatch"));
+    }
+    EXPECT_EQ(ScriptResult(api().Script(a.token, "getStatistics"), "getStatistics")["PlayerKills"], 0);
+    EXPECT_EQ(api().Get("/v1/inventory", a.token).Json()["GC"], 1114);
+
     for (const std::string& key : {std::string(65, 'k'), std::string("has space"), std::string("semi;colon"),
                                    std::string("dot.dot")}) {
         SCOPED_TRACE(key);
@@ -499,11 +520,61 @@ TEST_P(ServerApiTest, OversizedAndMalformedBodiesAreRefused) {
              {"/v1/auth/custom", "[]", 400, "bad_request"},
              {"/v1/auth/custom", "\"customId\"", 400, "bad_request"},
              {"/v1/purchase", "", 400, "bad_request"},
+             {"/v1/scripts/addGold",
+              R"({"amount": 1, "deep": )" + std::string(40, '[') + std::string(40, ']') + "}", 400,
+              "bad_request"},
          }) {
         SCOPED_TRACE(c.path + " " + c.body.substr(0, 30));
         EXPECT_TRUE(IsError(api().PostRaw(c.path, c.body, "application/json", s.token), c.status, c.code));
     }
     EXPECT_EQ(GeneralData(api(), s.token)["GoldCoins"], 0);
+}
+
+// One exchange on a plain socket, for requests the HTTP client will not make: sends `request` and
+// answers what came back by the end of the answer, the connection's close or 10 s of silence.
+std::string RawExchange(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return "";
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    const timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            answer.append(buffer, static_cast<size_t>(n));
+            const size_t head = answer.find("\r\n\r\n");
+            if (head == std::string::npos) continue;
+            const size_t length = Lower(answer.substr(0, head)).find("content-length:");
+            if (length != std::string::npos &&
+                answer.size() >= head + 4 + std::stoul(answer.substr(length + 15)))
+                break;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST_P(ServerApiTest, APostWithoutALengthIsRefusedAtOnceAndAChunkedOneIsRead) {
+    Serve();
+    const std::string head =
+        "POST /v1/auth/custom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    // No body follows and the connection stays open: only an answer that does not wait for one comes.
+    const std::string unmeasured = RawExchange(server().Port(), head + "\r\n");
+    EXPECT_EQ(unmeasured.rfind("HTTP/1.1 411", 0), 0u) << unmeasured;
+
+    const std::string body = R"({"customId": "chunked", "createAccount": true})";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    const std::string chunked =
+        RawExchange(server().Port(), head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + size +
+                                         "\r\n" + body + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 200", 0), 0u) << chunked;
+    EXPECT_NE(chunked.find("\"sessionToken\""), std::string::npos) << chunked;
 }
 
 // --- gold and hero classes ------------------------------------------------------------------
@@ -524,6 +595,11 @@ TEST_P(ServerApiTest, TheCatalogueListsTheHeroClassesCheapestFirst) {
 TEST_P(ServerApiTest, PurchasesChargeOnceAndOnlyWhatIsAffordable) {
     Serve();
     const Session s = api().LoginCustom("shopper");
+    auto buy = [](const char* item, json price, const char* currency = "GC") {
+        json body{{"price", price}, {"currency", currency}};
+        if (*item) body["itemId"] = item;
+        return body;
+    };
     struct Step {
         std::string what;
         json purchase; // null: add 100 gold instead
@@ -533,81 +609,25 @@ TEST_P(ServerApiTest, PurchasesChargeOnceAndOnlyWhatIsAffordable) {
         int balance;
     };
     const json gold;
+    // clang-format off
     for (const Step& step : std::vector<Step>{
-             {"gold", gold, "", 200, "", "", 100},
-             {"buys the Scavenger",
-              {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}},
-              "",
-              200,
-              "",
-              "",
-              25},
-             {"cannot afford the Spartan",
-              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
-              "",
-              402,
-              "insufficient_funds",
-              "",
-              25},
-             {"gold", gold, "", 200, "", "", 125},
-             {"another price",
-              {{"itemId", "Spartan"}, {"price", 40}, {"currency", "GC"}},
-              "",
-              409,
-              "price_mismatch",
-              "",
-              125},
-             {"an unknown class",
-              {{"itemId", "Dragon"}, {"price", 50}, {"currency", "GC"}},
-              "",
-              404,
-              "not_found",
-              "",
-              125},
-             {"another currency",
-              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "USD"}},
-              "",
-              400,
-              "bad_request",
-              "currency",
-              125},
-             {"the price as text",
-              {{"itemId", "Spartan"}, {"price", "50"}, {"currency", "GC"}},
-              "",
-              400,
-              "bad_request",
-              "price",
-              125},
-             {"no class", {{"price", 50}, {"currency", "GC"}}, "", 400, "bad_request", "itemId", 125},
-             {"the Scavenger again",
-              {{"itemId", "Scavenger"}, {"price", 75}, {"currency", "GC"}},
-              "",
-              409,
-              "already_owned",
-              "",
-              125},
-             {"the Spartan with a key",
-              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
-              "buy-spartan",
-              200,
-              "",
-              "",
-              75},
-             {"the same key again",
-              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
-              "buy-spartan",
-              200,
-              "",
-              "",
-              75},
-             {"the Spartan with a new key",
-              {{"itemId", "Spartan"}, {"price", 50}, {"currency", "GC"}},
-              "buy-spartan-2",
-              409,
-              "already_owned",
-              "",
-              75},
+             {"gold",                        gold,                            "",             200, "",                     "",         100},
+             {"buys the Scavenger",          buy("Scavenger", 75),            "",             200, "",                     "",         25},
+             {"cannot afford the Spartan",   buy("Spartan", 50),              "buy-spartan",  402, "insufficient_funds",   "",         25},
+             {"gold",                        gold,                            "",             200, "",                     "",         125},
+             {"another price",               buy("Spartan", 40),              "",             409, "price_mismatch",       "",         125},
+             {"an unknown class",            buy("Dragon", 50),               "",             404, "not_found",            "",         125},
+             {"another currency",            buy("Spartan", 50, "USD"),       "",             400, "bad_request",          "currency", 125},
+             {"the price as text",           buy("Spartan", "50"),            "",             400, "bad_request",          "price",    125},
+             {"no class",                    buy("", 50),                     "",             400, "bad_request",          "itemId",   125},
+             {"the Scavenger again",         buy("Scavenger", 75),            "",             409, "already_owned",        "",         125},
+             // The refused purchase kept no key: its retry is made afresh, and then answered again.
+             {"the Spartan with the key",    buy("Spartan", 50),              "buy-spartan",  200, "",                     "",         75},
+             {"the same key again",          buy("Spartan", 50),              "buy-spartan",  200, "",                     "",         75},
+             {"the key for another class",   buy("Healer", 150),              "buy-spartan",  409, "idempotency_mismatch", "",         75},
+             {"the Spartan with a new key",  buy("Spartan", 50),              "buy-spartan2", 409, "already_owned",        "",         75},
          }) {
+        // clang-format on
         SCOPED_TRACE(step.what);
         if (step.purchase.is_null()) {
             ScriptResult(api().Script(s.token, "addGold", {{"amount", 100}}), "addGold");
@@ -798,14 +818,10 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
         int status;
         std::string code, field;
     };
+    // clang-format off
     for (const Bad& bad : std::vector<Bad>{
              {"/v1/leaderboards/score", true, {{"board", id}, {"score", -1}}, 400, "bad_request", "score"},
-             {"/v1/leaderboards/score",
-              true,
-              {{"board", id}, {"score", 1000000001}},
-              400,
-              "bad_request",
-              "score"},
+             {"/v1/leaderboards/score", true, {{"board", id}, {"score", 1000000001}}, 400, "bad_request", "score"},
              {"/v1/leaderboards/score", true, {{"board", id}, {"score", "5"}}, 400, "bad_request", "score"},
              {"/v1/leaderboards/score", true, {{"score", 5}}, 400, "bad_request", "board"},
              {"/v1/leaderboards/score", true, {{"board", "Most gold"}, {"score", 5}}, 404, "not_found", ""},
@@ -814,12 +830,11 @@ TEST_P(ServerApiTest, LeaderboardsKeepEachPlayersBestAndRankThem) {
              {"/v1/leaderboards/top?board=" + id + "&limit=ten", false, nullptr, 400, "bad_request", "limit"},
              {"/v1/leaderboards/top", false, nullptr, 400, "bad_request", "board"},
              {"/v1/leaderboards/top?board=most_gold", false, nullptr, 404, "not_found", ""},
-             {"/v1/leaderboards/around?board=" + id + "&count=0", false, nullptr, 400, "bad_request",
-              "count"},
-             {"/v1/leaderboards/around?board=" + id + "&count=26", false, nullptr, 400, "bad_request",
-              "count"},
+             {"/v1/leaderboards/around?board=" + id + "&count=0", false, nullptr, 400, "bad_request", "count"},
+             {"/v1/leaderboards/around?board=" + id + "&count=26", false, nullptr, 400, "bad_request", "count"},
              {"/v1/leaderboards/score?board=most_gold", false, nullptr, 404, "not_found", ""},
          }) {
+        // clang-format on
         SCOPED_TRACE(bad.path + " " + bad.body.dump());
         const Reply r = bad.post ? api().Post(bad.path, bad.body, a.token) : api().Get(bad.path, a.token);
         EXPECT_TRUE(IsError(r, bad.status, bad.code, bad.field));

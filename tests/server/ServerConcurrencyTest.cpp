@@ -101,11 +101,11 @@ private:
 };
 
 struct Op {
-    size_t account;
-    bool purchase;
-    int amount;       // gold added
+    size_t account = 0;
+    bool purchase = false;
+    int amount = 0;   // gold added
     std::string item; // class bought
-    int price;
+    int price = 0;
     std::string key;
 };
 
@@ -127,12 +127,11 @@ TEST_P(ServerConcurrencyTest, FiftyClientsGoldAndPurchasesAddUpExactly) {
     std::vector<Op> ops;
     std::vector<std::vector<size_t>> slots(kRounds);
     auto fresh = [&] {
-        Op op{random() % kAccounts,
-              random() % 2 == 0,
-              static_cast<int>(1 + random() % 120),
-              "",
-              0,
-              "op-" + std::to_string(ops.size())};
+        Op op;
+        op.account = random() % kAccounts;
+        op.purchase = random() % 2 == 0;
+        op.amount = static_cast<int>(1 + random() % 120);
+        op.key = "op-" + std::to_string(ops.size());
         if (op.purchase) {
             const Price& p = catalogue[random() % catalogue.size()];
             op.item = p.item;

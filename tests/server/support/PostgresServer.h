@@ -4,6 +4,7 @@
 // binary exits. initdb and pg_ctl will not run as root, so as root they run as `postgres`.
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,10 @@ public:
     }
 
     ~PostgresServer() {
+        if (_watchdog > 0) {
+            ::kill(_watchdog, SIGKILL);
+            ::waitpid(_watchdog, nullptr, 0);
+        }
         if (_started) Run({Bin("pg_ctl"), "-D", Data(), "-m", "fast", "-w", "-t", "60", "stop"}, true);
     }
 
@@ -78,6 +83,7 @@ private:
                    "--no-instructions", "--no-sync"},
                   true),
               "initdb");
+        Watch();
         const std::string options = "-k " + _folder.path().string() + " -c listen_addresses='' -p " +
                                     std::to_string(_port) + " -c fsync=on -c max_connections=200";
         Check(Run({Bin("pg_ctl"), "-D", Data(), "-l", (_folder.path() / "postgres.log").string(), "-o",
@@ -106,6 +112,37 @@ private:
                    std::stoi(b.parent_path().filename().string());
         });
         return found.back().string();
+    }
+
+    // pg_ctl leaves the server running on its own, so should this binary die without its
+    // destructors (a crash, a kill by the test runner) a watchdog stops the server and removes
+    // the folder once the binary is gone.
+    void Watch() {
+        const char* script =
+            "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done\n"
+            "if [ \"$5\" = 1 ]; then /usr/sbin/runuser -u postgres -- \"$2\" -D \"$3\" -m immediate stop; "
+            "else \"$2\" -D \"$3\" -m immediate stop; fi\n"
+            "rm -rf \"$4\"\n";
+        std::vector<std::string> args{"/bin/sh",
+                                      "-c",
+                                      script,
+                                      "sh",
+                                      std::to_string(::getpid()),
+                                      Bin("pg_ctl"),
+                                      Data(),
+                                      _folder.path().string(),
+                                      ::geteuid() == 0 ? "1" : "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&_watchdog, argv[0], &actions, nullptr, argv.data(), environ) != 0) _watchdog = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
 
     std::string Bin(const std::string& name) const { return _bin + "/" + name; }
@@ -157,6 +194,7 @@ private:
     uid_t _uid = 0;
     gid_t _gid = 0;
     bool _started = false;
+    pid_t _watchdog = -1;
 };
 
 } // namespace valkyn::test
