@@ -993,7 +993,7 @@ TEST_P(ServerApiTest, EveryCallReadsAndWritesOnlyItsOwnAccount) {
     EXPECT_EQ(GeneralData(api(), a.token)["GoldCoins"], 450);
 }
 
-TEST_P(ServerApiTest, AFifthWrongPasswordLocksTheAddressLikeAnUnknownOne) {
+TEST_P(ServerApiTest, FiveWrongPasswordsLockTheEmailLikeAnUnknownOne) {
     Serve({"--lockout-seconds", "3"});
     const Session made = Api::Login(
         api().Post("/v1/auth/register", {{"email", "locked@example.com"}, {"password", "right password"}}),
