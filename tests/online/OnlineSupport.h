@@ -256,6 +256,8 @@ public:
         }
     }
     ~ValkynServerProcess() {
+        // The game's open connection would hold the server's graceful stop.
+        game::BackendHelper::Disconnect();
         if (_pid > 0) {
             kill(_pid, SIGTERM);
             Wait(_pid, 20);
