@@ -144,6 +144,11 @@ size_t BackendClient::RunAnswers() {
     }
     size_t ran = 0;
     for (Done& d : ready) {
+        {
+            // A handler may have stopped the client (the player left, the server changed).
+            std::lock_guard lock(_mutex);
+            if (_stopping) break;
+        }
         try {
             if (d.OnAnswer) d.OnAnswer(d.Answer);
             if (d.Then) d.Then();
