@@ -155,8 +155,10 @@ size_t BackendClient::RunAnswers() {
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Something failed while handling the server's answer. Error: ") + e.what());
         }
-        --_pending;
         ++ran;
+        std::lock_guard lock(_mutex);
+        if (_stopping) break;
+        --_pending;
     }
     return ran;
 }
