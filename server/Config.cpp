@@ -69,6 +69,7 @@ const std::map<std::string, Setting>& Settings() {
         {"--threads", {"VALKYN_THREADS", true, [](Config& c, auto& n, auto& v) { c.Threads = static_cast<int>(Number(n, v, 2, 4096)); }}},
         {"--hash-workers", {"VALKYN_HASH_WORKERS", true, [](Config& c, auto& n, auto& v) { c.HashWorkers = static_cast<int>(Number(n, v, 1, 64)); }}},
         {"--db-pool", {"VALKYN_DB_POOL", true, [](Config& c, auto& n, auto& v) { c.DbPool = static_cast<int>(Number(n, v, 1, 1024)); }}},
+        {"--gate", {"VALKYN_GATE", true, [](Config& c, auto& n, auto& v) { c.Gate = static_cast<int>(Number(n, v, 0, 4096)); }}},
         {"--today", {"VALKYN_TODAY", true, [](Config& c, auto& n, auto& v) { CheckDate(n, v); c.Today = v; }}},
     };
     return all;
@@ -89,7 +90,8 @@ std::string Usage() {
     return "usage: valkyn-server [--listen HOST:PORT] [--data DIR] [--database URL] [--tls-cert FILE --tls-key FILE]\n"
            "                     [--allow-plain-http] [--public-url URL] [--token-key-file FILE] [--session-ttl S]\n"
            "                     [--refresh-ttl S] [--lockout-seconds S] [--rate-account N] [--rate-address N]\n"
-           "                     [--trust-proxy] [--threads N] [--hash-workers N] [--db-pool N] [--today YYYY-MM-DD]\n"
+           "                     [--trust-proxy] [--threads N] [--hash-workers N] [--db-pool N] [--gate N]\n"
+           "                     [--today YYYY-MM-DD]\n"
            "Every flag also reads an environment variable (VALKYN_LISTEN, VALKYN_DATA, VALKYN_DATABASE_URL, ...);\n"
            "docs/server.md lists them.\n";
 }

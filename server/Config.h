@@ -24,6 +24,8 @@ struct Config {
     int Threads = 96;
     int HashWorkers = 2;
     int DbPool = 16;
+    // Requests worked on at once; 0: the usable cores with SQLite, the pool's size with PostgreSQL.
+    int Gate = 0;
     std::string Today;
     // Off for the game's own in-process server, whose requests would only crowd the game's log.
     bool LogRequests = true;

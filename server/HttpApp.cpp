@@ -1,6 +1,7 @@
 #include "server/HttpApp.h"
 
 #include <httplib.h>
+#include <sched.h>
 
 #include <cmath>
 #include <ctime>
@@ -160,8 +161,20 @@ void LogLine(const json& line) { Writer().Push(line.dump(-1, ' ', false, json::e
 
 void FlushLog() { Writer().Flush(); }
 
+namespace {
+int GateSlots(const Config& c) {
+    if (c.Gate > 0) return c.Gate;
+    if (!c.DatabaseUrl.empty()) return c.DbPool;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    return std::max(1, n);
+}
+} // namespace
+
 HttpApp::HttpApp(const Config& config, Service& service)
-    : _config(config), _service(service), _perAccount(config.RateAccount), _perAddress(config.RateAddress) {
+    : _config(config), _service(service), _perAccount(config.RateAccount), _perAddress(config.RateAddress),
+      _gate(GateSlots(config)) {
     if (config.Tls()) {
         auto ssl = std::make_unique<httplib::SSLServer>(config.TlsCert.c_str(), config.TlsKey.c_str());
         if (!ssl->is_valid()) throw std::runtime_error("cannot read the TLS certificate or key");
@@ -275,6 +288,11 @@ void HttpApp::Routes() {
         const int id = _metrics.Register(endpoint);
         return [this, id, endpoint, auth, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
             t_request.Endpoint = id;
+            struct InGate {
+                FairGate& g;
+                explicit InGate(FairGate& gate) : g(gate) { g.Enter(); }
+                ~InGate() { g.Leave(); }
+            } inGate(_gate);
             try {
                 int64_t account = 0;
                 if (auth) {

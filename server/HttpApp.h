@@ -32,6 +32,7 @@ private:
     std::unique_ptr<httplib::Server> _server;
     Metrics _metrics;
     RateLimiter _perAccount, _perAddress;
+    FairGate _gate;
 };
 
 // One JSON object per line on standard error.

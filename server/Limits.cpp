@@ -34,6 +34,34 @@ bool RateLimiter::Allow(const std::string& key, int* retryAfter) {
     return false;
 }
 
+void FairGate::Enter() {
+    thread_local std::binary_semaphore turn{0};
+    {
+        std::lock_guard lock(_mutex);
+        if (_free > 0 && _waiting.empty()) {
+            --_free;
+            return;
+        }
+        _waiting.push_back(&turn);
+    }
+    turn.acquire();
+}
+
+void FairGate::Leave() {
+    std::binary_semaphore* next = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        if (_waiting.empty()) {
+            ++_free;
+            return;
+        }
+        // The slot passes straight to the longest waiter.
+        next = _waiting.front();
+        _waiting.pop_front();
+    }
+    next->release();
+}
+
 int Metrics::Register(const std::string& endpoint) {
     for (size_t i = 0; i < _endpoints.size(); ++i)
         if (_endpoints[i]->Name == endpoint) return static_cast<int>(i);

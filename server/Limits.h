@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <semaphore>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,22 @@ private:
     };
     double _rate, _burst;
     std::array<Shard, 32> _shards;
+};
+
+// Lets a fixed number of requests be worked on at once and queues the rest first come, first
+// served. With a thread per connection, dozens of ready threads on a few cores otherwise take
+// the cores in the scheduler's order, not the requests', and a call that loses its core mid-way
+// waits for all the others: that is the long tail.
+class FairGate {
+public:
+    explicit FairGate(int slots) : _free(slots) {}
+    void Enter();
+    void Leave();
+
+private:
+    std::mutex _mutex;
+    int _free;
+    std::deque<std::binary_semaphore*> _waiting;
 };
 
 class Metrics {

@@ -54,6 +54,9 @@ public:
         return st;
     }
 
+    // BEGIN, COMMIT and ROLLBACK come at every call: prepared once, not parsed each time.
+    void Control(const std::string& sql) { Step(sql, {}, nullptr); }
+
     std::vector<Row> Step(const std::string& sql, const Params& params, int64_t* changes) {
         sqlite3_stmt* st = Prepare(sql);
         struct Reset {
@@ -157,13 +160,13 @@ public:
             fn(tx);
             return;
         }
-        c->Run("BEGIN");
+        c->Control("BEGIN");
         try {
             SqliteTx tx(*c);
             fn(tx);
-            c->Run("COMMIT");
+            c->Control("COMMIT");
         } catch (...) {
-            try { c->Run("ROLLBACK"); } catch (...) {}
+            try { c->Control("ROLLBACK"); } catch (...) {}
             throw;
         }
     }
@@ -171,17 +174,17 @@ public:
     void Write(const std::function<void(Tx&)>& fn) override {
         std::lock_guard lock(_writeMutex);
         for (int attempt = 0;; ++attempt) {
-            _writer.Run("BEGIN IMMEDIATE");
+            _writer.Control("BEGIN IMMEDIATE");
             try {
                 SqliteTx tx(_writer);
                 fn(tx);
-                _writer.Run("COMMIT");
+                _writer.Control("COMMIT");
                 return;
             } catch (const RetryTransaction&) {
-                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                try { _writer.Control("ROLLBACK"); } catch (...) {}
                 if (attempt >= 8) throw;
             } catch (...) {
-                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                try { _writer.Control("ROLLBACK"); } catch (...) {}
                 throw;
             }
         }
