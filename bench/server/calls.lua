@@ -1,0 +1,80 @@
+-- One script call, over and over, for wrk: each connection's requests carry the session tokens of
+-- the accounts its thread was given, in turn, so a write lands on many players' records as it
+-- would in play and no single account's row is the only one written.
+--
+-- Set by bench/server/run in the environment:
+--   VALKYN_BENCH_TOKENS   a file of session tokens, one a line
+--   VALKYN_BENCH_THREADS  wrk's thread count (thread i takes the tokens i, i + threads, ...)
+--   VALKYN_BENCH_PATH     the call, e.g. /v1/scripts/getGeneralData
+--   VALKYN_BENCH_BODY     its JSON body
+--   VALKYN_BENCH_OUT      where done() writes the run's figures as one JSON object
+
+local threads = {}
+
+function setup(thread)
+  thread:set("index", #threads)
+  table.insert(threads, thread)
+end
+
+local requests = {}
+local next_request = 0
+-- Answers outside 200–299 (wrk's own error count only has those of 400 and above).
+not2xx = 0
+
+function init(args)
+  local index = wrk.thread:get("index")
+  local step = tonumber(os.getenv("VALKYN_BENCH_THREADS"))
+  local path = os.getenv("VALKYN_BENCH_PATH")
+  local body = os.getenv("VALKYN_BENCH_BODY")
+  local file = assert(io.open(os.getenv("VALKYN_BENCH_TOKENS"), "r"))
+  local line = 0
+  for token in file:lines() do
+    if token ~= "" then
+      if line % step == index then
+        -- Formatted once: the request loop only hands the string back.
+        table.insert(requests, wrk.format("POST", path, {
+          ["Authorization"] = "Bearer " .. token,
+          ["Content-Type"] = "application/json",
+        }, body))
+      end
+      line = line + 1
+    end
+  end
+  file:close()
+  assert(#requests > 0, "no session tokens for thread " .. index)
+end
+
+function request()
+  next_request = next_request % #requests + 1
+  return requests[next_request]
+end
+
+function response(status, headers, body)
+  if status < 200 or status > 299 then
+    not2xx = not2xx + 1
+  end
+end
+
+-- The latency histogram goes out whole (microseconds and counts), so runs of several wrk processes
+-- against several servers can be merged into one distribution.
+function done(summary, latency, requests)
+  local bad = 0
+  for _, thread in ipairs(threads) do
+    bad = bad + (thread:get("not2xx") or 0)
+  end
+  local histogram = {}
+  for i = 1, #latency do
+    local value, count = latency(i)
+    histogram[#histogram + 1] = string.format("[%d,%d]", value, count)
+  end
+  local e = summary.errors
+  local out = assert(io.open(os.getenv("VALKYN_BENCH_OUT"), "w"))
+  out:write(string.format(
+    '{"requests":%d,"durationUs":%d,"bytes":%d,"not2xx":%d,"connectErrors":%d,"readErrors":%d,' ..
+    '"writeErrors":%d,"statusErrors":%d,"timeouts":%d,"p50Us":%d,"p90Us":%d,"p99Us":%d,"maxUs":%d,' ..
+    '"meanUs":%.1f,"latencyUs":[%s]}\n',
+    summary.requests, summary.duration, summary.bytes, bad, e.connect, e.read, e.write, e.status,
+    e.timeout, latency:percentile(50), latency:percentile(90), latency:percentile(99), latency.max,
+    latency.mean, table.concat(histogram, ",")))
+  out:close()
+end
