@@ -1,0 +1,300 @@
+#include "server/HttpApp.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace vserver {
+namespace {
+
+constexpr size_t BODY_LIMIT = 64 * 1024;
+constexpr size_t CLIP_LIMIT = 16 * 1024 * 1024;
+constexpr int MAX_JSON_DEPTH = 32;
+
+// What the log line and the metrics need of the request being answered on this worker.
+struct RequestState {
+    std::chrono::steady_clock::time_point Start;
+    int Endpoint = 0;
+    int64_t Account = 0;
+    std::string Address;
+};
+thread_local RequestState t_request;
+
+std::mutex g_logMutex;
+
+void SendJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void SendError(httplib::Response& res, const ApiError& e) {
+    SendJson(res, e.Status, {{"error", e.Code}, {"message", e.Message}});
+}
+
+// nlohmann's parser recurses per level: refuse deep nesting before it sees the text.
+bool TooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > MAX_JSON_DEPTH) return true;
+        } else if (c == ']' || c == '}') --depth;
+    }
+    return false;
+}
+
+json ParseBody(const httplib::Request& req, bool emptyIsObject) {
+    if (req.body.size() > BODY_LIMIT) throw ApiError{413, "payload_too_large", "The body may be at most 64 KiB."};
+    if (req.body.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (emptyIsObject) return json::object();
+        throw ApiError{400, "bad_request", "The body must be a JSON object."};
+    }
+    if (TooDeep(req.body)) throw ApiError{400, "bad_request", "The body nests too deeply."};
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) throw ApiError{400, "bad_request", "The body is not JSON."};
+    return body;
+}
+
+bool ValidKey(const std::string& key) {
+    return !key.empty() && key.size() <= 64 && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-';
+    });
+}
+
+std::string IdempotencyKey(const httplib::Request& req) {
+    if (!req.has_header("Idempotency-Key")) return {};
+    std::string key = req.get_header_value("Idempotency-Key");
+    if (!ValidKey(key)) throw ApiError{400, "bad_request", "\"Idempotency-Key\" must be 1 to 64 letters, digits, '_' or '-'."};
+    return key;
+}
+
+std::string ClientAddress(const httplib::Request& req, bool trustProxy) {
+    if (trustProxy && req.has_header("X-Forwarded-For")) {
+        std::string f = req.get_header_value("X-Forwarded-For");
+        size_t comma = f.rfind(',');
+        std::string last = comma == std::string::npos ? f : f.substr(comma + 1);
+        last.erase(0, last.find_first_not_of(' '));
+        if (!last.empty() && last.size() <= 64) return last;
+    }
+    return req.remote_addr;
+}
+
+} // namespace
+
+void LogLine(const json& line) {
+    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::lock_guard lock(g_logMutex);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+HttpApp::HttpApp(const Config& config, Service& service)
+    : _config(config), _service(service), _perAccount(config.RateAccount), _perAddress(config.RateAddress) {
+    if (config.Tls()) {
+        auto ssl = std::make_unique<httplib::SSLServer>(config.TlsCert.c_str(), config.TlsKey.c_str());
+        if (!ssl->is_valid()) throw std::runtime_error("cannot read the TLS certificate or key");
+        _server = std::move(ssl);
+    } else {
+        _server = std::make_unique<httplib::Server>();
+    }
+    const int threads = config.Threads;
+    _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    _server->set_read_timeout(10, 0);
+    _server->set_write_timeout(10, 0);
+    _server->set_keep_alive_timeout(5);
+    _server->set_keep_alive_max_count(100000);
+    _server->set_payload_max_length(CLIP_LIMIT + 64 * 1024);
+    _metrics.Register("unmatched");
+    Routes();
+}
+
+HttpApp::~HttpApp() = default;
+
+int HttpApp::Bind() {
+    int port = _config.ListenPort;
+    if (port == 0) port = _server->bind_to_any_port(_config.ListenHost);
+    else if (!_server->bind_to_port(_config.ListenHost, port)) port = -1;
+    if (port <= 0) throw std::runtime_error("cannot listen on " + _config.ListenHost + ":" + std::to_string(_config.ListenPort));
+    return port;
+}
+
+void HttpApp::Serve() { _server->listen_after_bind(); }
+void HttpApp::Stop() { _server->stop(); }
+
+void HttpApp::Routes() {
+    httplib::Server& s = *_server;
+
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        t_request = {std::chrono::steady_clock::now(), 0, 0, ClientAddress(req, _config.TrustProxy)};
+        int retry = 0;
+        if (!_perAddress.Allow(t_request.Address, &retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            SendError(res, {429, "rate_limited", "Too many requests from this address."});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const size_t limit = req.path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT;
+        // Without a length the body would run to the end of the connection, holding a worker.
+        if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && !req.has_header("Content-Length") &&
+            req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos) {
+            res.set_header("Connection", "close");
+            SendError(res, {411, "length_required", "A body needs a Content-Length (0 for none)."});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Content-Length")) {
+            const std::string cl = req.get_header_value("Content-Length");
+            bool digits = !cl.empty() && cl.size() < 19 && std::all_of(cl.begin(), cl.end(), ::isdigit);
+            if (!digits || std::stoull(cl) > limit) {
+                res.set_header("Connection", "close");
+                SendError(res, digits ? ApiError{413, "payload_too_large", "The body is too large."}
+                                      : ApiError{400, "bad_request", "Content-Length is not a number."});
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request.Start).count();
+        _metrics.Record(t_request.Endpoint, res.status, seconds);
+        json line = {{"event", "request"}, {"method", req.method}, {"path", req.path.size() > 200 ? req.path.substr(0, 200) : req.path},
+                     {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}, {"address", t_request.Address}};
+        if (t_request.Account) line["account"] = t_request.Account;
+        LogLine(line);
+    });
+
+    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        switch (res.status) {
+        case 404: SendError(res, {404, "not_found", "There is nothing here."}); break;
+        case 413: SendError(res, {413, "payload_too_large", "The body is too large."}); break;
+        case 414: SendError(res, {414, "uri_too_long", "The address is too long."}); break;
+        case 431: SendError(res, {431, "headers_too_large", "The headers are too large."}); break;
+        default:
+            if (res.status >= 400 && res.status < 500) SendError(res, {res.status, "bad_request", "The request could not be read."});
+            break;
+        }
+    });
+
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {}
+        LogLine({{"event", "fault"}, {"message", what}});
+        SendError(res, {500, "internal", "Something failed on the server."});
+    });
+
+    // A route: its metric name, whether it needs a session, and what it does.
+    using Fn = std::function<void(const httplib::Request&, httplib::Response&, int64_t account)>;
+    auto route = [this](const std::string& endpoint, bool auth, Fn fn) {
+        const int id = _metrics.Register(endpoint);
+        return [this, id, endpoint, auth, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
+            t_request.Endpoint = id;
+            try {
+                int64_t account = 0;
+                if (auth) {
+                    std::string h = req.get_header_value("Authorization");
+                    if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthorized", "A valid session token is required."};
+                    account = _service.Authenticate(std::string_view(h).substr(7));
+                    t_request.Account = account;
+                    int retry = 0;
+                    if (!_perAccount.Allow(std::to_string(account), &retry)) {
+                        res.set_header("Retry-After", std::to_string(retry));
+                        throw ApiError{429, "rate_limited", "Too many requests from this account."};
+                    }
+                }
+                fn(req, res, account);
+            } catch (const ApiError& e) {
+                SendError(res, e);
+            } catch (const DbError& e) {
+                LogLine({{"event", "fault"}, {"endpoint", endpoint}, {"message", e.what()}});
+                SendError(res, {503, "unavailable", "The database is not answering; try again."});
+            }
+        };
+    };
+    auto reply = [](httplib::Response& res, const json& body) { SendJson(res, 200, body); };
+
+    s.Get("/healthz", route("/healthz", false, [this](auto&, auto& res, int64_t) {
+        bool ok = _service.Healthy();
+        SendJson(res, ok ? 200 : 503, {{"status", ok ? "ok" : "unavailable"}});
+    }));
+    s.Get("/metrics", route("/metrics", false, [this](auto&, auto& res, int64_t) {
+        res.set_content(_metrics.Render(), "text/plain; version=0.0.4");
+    }));
+
+    s.Post("/v1/auth/custom", route("/v1/auth/custom", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.LoginCustom(ParseBody(req, false)));
+    }));
+    s.Post("/v1/auth/device", route("/v1/auth/device", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.LoginDevice(ParseBody(req, false)));
+    }));
+    s.Post("/v1/auth/register", route("/v1/auth/register", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.Register(ParseBody(req, false)));
+    }));
+    s.Post("/v1/auth/email", route("/v1/auth/email", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.LoginEmail(ParseBody(req, false), t_request.Address));
+    }));
+    s.Post("/v1/auth/refresh", route("/v1/auth/refresh", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.Refresh(ParseBody(req, false)));
+    }));
+    s.Post("/v1/auth/logout", route("/v1/auth/logout", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.Logout(ParseBody(req, false)));
+    }));
+    s.Post("/v1/account/link-device", route("/v1/account/link-device", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.LinkDevice(a, ParseBody(req, false)));
+    }));
+
+    s.Post(R"(/v1/scripts/([A-Za-z0-9_]{1,64}))", route("/v1/scripts/:name", true, [this](auto& req, auto& res, int64_t a) {
+        Reply r = _service.Script(a, req.matches[1].str(), ParseBody(req, true), IdempotencyKey(req));
+        SendJson(res, r.Status, r.Body);
+    }));
+    s.Post("/v1/events", route("/v1/events", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.Event(a, ParseBody(req, false)));
+    }));
+
+    s.Get("/v1/catalogue", route("/v1/catalogue", false, [this, reply](auto&, auto& res, int64_t) {
+        reply(res, _service.Catalogue());
+    }));
+    s.Get("/v1/inventory", route("/v1/inventory", true, [this, reply](auto&, auto& res, int64_t a) {
+        reply(res, _service.Inventory(a));
+    }));
+    s.Post("/v1/purchase", route("/v1/purchase", true, [this](auto& req, auto& res, int64_t a) {
+        Reply r = _service.Purchase(a, ParseBody(req, false), IdempotencyKey(req));
+        SendJson(res, r.Status, r.Body);
+    }));
+
+    s.Get("/v1/achievements", route("/v1/achievements", true, [this, reply](auto&, auto& res, int64_t a) {
+        reply(res, _service.Achievements(a));
+    }));
+    s.Post("/v1/achievements/unlock", route("/v1/achievements/unlock", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.UnlockAchievement(a, ParseBody(req, false)));
+    }));
+    s.Post("/v1/achievements/progress", route("/v1/achievements/progress", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.ProgressAchievement(a, ParseBody(req, false)));
+    }));
+    s.Post("/v1/leaderboards/score", route("/v1/leaderboards/score", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.ReportScore(a, ParseBody(req, false)));
+    }));
+    s.Get("/v1/leaderboards/score", route("/v1/leaderboards/score", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.PlayerScore(a, req.get_param_value("board")));
+    }));
+    s.Get("/v1/leaderboards/top", route("/v1/leaderboards/top", false, [this, reply](auto& req, auto& res, int64_t) {
+        reply(res, _service.Top(req.get_param_value("board"), req.get_param_value("limit")));
+    }));
+    s.Get("/v1/leaderboards/around", route("/v1/leaderboards/around", true, [this, reply](auto& req, auto& res, int64_t a) {
+        reply(res, _service.Around(a, req.get_param_value("board"), req.get_param_value("count")));
+    }));
+}
+
+} // namespace vserver

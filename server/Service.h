@@ -1,0 +1,121 @@
+#pragma once
+// What the server does, apart from HTTP: accounts and sessions, the scripts, gold and purchases,
+// events, achievements, leaderboards and clips. Every operation takes parsed JSON, checks it and
+// answers JSON, or throws ApiError with the status and the message the client gets.
+#include <atomic>
+#include <functional>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Content.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+
+namespace vserver {
+
+using nlohmann::json;
+
+struct ApiError {
+    int Status;
+    std::string Code;
+    std::string Message;
+};
+
+struct Reply {
+    int Status = 200;
+    json Body;
+};
+
+struct ServiceSettings {
+    int64_t SessionTtl = 900;
+    int64_t RefreshTtl = 30 * 24 * 3600;
+    int64_t LockoutSeconds = 900;
+    int LockoutFailures = 5;
+    // A client address with this many failed logins within the window is slowed.
+    int AddressFailures = 20;
+    int64_t AddressWindowSeconds = 900;
+    std::string Today; // YYYY-MM-DD, empty: the server's local date
+    std::string PublicUrl;
+};
+
+struct StoredClip {
+    std::string Id;
+    std::string Data;
+    std::vector<std::string> Tags;
+    int Width = 0, Height = 0;
+    int64_t CreatedAt = 0; // unix milliseconds
+};
+
+struct BoardTop {
+    std::string Name;
+    std::vector<json> Entries; // {"rank", "player", "score"}
+};
+
+class Service {
+public:
+    Service(Database& db, const Content& content, TokenSigner& signer, PasswordHasher& hasher, ServiceSettings settings);
+
+    json LoginCustom(const json& body);
+    json LoginDevice(const json& body);
+    json Register(const json& body);
+    json LoginEmail(const json& body, const std::string& address);
+    json Refresh(const json& body);
+    json Logout(const json& body);
+    json LinkDevice(int64_t account, const json& body);
+    // The account a bearer token speaks for; throws 401.
+    int64_t Authenticate(std::string_view token);
+
+    Reply Script(int64_t account, const std::string& name, const json& argument, const std::string& idempotencyKey);
+    json Event(int64_t account, const json& body);
+    json Catalogue() const;
+    json Inventory(int64_t account);
+    Reply Purchase(int64_t account, const json& body, const std::string& idempotencyKey);
+
+    json Achievements(int64_t account);
+    json UnlockAchievement(int64_t account, const json& body);
+    json ProgressAchievement(int64_t account, const json& body);
+    json ReportScore(int64_t account, const json& body);
+    json PlayerScore(int64_t account, const std::string& board);
+    json Top(const std::string& board, const std::string& limit);
+    json Around(int64_t account, const std::string& board, const std::string& count);
+    std::vector<BoardTop> AllBoardsTop(int limit);
+
+    json UploadClip(int64_t account, const std::string& gif, const std::string& tags);
+    std::optional<StoredClip> Clip(const std::string& id);
+
+    bool Healthy();
+    void SetPublicUrl(std::string url) { _settings.PublicUrl = std::move(url); }
+    // Drops spent idempotency keys, sessions and login failures.
+    void Prune();
+
+    // The whole days from 1 October 2018 to the server's date.
+    int64_t QuestAmount() const;
+
+private:
+    json NewSession(Tx& tx, int64_t account, bool created);
+    Reply Idempotent(int64_t account, const std::string& key, const std::string& request,
+                     const std::function<Reply(Tx&)>& write);
+    void RecordAddressFailure(const std::string& address);
+    bool AddressSlowed(const std::string& address);
+
+    Database& _db;
+    const Content& _content;
+    TokenSigner& _signer;
+    PasswordHasher& _hasher;
+    ServiceSettings _settings;
+    std::atomic<uint32_t> _slot{0};
+
+    std::mutex _addressMutex;
+    std::unordered_map<std::string, std::vector<int64_t>> _addressFailures;
+};
+
+int64_t NowMs();
+int64_t DaysSince20181001(int year, int month, int day);
+
+} // namespace vserver
