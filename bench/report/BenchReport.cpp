@@ -554,7 +554,8 @@ ServiceTable BuildServiceTable(const ServiceBook& book, const ServiceRun* run) {
         if (has("scaling")) details.push_back(FormatNumber(v.at("scaling")) + " × one server");
         if (has("serverCpuPerCall_us")) {
             std::string cpu = "server CPU " + FormatNumber(v.at("serverCpuPerCall_us")) + " µs a call";
-            if (has("serverBusy")) cpu += " (its core " + WholeNumber(100.0 * v.at("serverBusy")) + " % busy)";
+            const bool several = has("processes") && v.at("processes") > 1;
+            if (has("serverBusy")) cpu += std::string(several ? " (each core " : " (its core ") + WholeNumber(100.0 * v.at("serverBusy")) + " % busy)";
             details.push_back(cpu);
         }
         if (has("databaseCpuPerCall_us"))
