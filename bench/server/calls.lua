@@ -27,21 +27,20 @@ function init(args)
   local path = os.getenv("VALKYN_BENCH_PATH")
   local body = os.getenv("VALKYN_BENCH_BODY")
   local file = assert(io.open(os.getenv("VALKYN_BENCH_TOKENS"), "r"))
-  local line = 0
+  local tokens = {}
   for token in file:lines() do
-    if token ~= "" then
-      if line % step == index then
-        -- Formatted once: the request loop only hands the string back.
-        table.insert(requests, wrk.format("POST", path, {
-          ["Authorization"] = "Bearer " .. token,
-          ["Content-Type"] = "application/json",
-        }, body))
-      end
-      line = line + 1
-    end
+    if token ~= "" then table.insert(tokens, token) end
   end
   file:close()
-  assert(#requests > 0, "no session tokens for thread " .. index)
+  assert(#tokens > 0, "no session tokens")
+  -- Fewer tokens than threads: the threads share them.
+  for i = index % #tokens + 1, #tokens, step do
+    -- Formatted once: the request loop only hands the string back.
+    table.insert(requests, wrk.format("POST", path, {
+      ["Authorization"] = "Bearer " .. tokens[i],
+      ["Content-Type"] = "application/json",
+    }, body))
+  end
 end
 
 function request()
