@@ -25,6 +25,8 @@ struct Config {
     int HashWorkers = 2;
     int DbPool = 16;
     std::string Today;
+    // Off for the game's own in-process server, whose requests would only crowd the game's log.
+    bool LogRequests = true;
 
     bool Tls() const { return !TlsCert.empty(); }
 };

@@ -2,9 +2,16 @@
 
 #include <httplib.h>
 
+#include <cmath>
+#include <ctime>
+
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+
+#include "server/Pages.h"
 
 namespace vserver {
 namespace {
@@ -90,12 +97,68 @@ std::string ClientAddress(const httplib::Request& req, bool trustProxy) {
 
 } // namespace
 
-void LogLine(const json& line) {
-    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
-    std::lock_guard lock(g_logMutex);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+namespace {
+// Lines are written by a thread of their own, so a worker never waits on the log's output (a
+// slow pipe or journal) while it holds a lock other workers want.
+class LogWriter {
+public:
+    LogWriter() : _thread([this] { Run(); }) {}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(g_logMutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+    void Push(std::string line) {
+        bool first = false;
+        {
+            std::lock_guard lock(g_logMutex);
+            first = _pending.empty();
+            _pending += line;
+            _pending += '\n';
+        }
+        if (first) _wake.notify_one();
+    }
+    void Flush() {
+        std::unique_lock lock(g_logMutex);
+        _drained.wait(lock, [&] { return _pending.empty() && !_writing; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(g_logMutex);
+        for (;;) {
+            _wake.wait(lock, [&] { return _stopping || !_pending.empty(); });
+            if (_pending.empty() && _stopping) return;
+            std::string out;
+            out.swap(_pending);
+            _writing = true;
+            lock.unlock();
+            std::fwrite(out.data(), 1, out.size(), stderr);
+            std::fflush(stderr);
+            lock.lock();
+            _writing = false;
+            _drained.notify_all();
+        }
+    }
+
+    std::string _pending;
+    bool _stopping = false, _writing = false;
+    std::condition_variable _wake, _drained;
+    std::thread _thread;
+};
+
+LogWriter& Writer() {
+    static LogWriter w;
+    return w;
 }
+} // namespace
+
+void LogLine(const json& line) { Writer().Push(line.dump(-1, ' ', false, json::error_handler_t::replace)); }
+
+void FlushLog() { Writer().Flush(); }
 
 HttpApp::HttpApp(const Config& config, Service& service)
     : _config(config), _service(service), _perAccount(config.RateAccount), _perAddress(config.RateAddress) {
@@ -110,6 +173,8 @@ HttpApp::HttpApp(const Config& config, Service& service)
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _server->set_read_timeout(10, 0);
     _server->set_write_timeout(10, 0);
+    // Answers are small and written in pieces: without this, delayed ACKs stall each one ~40 ms.
+    _server->set_tcp_nodelay(true);
     _server->set_keep_alive_timeout(5);
     _server->set_keep_alive_max_count(100000);
     _server->set_payload_max_length(CLIP_LIMIT + 64 * 1024);
@@ -165,6 +230,7 @@ void HttpApp::Routes() {
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request.Start).count();
         _metrics.Record(t_request.Endpoint, res.status, seconds);
+        if (!_config.LogRequests) return;
         json line = {{"event", "request"}, {"method", req.method}, {"path", req.path.size() > 200 ? req.path.substr(0, 200) : req.path},
                      {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}, {"address", t_request.Address}};
         if (t_request.Account) line["account"] = t_request.Account;
@@ -294,6 +360,45 @@ void HttpApp::Routes() {
     }));
     s.Get("/v1/leaderboards/around", route("/v1/leaderboards/around", true, [this, reply](auto& req, auto& res, int64_t a) {
         reply(res, _service.Around(a, req.get_param_value("board"), req.get_param_value("count")));
+    }));
+
+    s.Post("/v1/clips", route("/v1/clips", true, [this](auto& req, auto& res, int64_t a) {
+        if (req.get_header_value("Content-Type").rfind("image/gif", 0) != 0)
+            throw ApiError{415, "unsupported_media_type", "A clip is sent as image/gif."};
+        SendJson(res, 201, _service.UploadClip(a, req.body, req.get_param_value("tags")));
+    }));
+    auto page = [](httplib::Response& res, int status, const std::string& html) {
+        res.status = status;
+        for (const auto& [name, value] : PageHeaders()) res.set_header(name, value);
+        res.set_content(html, std::string(kPageContentType));
+    };
+    s.Get(R"(/clips/([A-Za-z0-9_-]{1,64})\.gif)", route("/clips/:id.gif", false, [this, page](auto& req, auto& res, int64_t) {
+        std::optional<StoredClip> clip = _service.Clip(req.matches[1].str());
+        if (!clip) return page(res, 404, RenderNotFoundPage());
+        for (const auto& [name, value] : ClipHeaders()) res.set_header(name, value);
+        // A clip never changes once uploaded.
+        res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+        res.set_content(clip->Data, std::string(kClipContentType));
+    }));
+    s.Get(R"(/clips/([A-Za-z0-9_-]{1,64}))", route("/clips/:id", false, [this, page](auto& req, auto& res, int64_t) {
+        std::optional<StoredClip> clip = _service.Clip(req.matches[1].str());
+        if (!clip) return page(res, 404, RenderNotFoundPage());
+        std::time_t t = static_cast<std::time_t>(clip->CreatedAt / 1000);
+        std::tm day{};
+        gmtime_r(&t, &day);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+        page(res, 200, RenderClipPage({clip->Id, "/clips/" + clip->Id + ".gif", clip->Tags, clip->Width, clip->Height, date}));
+    }));
+    s.Get(R"(/clips/.*)", route("/clips/:id", false, [page](auto&, auto& res, int64_t) { page(res, 404, RenderNotFoundPage()); }));
+    s.Get("/leaderboards", route("/leaderboards", false, [this, page](auto&, auto& res, int64_t) {
+        std::vector<BoardView> boards;
+        for (const BoardTop& b : _service.AllBoardsTop(10)) {
+            BoardView v{b.Name, {}};
+            for (const json& e : b.Entries) v.Entries.push_back({e["rank"].get<int64_t>(), e["player"].get<std::string>(), e["score"].get<int64_t>()});
+            boards.push_back(std::move(v));
+        }
+        page(res, 200, RenderLeaderboardsPage(boards));
     }));
 }
 

@@ -36,5 +36,7 @@ private:
 
 // One JSON object per line on standard error.
 void LogLine(const nlohmann::json& line);
+// Waits until every line so far is written.
+void FlushLog();
 
 } // namespace vserver
