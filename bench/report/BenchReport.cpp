@@ -558,6 +558,13 @@ ServiceTable BuildServiceTable(const ServiceBook& book, const ServiceRun* run) {
             if (has("serverBusy")) cpu += std::string(several ? " (each core " : " (its core ") + WholeNumber(100.0 * v.at("serverBusy")) + " % busy)";
             details.push_back(cpu);
         }
+        // Only when it is large enough to move the figure: the machine is shared.
+        if (has("coreOtherWork") && v.at("coreOtherWork") >= 0.05)
+            details.push_back("other work took " + WholeNumber(100.0 * v.at("coreOtherWork")) + " % of the server's cores");
+        if (has("coreStolen") && v.at("coreStolen") >= 0.05)
+            details.push_back("the host took " + WholeNumber(100.0 * v.at("coreStolen")) + " % of them");
+        if (has("serverThreadsWaiting"))
+            details.push_back(FormatNumber(v.at("serverThreadsWaiting")) + " server threads waiting for " + (has("processes") && v.at("processes") > 1 ? "each core" : "the core") + " on average");
         if (has("databaseCpuPerCall_us"))
             details.push_back("PostgreSQL CPU " + FormatNumber(v.at("databaseCpuPerCall_us")) + " µs a call");
         if (has("calls")) details.push_back(WholeNumber(v.at("calls")) + " calls, all 2xx");

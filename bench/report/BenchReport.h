@@ -114,7 +114,8 @@ struct ServiceResult {
     // Why the load failed (answers outside 2xx, socket errors, lost writes); empty when measured.
     std::string error;
     // callsPerSecond, callsPerSecondPerCore, p50_ms, p99_ms, serverBusy, serverCpuPerCall_us,
-    // databaseCpuPerCall_us, calls, processes, scaling: each when measured.
+    // serverThreadsWaiting, coreOtherWork, coreStolen, databaseCpuPerCall_us, calls, processes,
+    // scaling: each when measured.
     std::map<std::string, double> values;
 };
 

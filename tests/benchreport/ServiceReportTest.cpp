@@ -37,7 +37,10 @@ TEST(ServiceReport, EveryLoadGetsARowInTheGoalsOrder) {
          "server CPU 138 µs a call (its core 99 % busy); 217,512 calls, all 2xx", "pass"},
         // Both goals must pass: the latency does, the rate does not.
         {"`sqlite/write`", "≥ 6,000 calls/s per core; < 10 ms at p99", "4,200", "6.50 ms", "9.25 ms",
-         "server CPU 237 µs a call (its core 99 % busy); 126,000 calls, all 2xx", "**FAIL**"},
+         // Other work on the server's core is named once it is large enough to move the figure.
+         "server CPU 237 µs a call (its core 99 % busy); other work took 12 % of the server's cores; 41.3 server threads waiting "
+         "for the core on average; 126,000 calls, all 2xx",
+         "**FAIL**"},
         {"`postgresql/1/read`", "—", "5,000", "4.00 ms", "11.0 ms", "PostgreSQL CPU 61.5 µs a call; 150,000 calls, all 2xx", "—"},
         {"`postgresql/2/read`", "≥ 1.8 × one server", "4,750", "4.20 ms", "12.0 ms",
          "2 servers: 9,500 calls/s in all; 1.90 × one server; 285,000 calls, all 2xx", "pass"},
