@@ -8,10 +8,26 @@
 --   VALKYN_BENCH_PATH     the call, e.g. /v1/scripts/getGeneralData
 --   VALKYN_BENCH_BODY     its JSON body
 --   VALKYN_BENCH_OUT      where done() writes the run's figures as one JSON object
+--   VALKYN_BENCH_SERVERS  optional, "HOST:PORT HOST:PORT": the threads take the servers in turn,
+--                         so one wrk loads them all and its latency histogram covers every call
 
 local threads = {}
+local addrs = nil
 
 function setup(thread)
+  local servers = os.getenv("VALKYN_BENCH_SERVERS") or ""
+  if servers ~= "" then
+    if not addrs then
+      addrs = {}
+      for hostport in servers:gmatch("%S+") do
+        local host, port = hostport:match("^(.*):(%d+)$")
+        local addr = wrk.lookup(host, port)[1]
+        assert(addr, "cannot resolve " .. hostport)
+        table.insert(addrs, addr)
+      end
+    end
+    thread.addr = addrs[#threads % #addrs + 1]
+  end
   thread:set("index", #threads)
   table.insert(threads, thread)
 end
@@ -54,26 +70,19 @@ function response(status, headers, body)
   end
 end
 
--- The latency histogram goes out whole (microseconds and counts), so runs of several wrk processes
--- against several servers can be merged into one distribution.
 function done(summary, latency, requests)
   local bad = 0
   for _, thread in ipairs(threads) do
     bad = bad + (thread:get("not2xx") or 0)
   end
-  local histogram = {}
-  for i = 1, #latency do
-    local value, count = latency(i)
-    histogram[#histogram + 1] = string.format("[%d,%d]", value, count)
-  end
   local e = summary.errors
   local out = assert(io.open(os.getenv("VALKYN_BENCH_OUT"), "w"))
   out:write(string.format(
     '{"requests":%d,"durationUs":%d,"bytes":%d,"not2xx":%d,"connectErrors":%d,"readErrors":%d,' ..
-    '"writeErrors":%d,"statusErrors":%d,"timeouts":%d,"p50Us":%d,"p90Us":%d,"p99Us":%d,"maxUs":%d,' ..
-    '"meanUs":%.1f,"latencyUs":[%s]}\n',
+    '"writeErrors":%d,"statusErrors":%d,"timeouts":%d,"p50Us":%d,"p90Us":%d,"p99Us":%d,"p999Us":%d,' ..
+    '"maxUs":%d,"meanUs":%.1f}\n',
     summary.requests, summary.duration, summary.bytes, bad, e.connect, e.read, e.write, e.status,
-    e.timeout, latency:percentile(50), latency:percentile(90), latency:percentile(99), latency.max,
-    latency.mean, table.concat(histogram, ",")))
+    e.timeout, latency:percentile(50), latency:percentile(90), latency:percentile(99),
+    latency:percentile(99.9), latency.max, latency.mean))
   out:close()
 end
