@@ -676,7 +676,10 @@ json Service::Around(int64_t account, const std::string& board, const std::strin
     _db.Read([&](Tx& tx) {
         auto rank = RankOf(tx, b.Id, account);
         std::vector<json> entries;
-        if (rank) entries = Entries(tx, b.Id, std::max<int64_t>(0, rank->second - 1 - n), 2 * n + 1);
+        if (rank) {
+            const int64_t from = std::max<int64_t>(0, rank->second - 1 - n);
+            entries = Entries(tx, b.Id, from, rank->second + n - from);
+        }
         out = {{"board", b.Name}, {"entries", entries}};
     });
     return out;
