@@ -153,6 +153,52 @@ std::string Cell(std::string s) {
     return out;
 }
 
+ServiceBook ParseService(const json& svc, const std::string& source) {
+    const std::string where = source + ": service";
+    if (!svc.is_object()) throw ReportError(where + " must be an object");
+    ServiceBook book;
+    if (std::string title = Text(svc, "title", where); !title.empty()) book.title = title;
+    book.intro = Paragraphs(svc, "intro", where);
+    book.notes = Paragraphs(svc, "notes", where);
+    auto it = svc.find("rows");
+    if (it == svc.end() || !it->is_array()) throw ReportError(where + ": 'rows' must be a list");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < it->size(); ++i) {
+        const json& e = (*it)[i];
+        std::string at = where + " row " + std::to_string(i + 1);
+        if (!e.is_object()) throw ReportError(at + " must be an object");
+        ServiceEntry entry;
+        entry.name = Text(e, "name", at);
+        if (entry.name.empty()) throw ReportError(at + " has no 'name'");
+        at += " (" + entry.name + ")";
+        if (!seen.insert(entry.name).second) throw ReportError(at + " appears twice");
+        entry.measures = Text(e, "measures", at);
+        entry.note = Text(e, "note", at);
+        if (auto g = e.find("goals"); g != e.end() && !g->is_null()) {
+            if (!g->is_array()) throw ReportError(at + ": 'goals' must be a list");
+            for (const json& one : *g) {
+                Goal goal = ParseGoal(one, at);
+                if (goal.counter.empty()) throw ReportError(at + ": a goal of the service needs a 'counter' (the figure it is about)");
+                entry.goals.push_back(std::move(goal));
+            }
+        }
+        book.entries.push_back(std::move(entry));
+    }
+    return book;
+}
+
+// "7,210" for rates, "3.10 ms" for latencies; a dash where the figure is missing.
+std::string FigureOr(const std::map<std::string, double>& values, const char* key, const std::string& unit) {
+    auto it = values.find(key);
+    if (it == values.end()) return "—";
+    return FormatNumber(it->second) + (unit.empty() ? "" : " " + unit);
+}
+
+std::string WholeNumber(double v) {
+    std::string s = FormatNumber(std::round(v));
+    return s.substr(0, s.find('.'));
+}
+
 } // namespace
 
 double SecondsPer(const std::string& unit) {
@@ -228,6 +274,7 @@ GoalBook GoalBook::Parse(const std::string& text, const std::string& source) {
         if (auto g = e.find("goal"); g != e.end() && !g->is_null()) entry.goal = ParseGoal(*g, where);
         book.entries.push_back(std::move(entry));
     }
+    if (auto svc = doc.find("service"); svc != doc.end() && !svc->is_null()) book.service = ParseService(*svc, source);
     return book;
 }
 
@@ -428,6 +475,162 @@ Table BuildTable(const GoalBook& goals, const BenchRun& run) {
     return table;
 }
 
+const ServiceEntry* ServiceBook::Find(const std::string& name) const {
+    for (const ServiceEntry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+ServiceRun ServiceRun::Parse(const std::string& text, const std::string& source) {
+    const json doc = ParseJson(text, source);
+    if (!doc.is_object() || !doc.contains("results") || !doc["results"].is_array())
+        throw ReportError(source + ": not bench/server/run's output (no 'results' list)");
+    ServiceRun run;
+    run.machine = Paragraphs(doc, "machine", source);
+    const json& list = doc["results"];
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& r = list[i];
+        std::string where = source + ": result " + std::to_string(i + 1);
+        if (!r.is_object()) throw ReportError(where + " must be an object");
+        ServiceResult result;
+        result.name = Text(r, "name", where);
+        if (result.name.empty()) throw ReportError(where + " has no name");
+        where += " (" + result.name + ")";
+        result.error = Text(r, "error", where);
+        if (auto v = r.find("values"); v != r.end() && !v->is_null()) {
+            if (!v->is_object()) throw ReportError(where + ": 'values' must be an object");
+            for (auto& [key, value] : v->items()) {
+                if (value.is_null()) continue;
+                if (!value.is_number()) throw ReportError(where + ": value '" + key + "' must be a number");
+                result.values[key] = value.get<double>();
+            }
+        }
+        if (result.error.empty() && result.values.empty()) throw ReportError(where + " has neither values nor an error");
+        run.results.push_back(std::move(result));
+    }
+    return run;
+}
+
+ServiceRun ServiceRun::Read(const std::filesystem::path& file) { return Parse(ReadFile(file), file.string()); }
+
+ServiceTable BuildServiceTable(const ServiceBook& book, const ServiceRun* run) {
+    ServiceTable table;
+    std::vector<std::pair<size_t, ServiceRow>> ordered;
+    std::set<const ServiceEntry*> used;
+    for (const ServiceResult& r : run ? run->results : std::vector<ServiceResult>{}) {
+        ServiceRow row;
+        row.name = "`" + r.name + "`";
+        const ServiceEntry* entry = book.Find(r.name);
+        size_t order = book.entries.size();
+        if (entry) {
+            used.insert(entry);
+            order = static_cast<size_t>(entry - book.entries.data());
+            row.measures = entry->measures.empty() ? "—" : entry->measures;
+            if (!entry->note.empty()) row.measures += " (" + entry->note + ")";
+        } else {
+            row.measures = "—";
+            table.warnings.push_back(r.name + " has no row in the goals file's service section");
+        }
+        std::string goals;
+        if (entry)
+            for (const Goal& g : entry->goals) goals += (goals.empty() ? "" : "; ") + GoalText(g);
+        row.goal = goals.empty() ? "—" : goals;
+        if (!r.error.empty()) {
+            // A load with errors has no figure: its rate would count failures as calls.
+            row.rate = row.p50 = row.p99 = "—";
+            row.details = "failed: " + r.error;
+            row.mark = "**FAIL**";
+            ordered.emplace_back(order, row);
+            continue;
+        }
+        const auto& v = r.values;
+        row.rate = FigureOr(v, "callsPerSecondPerCore", "");
+        row.p50 = FigureOr(v, "p50_ms", "ms");
+        row.p99 = FigureOr(v, "p99_ms", "ms");
+        std::vector<std::string> details;
+        auto has = [&](const char* key) { return v.count(key) != 0; };
+        if (has("processes") && v.at("processes") > 1 && has("callsPerSecond"))
+            details.push_back(WholeNumber(v.at("processes")) + " servers: " + FormatNumber(v.at("callsPerSecond")) + " calls/s in all");
+        if (has("scaling")) details.push_back(FormatNumber(v.at("scaling")) + " × one server");
+        if (has("serverCpuPerCall_us")) {
+            std::string cpu = "server CPU " + FormatNumber(v.at("serverCpuPerCall_us")) + " µs a call";
+            const bool several = has("processes") && v.at("processes") > 1;
+            if (has("serverBusy")) cpu += std::string(several ? " (each core " : " (its core ") + WholeNumber(100.0 * v.at("serverBusy")) + " % busy)";
+            details.push_back(cpu);
+        }
+        // Only when it is large enough to move the figure: the machine is shared.
+        if (has("coreOtherWork") && v.at("coreOtherWork") >= 0.05)
+            details.push_back("other work took " + WholeNumber(100.0 * v.at("coreOtherWork")) + " % of the server's cores");
+        if (has("coreStolen") && v.at("coreStolen") >= 0.05)
+            details.push_back("the host took " + WholeNumber(100.0 * v.at("coreStolen")) + " % of them");
+        if (has("serverThreadsWaiting"))
+            details.push_back(FormatNumber(v.at("serverThreadsWaiting")) + " server threads waiting for " + (has("processes") && v.at("processes") > 1 ? "each core" : "the core") + " on average");
+        if (has("databaseCpuPerCall_us"))
+            details.push_back("PostgreSQL CPU " + FormatNumber(v.at("databaseCpuPerCall_us")) + " µs a call");
+        if (has("calls")) details.push_back(WholeNumber(v.at("calls")) + " calls, all 2xx");
+        row.mark = "—";
+        if (entry && !entry->goals.empty()) {
+            bool pass = true;
+            for (const Goal& g : entry->goals) {
+                auto it = v.find(g.counter);
+                if (it == v.end()) {
+                    pass = false;
+                    details.push_back("no figure `" + g.counter + "`");
+                    table.warnings.push_back(r.name + " has no figure '" + g.counter + "'");
+                    continue;
+                }
+                pass = pass && (g.direction == Goal::Direction::Below ? it->second < g.value : it->second >= g.value);
+            }
+            row.mark = pass ? "pass" : "**FAIL**";
+        }
+        for (const std::string& d : details) row.details += (row.details.empty() ? "" : "; ") + d;
+        if (row.details.empty()) row.details = "—";
+        ordered.emplace_back(order, row);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, row] : ordered) table.rows.push_back(std::move(row));
+    for (const ServiceEntry& e : book.entries) {
+        if (used.count(&e)) continue;
+        std::string s = "`" + e.name + "`";
+        if (!e.measures.empty()) s += ": " + e.measures;
+        std::string goals;
+        for (const Goal& g : e.goals) goals += (goals.empty() ? "" : "; ") + GoalText(g);
+        if (!goals.empty()) s += " (goal " + goals + ")";
+        table.notMeasured.push_back(s);
+    }
+    return table;
+}
+
+namespace {
+
+void RenderService(std::ostringstream& md, const ServiceBook& book, const std::optional<ServiceRun>& run) {
+    const ServiceTable table = BuildServiceTable(book, run ? &*run : nullptr);
+    md << "## " << book.title << "\n\n";
+    for (const std::string& p : book.intro) md << p << "\n\n";
+    if (!run) {
+        md << "`bench/server/run` did not run with these figures.\n\n";
+    } else {
+        for (const std::string& m : run->machine) md << "- " << m << "\n";
+        if (!run->machine.empty()) md << "\n";
+    }
+    if (!table.rows.empty()) {
+        md << "| load | what it measures | goal | calls/s per core | p50 | p99 | details | result |\n";
+        md << "|---|---|---|---|---|---|---|---|\n";
+        for (const ServiceRow& r : table.rows)
+            md << "| " << Cell(r.name) << " | " << Cell(r.measures) << " | " << Cell(r.goal) << " | " << Cell(r.rate) << " | "
+               << Cell(r.p50) << " | " << Cell(r.p99) << " | " << Cell(r.details) << " | " << Cell(r.mark) << " |\n";
+        md << "\n";
+    }
+    if (!table.notMeasured.empty()) {
+        md << "Not measured in this run:\n\n";
+        for (const std::string& s : table.notMeasured) md << "- " << s << "\n";
+        md << "\n";
+    }
+    for (const std::string& p : book.notes) md << p << "\n\n";
+}
+
+} // namespace
+
 std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Table& table, const ReportOptions& options) {
     std::ostringstream md;
     auto ctx = [&](const char* key) {
@@ -475,8 +678,14 @@ std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Tab
         md << "\n";
     }
     for (const std::string& p : goals.notes) md << p << "\n\n";
-    md << "Generated by `scripts/bench` from the run's JSON and `" << options.goalsFile
-       << "` (descriptions, goals and these notes): edit those, not this file.\n";
+    if (goals.service) {
+        RenderService(md, *goals.service, options.service);
+        md << "Generated by `scripts/bench` from the runs' JSON (the benchmarks' and `bench/server/run`'s) and `"
+           << options.goalsFile << "` (descriptions, goals and these notes): edit those, not this file.\n";
+    } else {
+        md << "Generated by `scripts/bench` from the run's JSON and `" << options.goalsFile
+           << "` (descriptions, goals and these notes): edit those, not this file.\n";
+    }
     return md.str();
 }
 

@@ -42,12 +42,34 @@ struct GoalEntry {
     std::vector<std::string> shownCounters;
 };
 
+// A row of the backend service's load benchmark (bench/server/run): one load on one database with
+// one or two server processes, judged on the figures its goals name.
+struct ServiceEntry {
+    // The result's name, e.g. "sqlite/read".
+    std::string name;
+    std::string measures;
+    std::string note;
+    // Every goal names its figure in `counter` (callsPerSecondPerCore, p99_ms, scaling, ...); the
+    // row passes when all of them do.
+    std::vector<Goal> goals;
+};
+
+struct ServiceBook {
+    std::string title = "Backend service";
+    std::vector<std::string> intro;
+    std::vector<ServiceEntry> entries;
+    std::vector<std::string> notes;
+    const ServiceEntry* Find(const std::string& name) const;
+};
+
 struct GoalBook {
     std::string title = "Performance";
     std::vector<std::string> intro;
     std::vector<GoalEntry> entries;
     // Hand-written paragraphs printed after the table.
     std::vector<std::string> notes;
+    // The backend service's section, when the goals file has one.
+    std::optional<ServiceBook> service;
 
     static GoalBook Parse(const std::string& text, const std::string& source);
     static GoalBook Read(const std::filesystem::path& file);
@@ -86,8 +108,37 @@ struct BenchRun {
     static BenchRun Read(const std::filesystem::path& file);
 };
 
+// What bench/server/run measured: the machine and run lines, and a result per load.
+struct ServiceResult {
+    std::string name;
+    // Why the load failed (answers outside 2xx, socket errors, lost writes); empty when measured.
+    std::string error;
+    // callsPerSecond, callsPerSecondPerCore, p50_ms, p99_ms, serverBusy, serverCpuPerCall_us,
+    // serverThreadsWaiting, coreOtherWork, coreStolen, databaseCpuPerCall_us, calls, processes,
+    // scaling: each when measured.
+    std::map<std::string, double> values;
+};
+
+struct ServiceRun {
+    std::vector<std::string> machine;
+    std::vector<ServiceResult> results;
+
+    static ServiceRun Parse(const std::string& text, const std::string& source);
+    static ServiceRun Read(const std::filesystem::path& file);
+};
+
 struct Row {
     std::string name, measures, goal, figure, ratio, mark;
+};
+
+struct ServiceRow {
+    std::string name, measures, goal, rate, p50, p99, details, mark;
+};
+
+struct ServiceTable {
+    std::vector<ServiceRow> rows;
+    std::vector<std::string> notMeasured;
+    std::vector<std::string> warnings;
 };
 
 struct Table {
@@ -102,6 +153,8 @@ struct ReportOptions {
     std::vector<std::string> machineExtras;
     // The file names the footer points to.
     std::string goalsFile = "bench/goals.json";
+    // The backend service's run, when there was one.
+    std::optional<ServiceRun> service;
 };
 
 bool Matches(const std::string& pattern, const std::string& name);
@@ -113,6 +166,9 @@ double SecondsPer(const std::string& unit);
 std::string CpuModel();
 
 Table BuildTable(const GoalBook& goals, const BenchRun& run);
+// The rows in the goals file's order, then results without an entry; no run: every entry is
+// listed as not measured.
+ServiceTable BuildServiceTable(const ServiceBook& book, const ServiceRun* run);
 std::string RenderMarkdown(const GoalBook& goals, const BenchRun& run, const Table& table, const ReportOptions& options);
 
 } // namespace valkyn::report
