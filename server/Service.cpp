@@ -296,21 +296,42 @@ json Service::Refresh(const json& body) {
 json Service::Logout(const json& body) {
     Object(body);
     const std::string token = String(body, "refreshToken", 256);
+    std::vector<int64_t> ended;
     _db.Write([&](Tx& tx) {
-        tx.Exec("UPDATE sessions SET revoked_at = ? WHERE refresh_hash = ? AND revoked_at IS NULL", {NowMs() / 1000, Sha256Hex(token)});
+        for (const Row& r : tx.Query("UPDATE sessions SET revoked_at = ? WHERE refresh_hash = ? AND revoked_at IS NULL RETURNING id",
+                                     {NowMs() / 1000, Sha256Hex(token)}))
+            ended.push_back(r.Int(0));
     });
+    for (int64_t id : ended) {
+        LiveShard& shard = _live[static_cast<size_t>(id) % _live.size()];
+        std::lock_guard lock(shard.Mutex);
+        shard.CheckedAt.erase(id);
+    }
     return json::object();
 }
 
 int64_t Service::Authenticate(std::string_view token) {
     std::optional<SessionClaims> claims = _signer.Verify(token, NowMs() / 1000);
     if (!claims) throw UNAUTHORIZED;
+    const int64_t steady =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    LiveShard& shard = _live[static_cast<size_t>(claims->SessionId) % _live.size()];
+    {
+        std::lock_guard lock(shard.Mutex);
+        auto it = shard.CheckedAt.find(claims->SessionId);
+        if (it != shard.CheckedAt.end() && steady - it->second < LIVE_SESSION_MS) return claims->AccountId;
+    }
     bool live = false;
     _db.ReadStatement([&](Tx& tx) {
         auto r = tx.One("SELECT revoked_at FROM sessions WHERE id = ? AND account_id = ?", {claims->SessionId, claims->AccountId});
         live = r && r->IsNull(0);
     });
     if (!live) throw UNAUTHORIZED;
+    {
+        std::lock_guard lock(shard.Mutex);
+        if (shard.CheckedAt.size() > 100000) shard.CheckedAt.clear();
+        shard.CheckedAt[claims->SessionId] = steady;
+    }
     return claims->AccountId;
 }
 

@@ -2,6 +2,7 @@
 // What the server does, apart from HTTP: accounts and sessions, the scripts, gold and purchases,
 // events, achievements, leaderboards and clips. Every operation takes parsed JSON, checks it and
 // answers JSON, or throws ApiError with the status and the message the client gets.
+#include <array>
 #include <atomic>
 #include <functional>
 #include <cstdint>
@@ -110,6 +111,16 @@ private:
     PasswordHasher& _hasher;
     ServiceSettings _settings;
     std::atomic<uint32_t> _slot{0};
+
+    // Sessions found live a moment ago: the token's signature proves who sends it, the database
+    // only says whether it was revoked, so it is asked at most every LIVE_SESSION_MS per session.
+    // A logout on this server forgets its entry at once; other servers notice within that time.
+    static constexpr int64_t LIVE_SESSION_MS = 2000;
+    struct LiveShard {
+        std::mutex Mutex;
+        std::unordered_map<int64_t, int64_t> CheckedAt; // session id -> steady milliseconds
+    };
+    std::array<LiveShard, 16> _live;
 
     std::mutex _addressMutex;
     std::unordered_map<std::string, std::vector<int64_t>> _addressFailures;

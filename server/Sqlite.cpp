@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "server/Database.h"
@@ -133,6 +135,33 @@ public:
     SqliteDatabase(const std::string& path, int readers) : _path(path), _writer(path) {
         for (int i = 0; i < std::max(1, readers); ++i) _readers.push_back(std::make_unique<Connection>(path));
         for (auto& r : _readers) _free.push_back(r.get());
+        // Checkpoints copy the WAL into the file and flush it to disk: left to the commits, one
+        // commit in a thousand would wait for that flush while holding the writer. A thread of
+        // its own does it instead, without blocking writers.
+        _writer.Run("PRAGMA wal_autocheckpoint=0");
+        _checkpointer = std::thread([this] {
+            Connection c(_path);
+            std::unique_lock lock(_stopMutex);
+            while (!_stopCheckpoints.wait_for(lock, std::chrono::milliseconds(500), [&] { return _stopping; })) {
+                try {
+                    c.Run("PRAGMA wal_checkpoint(PASSIVE)");
+                } catch (const DbError&) {
+                    // A busy moment: the next round copies what this one could not.
+                }
+            }
+            try {
+                c.Run("PRAGMA wal_checkpoint(TRUNCATE)");
+            } catch (const DbError&) {}
+        });
+    }
+
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(_stopMutex);
+            _stopping = true;
+        }
+        _stopCheckpoints.notify_all();
+        _checkpointer.join();
     }
 
     void Read(const std::function<void(Tx&)>& fn) override { Reading(fn, true); }
@@ -195,6 +224,10 @@ public:
 
 private:
     std::string _path;
+    std::mutex _stopMutex;
+    std::condition_variable _stopCheckpoints;
+    bool _stopping = false;
+    std::thread _checkpointer;
     std::mutex _writeMutex;
     Connection _writer;
     std::vector<std::unique_ptr<Connection>> _readers;
