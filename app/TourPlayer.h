@@ -33,6 +33,8 @@ private:
     void Tap(const TourStep& step);
     void Button(const TourStep& step);
     void Key();
+    void Type(const TourStep& step);
+    void Arrive(const TourStep& step);
     void Until(const TourStep& step);
     void Shot(const TourStep& step);
     void WriteDevice();
