@@ -28,6 +28,9 @@ struct AppOptions {
     std::optional<std::filesystem::path> dataFolder;
     // Where a tour writes its log of frames, states and the sound device's clock.
     std::optional<std::filesystem::path> tourLog;
+    // The backend's URL (--server); without it the environment, the data folder's backend.json,
+    // or a server of the window's own (app/Backend.h).
+    std::optional<std::string> serverUrl;
 };
 
 // The window loop, and the loop that renders frames into a PNG without showing a window.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/Backend.h"
 #include "app/WindowSound.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -112,6 +113,9 @@ int WindowLoop(const AppOptions& o) {
         // The game begins.
         game::Session::Begin();
         RegisterScenes(art);
+        // Before the first scene, so that the login starts with the first frame.
+        WindowBackend backend(o.serverUrl, engine::Device::DataFolder());
+        backend.Attach();
         // The run being played is recorded beside its save, so that a bug report can carry it.
         tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
         if (!CheckScene(FirstScene(o))) return 2;

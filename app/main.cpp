@@ -5,6 +5,7 @@
 
 #include "app/AppOptions.h"
 #include "engine/device/Device.h"
+#include "game/online/BackendClient.h"
 #include "tools/BoardTool.h"
 #include "tools/ContentTool.h"
 #include "tools/LevelTool.h"
@@ -42,6 +43,8 @@ void PrintHelp() {
         "  --software          draw with SDL's software renderer\n"
         "  --art DIR           folder of the SVG art (default: game/content/art)\n"
         "  --data DIR          keep the saves in DIR instead of the player's data folder\n"
+        "  --server URL        the backend server (else VALKYN_SERVER_URL, else backend.json in\n"
+        "                      the data folder, else the window runs one of its own)\n"
         "  --tour FILE         play the tour FILE in the window (needs --data) and write its pictures\n"
         "  --shots DIR         where a tour's pictures go (default: docs/screenshots)\n"
         "  --tour-log FILE     a tour writes each frame's game state and sound device clock to FILE\n"
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
-            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log") {
+            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log" || arg == "--server") {
             if (i + 1 >= argc) return Fail(arg + " needs a value (try --help)");
             std::string value = argv[++i];
             if (arg == "--scene") {
@@ -136,6 +139,10 @@ int main(int argc, char** argv) {
                 options.shotsFolder = value;
             } else if (arg == "--tour-log") {
                 options.tourLog = value;
+            } else if (arg == "--server") {
+                if (!game::ServerAddress::Parse(value))
+                    return Fail("--server needs an http or https URL such as http://127.0.0.1:8480, not '" + value + "'");
+                options.serverUrl = value;
             } else if (arg == "--frames") {
                 if (!ParseCount(value, 1, 1000000, options.frames))
                     return Fail("--frames needs a whole number from 1 to 1000000, not '" + value + "'");

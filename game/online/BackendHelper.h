@@ -70,6 +70,14 @@ public:
     // (headless tools and most tests), as if the device had no network.
     static void SetServerUrl(std::string url);
     static const std::string& ServerUrl();
+    // Stops the worker thread: calls under way are cut off and dropped, no answer is handled any
+    // more. The window calls it when it closes, before it stops its own server; a new session
+    // does the same by itself.
+    static void Disconnect();
+
+    // The date the quest count is reckoned from, as YYYYMMDD; 0 (the default) is today's local
+    // date. Tests set it to replay a given day.
+    static inline SessionValue<int32_t> FixedDate{"BackendHelper::FixedDate", 0};
 
     // Writes one analytics event; with no key the event has no body at all (not even "class").
     static void TriggerEvent(PlayerEvents eventType);
@@ -82,8 +90,11 @@ public:
     // The local fallback of GetData: msg on the splash, the local record (a new one when there
     // is none) with its QuestAmount raised to the day count, DataLoaded. Writes nothing.
     void ExecuteLoadErrorHandler(const std::string& msg, int32_t fallbackQuestAmount);
-    // The whole days from 1 October 2018 to today's local date.
+    // The whole days from 1 October 2018 to today's local date (or FixedDate).
     static int32_t DaysSinceFirstQuest();
+    // The phones' login by device id (create the account): GetData on success; offline, then
+    // GetData, on failure. The desktop logs in by custom id at start instead.
+    void NewFrictionlessLogin();
 
     void BuyCharacter(const std::string& characterId, int32_t price);
     static void CompleteLevels(const std::string& questOrTutorial, const std::vector<int32_t>& levelsToAdd);
@@ -106,8 +117,16 @@ public:
     void Login(const std::string& email, const std::string& password, std::function<void(std::optional<std::string>)> done);
     void Register(const std::string& email, const std::string& password,
                   std::function<void(std::optional<std::string>)> done);
-    // The remembered credentials for the panel's fields (missing ones empty).
+    // The remembered credentials for the panel's fields (missing ones empty). The password
+    // comes from the protected store, read off the main thread when the helper starts: until that
+    // read is done only a password of an earlier version (the "password" preference) is there.
     static std::pair<std::string, std::string> GetCredentials();
+    // The same, once the protected store has been read; the callback runs on the main thread.
+    static void GetCredentials(std::function<void(std::pair<std::string, std::string>)> done);
+    // Remembers the credentials after a successful login or registration: the e-mail in the
+    // preferences ("email", scrambled), the password in the protected store (off the main
+    // thread); a "password" preference of an earlier version goes once the store has it.
+    static void SaveCredentials(const std::string& email, const std::string& password);
 
     // Whether the platform's game services have a signed-in player (none on the desktop).
     static bool IsNativeAuthenticated();
@@ -120,6 +139,16 @@ protected:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+
+private:
+    void LoginWith(const std::string& path, const std::string& body, std::function<void(bool)> then);
+    void AccountLogin(const std::string& path, const std::string& email, const std::string& password,
+                      std::function<void(std::optional<std::string>)> done);
+
+    std::string _uniqueDeviceId;
+    // This one found another helper in place and goes.
+    bool _duplicate = false;
+    uint64_t _skillToken = 0;
 };
 
 } // namespace game

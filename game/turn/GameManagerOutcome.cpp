@@ -145,6 +145,8 @@ void GameManager::HandleVictory() {
     MapManager* map = MapManager::Instance.Get();
     // A lesson ends in its own way.
     if (!map || map->IsTutorial()) return;
+    // Every won level and quest stage reports its kills.
+    BackendHelper::AddKills(map->KillsThisGame);
     Player* player = GetPlayer();
     // The next level begins with the bash ready.
     if (player && player->ShieldBash) player->ShieldBash->OnCooldown = false;
@@ -203,6 +205,8 @@ void GameManager::HandleQuestVictory() {
         general.CompletedQuests->push_back(quest.Id);
     // Through SaveGeneral so that the backend hears of the completed quest.
     SaveSystem::SaveGeneral("quest", {quest.Id}, false, 0);
+    BackendHelper::TriggerEvent(PlayerEvents::FinishedQuest, "id", int64_t{quest.Id});
+    BackendHelper::AddGamesPlayed();
     AwardGold(QUEST_GOLD_PER_STAGE * quest.TotalLevels);
 
     const auto newest = std::max_element(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
@@ -223,6 +227,15 @@ engine::Routine GameManager::HandleDefeat() {
     // A lesson ends in its own way.
     if (!map || map->IsTutorial()) co_return;
     const bool quest = map->IsQuest();
+    // The quest's own event says "Id", unlike the other quest events; the server's record has
+    // always been read that way.
+    if (quest) {
+        BackendHelper::TriggerEvent(PlayerEvents::FailedQuest, "Id", int64_t{map->Quest.Id});
+    } else {
+        BackendHelper::TriggerEvent(PlayerEvents::Defeat, "level", int64_t{map->Level});
+    }
+    BackendHelper::AddKills(map->KillsThisGame);
+    BackendHelper::AddGamesPlayed();
     if (!quest) {
         SaveSystem::InitSaves();
         SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
@@ -237,7 +250,13 @@ engine::Routine GameManager::HandleDefeat() {
 
 engine::Routine GameManager::HandleEndGame() {
     _runLeft = true;
+    if (const MapManager* map = MapManager::Instance.Get()) {
+        BackendHelper::AddGamesPlayed();
+        BackendHelper::AddKills(map->KillsThisGame);
+    }
     Vanish();
+    if (const MapManager* map = MapManager::Instance.Get())
+        BackendHelper::TriggerEvent(PlayerEvents::Endgame, "level", int64_t{map->Level});
     PortalEnteredEvent.Invoke();
     co_await engine::Wait{END_GAME_PANEL_DELAY};
     RunEndedEvent.Invoke();
@@ -265,11 +284,13 @@ void GameManager::TryAgain() {
     // Lessons restart through their own script.
     if (map && map->IsTutorial()) return;
     if (map && map->IsQuest()) {
+        BackendHelper::TriggerEvent(PlayerEvents::StartedQuest, "id", int64_t{map->Quest.Id}, "restarted", true);
         RestartQuest();
         return;
     }
     _runLeft = true;
     SaveSystem::Delete<PlayerSave>();
+    BackendHelper::TriggerEvent(PlayerEvents::StartedGame, "restarted", true);
     NextLevel();
 }
 

@@ -1,0 +1,99 @@
+#include "app/Backend.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/device/FileIO.h"
+#include "game/online/BackendClient.h"
+#include "game/online/BackendHelper.h"
+#include "server/Config.h"
+#include "server/Instance.h"
+
+namespace valkyn {
+
+namespace {
+
+ServerChoice Checked(std::string url, std::string from) {
+    ServerChoice choice;
+    choice.From = std::move(from);
+    if (game::ServerAddress::Parse(url)) {
+        choice.Url = std::move(url);
+    } else {
+        choice.Error = choice.From + ": '" + url.substr(0, 200) + "' is not an http or https URL";
+    }
+    return choice;
+}
+
+} // namespace
+
+ServerChoice ChooseServer(const std::optional<std::string>& commandLine, const std::filesystem::path& dataFolder) {
+    if (commandLine) return Checked(*commandLine, "--server");
+    if (const char* env = std::getenv("VALKYN_SERVER_URL"); env && *env) return Checked(env, "VALKYN_SERVER_URL");
+    const std::filesystem::path file = dataFolder / BACKEND_SETTINGS_FILE;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    ServerChoice choice;
+    choice.From = file.string();
+    try {
+        const nlohmann::json settings = nlohmann::json::parse(engine::ReadFile(file, 64 * 1024), nullptr, false);
+        if (!settings.is_object()) throw std::runtime_error("not a JSON object");
+        const auto server = settings.find("server");
+        if (server == settings.end() || !server->is_string()) throw std::runtime_error("no \"server\" text in it");
+        return Checked(server->get<std::string>(), file.string());
+    } catch (const std::exception& e) {
+        choice.Error = file.string() + ": " + e.what();
+        return choice;
+    }
+}
+
+WindowBackend::WindowBackend(const std::optional<std::string>& commandLine, const std::filesystem::path& dataFolder) {
+    const ServerChoice choice = ChooseServer(commandLine, dataFolder);
+    if (!choice.Error.empty()) {
+        engine::Log::Error("The backend's address cannot be used, so the game plays offline: " + choice.Error);
+        return;
+    }
+    if (!choice.Url.empty()) {
+        _url = choice.Url;
+        engine::Log::Info("backend: " + _url + " (from " + choice.From + ")");
+        return;
+    }
+    try {
+        vserver::Config config;
+        config.ListenHost = "127.0.0.1";
+        config.ListenPort = 0;
+        config.DataDir = (dataFolder / "server").string();
+        config.TokenKeyFile = config.DataDir + "/token.key";
+        config.LogRequests = false;
+        // One player: a few connection workers and one password worker are plenty.
+        config.Threads = 4;
+        config.HashWorkers = 1;
+        config.DbPool = 4;
+        _server = std::make_unique<vserver::ServerInstance>(config);
+        _server->Start();
+        _url = _server->Url();
+        engine::Log::Info("backend: " + _url + " (in-process, data in " + config.DataDir + ")");
+    } catch (const std::exception& e) {
+        _server.reset();
+        engine::Log::Error(std::string("The in-process backend could not start, so the game plays offline: ") + e.what());
+    }
+}
+
+WindowBackend::~WindowBackend() {
+    // No call may be left talking to a server that is going away.
+    game::BackendHelper::Disconnect();
+    if (_server) _server->Stop();
+}
+
+void WindowBackend::Attach() {
+    game::BackendHelper::SetServerUrl(_url);
+    if (game::BackendHelper::Instance) return;
+    // The splash scene's helper, until the splash scene exists: one for the whole game.
+    engine::GameObject* holder = engine::GameObject::Create("BackendHelper");
+    holder->AddComponent<game::BackendHelper>();
+    engine::DontDestroyOnLoad(holder);
+}
+
+} // namespace valkyn
