@@ -9,6 +9,7 @@
 #include <system_error>
 #include <variant>
 
+#include "app/Backend.h"
 #include "app/WindowSound.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -129,10 +130,13 @@ int TourPlayer::Run() {
         // Seeds given before the first step of play decide the level the scene builds.
         size_t first = 0;
         std::string firstScene = game::GameScene::NAME;
+        bool withBackend = false;
         const auto& steps = _script.steps();
         for (; first < steps.size(); ++first) {
             if (steps[first].kind == TourStep::Kind::Seed) {
                 game::Helpers::SeedRandom(steps[first].seed);
+            } else if (steps[first].kind == TourStep::Kind::Backend) {
+                withBackend = true;
             } else if (steps[first].kind == TourStep::Kind::Scene) {
                 firstScene = steps[first].name;
             } else if (steps[first].kind == TourStep::Kind::Size) {
@@ -153,6 +157,10 @@ int TourPlayer::Run() {
         // A tour is a development run: its log stays on, whatever the build.
         game::SplashScreen::KeepLog = true;
         if (!engine::SceneManager::Has(firstScene)) throw StepFailure("there is no scene '" + firstScene + "'", 2);
+        if (withBackend) {
+            _backend = std::make_unique<WindowBackend>(_options.serverUrl, engine::Device::DataFolder());
+            _backend->Attach();
+        }
         WindowSound::CreateServices(firstScene);
         engine::SceneManager::Load(firstScene);
         engine::Log::Info("tour window open: " + _window->window.RendererName());
@@ -163,10 +171,12 @@ int TourPlayer::Run() {
         }
         WriteDevice();
         engine::Log::Info("tour finished after " + std::to_string(steps.size()) + " steps");
+        _backend.reset();
         _window.reset();
         return 0;
     } catch (const StepFailure& e) {
         std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " + e.what()).c_str(), stderr);
+        _backend.reset();
         _window.reset();
         return e.status;
     } catch (const std::exception& e) {
@@ -174,6 +184,7 @@ int TourPlayer::Run() {
                                                   (current ? At(*current) : std::string()) + e.what())
                        .c_str(),
                    stderr);
+        _backend.reset();
         _window.reset();
         return 1;
     }
@@ -197,6 +208,7 @@ void TourPlayer::Play(const TourStep& step) {
     switch (step.kind) {
     case TourStep::Kind::Save: // done before the game started
     case TourStep::Kind::Scene:
+    case TourStep::Kind::Backend:
     case TourStep::Kind::Size: break;
     case TourStep::Kind::Type: Type(step); break;
     case TourStep::Kind::Arrive: Arrive(step); break;

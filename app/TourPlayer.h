@@ -12,6 +12,8 @@
 
 namespace valkyn {
 
+class WindowBackend;
+
 class TourPlayer {
 public:
     TourPlayer(const AppOptions& options, TourScript script);
@@ -44,6 +46,8 @@ private:
     AppOptions _options;
     TourScript _script;
     std::unique_ptr<Window> _window;
+    // The tour's backend, when it asks for one.
+    std::unique_ptr<WindowBackend> _backend;
     // The tour log (--tour-log): one line a frame, so that what the sound device recorded can be
     // set against the moments of the game; the device's rate and channels at the end.
     std::ofstream _log;

@@ -99,6 +99,10 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
             step.kind = TourStep::Kind::Scene;
             if (!IsPictureName(w[1])) fail("'scene' needs a scene's name, not '" + w[1] + "'");
             step.name = w[1];
+        } else if (command == "backend") {
+            arguments(0, 0);
+            if (playing) fail("'backend' comes before the first step of play");
+            step.kind = TourStep::Kind::Backend;
         } else if (command == "type") {
             if (w.size() < 2) fail("'type' needs the text to type");
             step.kind = TourStep::Kind::Type;
@@ -168,7 +172,7 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
             fail("unknown command '" + command + "'");
         }
         if (step.kind != TourStep::Kind::Save && step.kind != TourStep::Kind::Seed && step.kind != TourStep::Kind::Size &&
-            step.kind != TourStep::Kind::Scene)
+            step.kind != TourStep::Kind::Scene && step.kind != TourStep::Kind::Backend)
             playing = true;
         script._steps.push_back(std::move(step));
     }

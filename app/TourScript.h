@@ -5,6 +5,9 @@
 //                      (relative to the tour file) into the data folder
 //   seed N             seed the game's random generator (before the scene: the level it builds)
 //   size WxH           before the game starts, the window's size in pixels (instead of --size)
+//   backend            before the game starts: the game's backend as the window has it (--server,
+//                      VALKYN_SERVER_URL, backend.json in the data folder, else a server of its
+//                      own in the data folder); without it a tour plays offline
 //   scene NAME         before the game starts, the scene the window opens on (Splash, MainMenu;
 //                      without it a tour opens on GameScene, its saves deciding the level)
 //   tap CELL           press and release the pointer over the centre of cell 1 to 79
@@ -30,7 +33,7 @@
 namespace valkyn {
 
 struct TourStep {
-    enum class Kind { Save, Seed, Size, Scene, Tap, Button, Key, Type, Wait, Until, Arrive, Shot, Pace };
+    enum class Kind { Save, Seed, Size, Scene, Backend, Tap, Button, Key, Type, Wait, Until, Arrive, Shot, Pace };
     Kind kind = Kind::Wait;
     int line = 0;
     int number = 0;     // tap: the cell; wait, until and arrive: frames; size: the width; pace: 1 real, 0 fast
