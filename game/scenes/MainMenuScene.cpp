@@ -254,6 +254,7 @@ void MainMenuScene::Build() {
     mainMenu->WarEffortStats = warGroup;
     mainMenu->GlobalKillsText = global;
     mainMenu->YourKillsText = yours;
+    mainMenu->WarEffortSound = kit::Sound(sounds::WAR_EFFORT);
 
     Curtain::Build({canvasObj});
 }

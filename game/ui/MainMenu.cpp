@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/Links.h"
+#include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
 #include "game/ui/LevelChanger.h"
@@ -66,6 +67,7 @@ void MainMenu::ShowStatistics(const Statistics& stats) {
         group->gameObject()->SetActive(true);
     }
     engine::Tweens::DOFade(*group, 1.0f, WAR_EFFORT_FADE);
+    Sounds::Play(WarEffortSound);
 }
 
 void MainMenu::Play() {

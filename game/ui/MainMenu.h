@@ -7,6 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "engine/audio/AudioClip.h"
 #include "game/misc/Session.h"
 #include "game/models/PlayerSave.h"
 
@@ -36,6 +37,8 @@ public:
     engine::Ref<engine::CanvasGroup> WarEffortStats;
     engine::Ref<engine::Text> GlobalKillsText;
     engine::Ref<engine::Text> YourKillsText;
+    // Heard as the war effort comes in.
+    engine::AudioClipPtr WarEffortSound;
 
     // The play button: an endless run, through the curtain.
     void Play();
