@@ -116,7 +116,7 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     close->raycastTarget = true;
     close->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe(Call(target, &LoginPanel::Close));
     // The progress text stays clear while the form behind it fades.
-    engine::Text* progress = menu::Label("LoginRegisterText", panel.card, menu::CENTRE, {0.0f, 30.0f}, {800.0f, 100.0f}, "", 60.0f,
+    engine::Text* progress = menu::Label("LoginRegisterText", panel.card, menu::CENTRE, {0.0f, -85.0f}, {800.0f, 100.0f}, "", 60.0f,
                                          menu::GOLD);
     progress->font = engine::Text::TITLE_FONT;
     progress->gameObject()->SetActive(false);
@@ -166,11 +166,11 @@ void MainMenuScene::Build() {
     title->font = engine::Text::TITLE_FONT;
     engine::Image* platform = menu::Picture("Hex", v, menu::CENTRE, {0.0f, -10.0f}, {520.0f, 200.0f}, menu::SLATE, "title/platform");
     for (int i = 0; i < static_cast<int>(std::size(TITLE_FIGURES)); ++i) {
-        engine::Image* figure = menu::Picture("TitleUnit" + std::to_string(i + 1), v, menu::CENTRE, {0.0f, 200.0f}, FIGURE,
+        engine::Image* figure = menu::Picture("TitleUnit" + std::to_string(i + 1), v, menu::CENTRE, {0.0f, 180.0f}, FIGURE,
                                               Color::Rgb8(230, 200, 90), TITLE_FIGURES[i]);
         mainMenu->TitleUnits.emplace_back(figure->gameObject());
     }
-    auto* sparks = kit::UiElement("Sparks", v, menu::CENTRE, {0.0f, 200.0f}, {10.0f, 10.0f});
+    auto* sparks = kit::UiElement("Sparks", v, menu::CENTRE, {0.0f, 180.0f}, {10.0f, 10.0f});
     auto* burst = sparks->gameObject()->AddComponent<SparkBurst>();
     for (int i = 0; i < 12; ++i) {
         engine::Image* mote = menu::Picture("Spark" + std::to_string(i + 1), &sparks->transform(), menu::CENTRE, {0.0f, 0.0f},
@@ -183,11 +183,11 @@ void MainMenuScene::Build() {
 
     // The war effort: the monsters slain by every player and by this one, shown when the
     // backend tells them.
-    auto* war = kit::UiElement("WarEffortStats", v, menu::CENTRE, {0.0f, -200.0f}, {900.0f, 200.0f});
+    auto* war = kit::UiElement("WarEffortStats", v, menu::CENTRE, {0.0f, -250.0f}, {900.0f, 200.0f});
     auto* warGroup = war->gameObject()->AddComponent<engine::CanvasGroup>();
     engine::Transform* w = &war->transform();
-    menu::Picture("WarEffortIcon", w, menu::CENTRE, {-250.0f, 60.0f}, {64.0f, 64.0f}, menu::GOLD, "ui/kills");
-    engine::Text* warTitle = menu::Label("WarEffortTitle", w, menu::CENTRE, {20.0f, 60.0f}, {460.0f, 70.0f}, "War effort", 56.0f, menu::GOLD);
+    menu::Picture("WarEffortIcon", w, menu::CENTRE, {-150.0f, 60.0f}, {64.0f, 64.0f}, menu::GOLD, "ui/kills");
+    engine::Text* warTitle = menu::Label("WarEffortTitle", w, menu::CENTRE, {40.0f, 60.0f}, {300.0f, 70.0f}, "War effort", 56.0f, menu::GOLD);
     warTitle->font = engine::Text::TITLE_FONT;
     menu::Label("GlobalKillsCaption", w, menu::CENTRE, {-210.0f, -5.0f}, {420.0f, 50.0f}, "Slain by all heroes", 34.0f, menu::CAPTION);
     menu::Label("YourKillsCaption", w, menu::CENTRE, {210.0f, -5.0f}, {420.0f, 50.0f}, "Slain by you", 34.0f, menu::CAPTION);

@@ -127,9 +127,9 @@ void SplashScene::Build() {
 
     // The loading text and its dots, side by side at the bottom, hidden until the first text.
     auto* loading = kit::UiElement("LoadingText", r, {0.5f, 0.0f}, {0.0f, 230.0f}, {1000.0f, 70.0f});
-    engine::Text* debug = menu::Label("DebugText", &loading->transform(), menu::CENTRE, {-60.0f, 0.0f}, {760.0f, 70.0f}, "",
+    engine::Text* debug = menu::Label("DebugText", &loading->transform(), menu::CENTRE, {-200.0f, 0.0f}, {760.0f, 70.0f}, "",
                                       42.0f, menu::CAPTION, engine::TextAnchor::MiddleRight);
-    engine::Text* dots = menu::Label("ElipseText", &loading->transform(), menu::CENTRE, {380.0f, 0.0f}, {120.0f, 70.0f}, "", 42.0f,
+    engine::Text* dots = menu::Label("ElipseText", &loading->transform(), menu::CENTRE, {240.0f, 0.0f}, {120.0f, 70.0f}, "", 42.0f,
                                      menu::CAPTION, engine::TextAnchor::MiddleLeft);
     loading->gameObject()->SetActive(false);
 
