@@ -20,7 +20,9 @@
 // - the game's static events (GameManager's turn and outcome events, Common's highlight
 //   events, the hero's, his hearts' and mana's, the level builder's, gold);
 // - the audio manager's state (its instance, the last time each effect played, the music);
-// - the effect sounds' board switch (PlaySoundOnShow::BoardInitialized).
+// - the effect sounds' board switch (PlaySoundOnShow::BoardInitialized);
+// - the backend client: the server's URL, its worker and connection (a new session stops
+//   them), whether the login has begun, the remembered password, the fixed date of tests.
 //
 // Not in the session: the engine's own world (objects, scenes, physics), which each engine
 // instance owns, and the art and sound caches, which hold only what the build ships and are the

@@ -209,6 +209,8 @@ void BackendClient::WorkerLoop() {
         _http->set_read_timeout(READ_TIMEOUT);
         _http->set_write_timeout(READ_TIMEOUT);
         _http->set_keep_alive(true);
+        // A request's head and body go out in two writes; neither waits for an acknowledgement.
+        _http->set_tcp_nodelay(true);
         _http->set_follow_location(false);
     }
     for (;;) {

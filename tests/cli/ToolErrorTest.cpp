@@ -253,6 +253,8 @@ const BadInput ROWS[] = {
      "valkyn: --data {dir}/afile/saves: Not a directory"},
     {"ScreenshotIntoAFifo", Words("--screenshot {dir}/fifo --frames 1"),
      "valkyn: cannot write screenshot {dir}/fifo: it is not a regular file"},
+    {"ServerNotAUrl", Words("--server ftp://x --screenshot {dir}/shot.png"),
+     "valkyn: --server needs an http or https URL such as http://127.0.0.1:8480, not 'ftp://x'"},
     {"ArtMissingFolder", Words("--art {dir}/nowhere --screenshot {dir}/shot.png"),
      "valkyn: --art {dir}/nowhere: no such folder"},
     {"TourDirectory", Words("--tour {dir}/adir --data {dir}/tour-data"),
