@@ -88,9 +88,12 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::Attach() {
-    // The helper itself is the splash scene's (or, for a window opening on another scene, made
-    // before it with the audio manager: game::ProcessServices).
     game::BackendHelper::SetServerUrl(_url);
+    if (game::BackendHelper::Instance) return;
+    // The splash scene's helper, until the splash scene exists: one for the whole game.
+    engine::GameObject* holder = engine::GameObject::Create("BackendHelper");
+    holder->AddComponent<game::BackendHelper>();
+    engine::DontDestroyOnLoad(holder);
 }
 
 } // namespace valkyn

@@ -30,7 +30,8 @@ ServerChoice ChooseServer(const std::optional<std::string>& commandLine, const s
 // The file's name in the data folder.
 inline constexpr const char* BACKEND_SETTINGS_FILE = "backend.json";
 
-// The window's backend for its lifetime: the chosen server, or one started in-process. The destructor stops the client first, then
+// The window's backend for its lifetime: the chosen server, or one started in-process; the
+// backend helper that lives across every scene. The destructor stops the client first, then
 // the in-process server.
 class WindowBackend {
 public:
@@ -39,8 +40,8 @@ public:
     WindowBackend(const WindowBackend&) = delete;
     WindowBackend& operator=(const WindowBackend&) = delete;
 
-    // After the session began and the saves were loaded, before the first scene: points the
-    // backend client at the server.
+    // After the session began and the saves were loaded: points the backend client at the
+    // server and makes the helper.
     void Attach();
     const std::string& Url() const { return _url; }
 
