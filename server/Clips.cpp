@@ -47,7 +47,7 @@ json Service::UploadClip(int64_t account, const std::string& gif, const std::str
 
 std::optional<StoredClip> Service::Clip(const std::string& id) {
     std::optional<StoredClip> out;
-    _db.Read([&](Tx& tx) {
+    _db.ReadStatement([&](Tx& tx) {
         auto r = tx.One("SELECT id, data, tags, width, height, created_at FROM clips WHERE id = ?", {id});
         if (!r) return;
         StoredClip c{r->Text(0), r->Bytes(1), {}, static_cast<int>(r->Int(3)), static_cast<int>(r->Int(4)), r->Int(5)};

@@ -34,6 +34,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown inside a write when it lost a race to another server's transaction (a row it meant to
+// create appeared meanwhile): the write runs again from the start.
+class RetryTransaction : public DbError {
+public:
+    RetryTransaction() : DbError("the write lost a race and ran out of retries") {}
+};
+
 enum class Dialect { Sqlite, Postgres };
 
 // A transaction (or, for reads, a consistent view) on one connection.
@@ -53,6 +60,9 @@ public:
     virtual ~Database() = default;
     // Runs fn in a read transaction.
     virtual void Read(const std::function<void(Tx&)>& fn) = 0;
+    // Runs fn without a transaction of its own: for one statement, which is atomic by itself,
+    // this saves the round trips of BEGIN and COMMIT.
+    virtual void ReadStatement(const std::function<void(Tx&)>& fn) = 0;
     // Runs fn in a write transaction and commits it; an exception from fn rolls it back. Writes
     // that lose a race with another server (serialisation failures) are run again.
     virtual void Write(const std::function<void(Tx&)>& fn) = 0;

@@ -185,9 +185,17 @@ HttpApp::HttpApp(const Config& config, Service& service)
 HttpApp::~HttpApp() = default;
 
 int HttpApp::Bind() {
+    // The HTTP library listens with a backlog of 5; a burst of connections beyond it is reset.
+    int listening = -1;
+    _server->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     int port = _config.ListenPort;
     if (port == 0) port = _server->bind_to_any_port(_config.ListenHost);
     else if (!_server->bind_to_port(_config.ListenHost, port)) port = -1;
+    _server->set_socket_options(httplib::default_socket_options);
+    if (port > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
     if (port <= 0) throw std::runtime_error("cannot listen on " + _config.ListenHost + ":" + std::to_string(_config.ListenPort));
     return port;
 }

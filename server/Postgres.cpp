@@ -187,6 +187,7 @@ public:
     }
 
     void Read(const std::function<void(Tx&)>& fn) override { Run(fn, "BEGIN READ ONLY"); }
+    void ReadStatement(const std::function<void(Tx&)>& fn) override { Run(fn, nullptr); }
     void Write(const std::function<void(Tx&)>& fn) override { Run(fn, "BEGIN"); }
     Dialect Kind() const override { return Dialect::Postgres; }
     std::string Describe() const override { return "postgres"; }
@@ -201,12 +202,20 @@ private:
         } give{this, c};
         for (int attempt = 0;; ++attempt) {
             c->EnsureOpen();
+            if (!begin) {
+                PgTx tx(*c);
+                fn(tx);
+                return;
+            }
             try {
                 c->Run(begin);
                 PgTx tx(*c);
                 fn(tx);
                 c->Run("COMMIT");
                 return;
+            } catch (const RetryTransaction&) {
+                try { c->Run("ROLLBACK"); } catch (...) {}
+                if (attempt >= 8) throw;
             } catch (const PgError& e) {
                 try { c->Run("ROLLBACK"); } catch (...) {}
                 // A race lost to another server's transaction is run again from the start.

@@ -151,7 +151,10 @@ json Service::LoginCustom(const json& body) {
         auto row = tx.One("SELECT id FROM accounts WHERE custom_id = ?", {id});
         if (!row) {
             if (!create) throw ApiError{404, "not_found", "No account has this custom id."};
-            row = tx.One("INSERT INTO accounts (created_at, custom_id) VALUES (?, ?) RETURNING id", {NowMs(), id});
+            row = tx.One("INSERT INTO accounts (created_at, custom_id) VALUES (?, ?) ON CONFLICT DO NOTHING RETURNING id",
+                         {NowMs(), id});
+            // Another server made it a moment ago.
+            if (!row) throw RetryTransaction();
             created = true;
         }
         out = NewSession(tx, row->Int(0), created);
@@ -170,7 +173,9 @@ json Service::LoginDevice(const json& body) {
         if (!row) {
             if (!create) throw ApiError{404, "not_found", "No account has this device id."};
             row = tx.One("INSERT INTO accounts (created_at) VALUES (?) RETURNING id", {NowMs()});
-            tx.Exec("INSERT INTO devices (device_id, account_id, linked_at) VALUES (?, ?, ?)", {id, row->Int(0), NowMs()});
+            if (tx.Exec("INSERT INTO devices (device_id, account_id, linked_at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
+                        {id, row->Int(0), NowMs()}) == 0)
+                throw RetryTransaction();
             created = true;
         }
         out = NewSession(tx, row->Int(0), created);
@@ -251,19 +256,17 @@ json Service::LoginEmail(const json& body, const std::string& address) {
         return out;
     }
     RecordAddressFailure(address);
+    // One statement counts the failure, so that logins racing on several servers all count; a
+    // lock that ran out starts the count afresh, a running lock does not grow.
     _db.Write([&](Tx& tx) {
-        int64_t count = 0, until = 0;
-        if (auto r = tx.One("SELECT failures, locked_until FROM login_failures WHERE email_key = ?", {key})) {
-            count = r->Int(0);
-            until = r->Int(1);
-        }
-        if (until > now) return; // already locked: the lock does not grow
-        if (until != 0) count = 0; // a lock that ran out starts the count afresh
-        ++count;
-        until = count >= _settings.LockoutFailures ? now + _settings.LockoutSeconds : 0;
-        tx.Exec("INSERT INTO login_failures (email_key, failures, locked_until) VALUES (?, ?, ?) "
-                "ON CONFLICT (email_key) DO UPDATE SET failures = excluded.failures, locked_until = excluded.locked_until",
-                {key, count, until});
+        tx.Exec("INSERT INTO login_failures (email_key, failures, locked_until) VALUES (?, 1, 0) "
+                "ON CONFLICT (email_key) DO UPDATE SET "
+                "failures = CASE WHEN login_failures.locked_until > ? THEN login_failures.failures "
+                "WHEN login_failures.locked_until <> 0 THEN 1 ELSE login_failures.failures + 1 END, "
+                "locked_until = CASE WHEN login_failures.locked_until > ? THEN login_failures.locked_until ELSE 0 END",
+                {key, now, now});
+        tx.Exec("UPDATE login_failures SET locked_until = ? WHERE email_key = ? AND failures >= ? AND locked_until = 0",
+                {now + _settings.LockoutSeconds, key, static_cast<int64_t>(_settings.LockoutFailures)});
     });
     throw INVALID_CREDENTIALS;
 }
@@ -277,8 +280,10 @@ json Service::Refresh(const json& body) {
         auto r = tx.One("SELECT id, account_id, expires_at, revoked_at FROM sessions WHERE refresh_hash = ?", {Sha256Hex(token)});
         if (!r || !r->IsNull(3) || r->Int(2) <= now) throw UNAUTHORIZED;
         const std::string next = RandomToken(32);
-        tx.Exec("UPDATE sessions SET refresh_hash = ?, expires_at = ? WHERE id = ?",
-                {Sha256Hex(next), now + _settings.RefreshTtl, r->Int(0)});
+        // Only the first of two refreshes racing with one token wins.
+        if (tx.Exec("UPDATE sessions SET refresh_hash = ?, expires_at = ? WHERE id = ? AND refresh_hash = ?",
+                    {Sha256Hex(next), now + _settings.RefreshTtl, r->Int(0), Sha256Hex(token)}) != 1)
+            throw UNAUTHORIZED;
         out = {{"accountId", r->Int(1)},
                {"sessionToken", _signer.Sign({r->Int(1), r->Int(0), now + _settings.SessionTtl})},
                {"expiresIn", _settings.SessionTtl},
@@ -301,7 +306,7 @@ int64_t Service::Authenticate(std::string_view token) {
     std::optional<SessionClaims> claims = _signer.Verify(token, NowMs() / 1000);
     if (!claims) throw UNAUTHORIZED;
     bool live = false;
-    _db.Read([&](Tx& tx) {
+    _db.ReadStatement([&](Tx& tx) {
         auto r = tx.One("SELECT revoked_at FROM sessions WHERE id = ? AND account_id = ?", {claims->SessionId, claims->AccountId});
         live = r && r->IsNull(0);
     });
@@ -318,7 +323,9 @@ json Service::LinkDevice(int64_t account, const json& body) {
         if (r && r->Int(0) == account) return;
         if (r && !force) throw ApiError{409, "device_linked", "This device id belongs to another account."};
         if (r) tx.Exec("UPDATE devices SET account_id = ?, linked_at = ? WHERE device_id = ?", {account, NowMs(), id});
-        else tx.Exec("INSERT INTO devices (device_id, account_id, linked_at) VALUES (?, ?, ?)", {id, account, NowMs()});
+        else if (tx.Exec("INSERT INTO devices (device_id, account_id, linked_at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
+                         {id, account, NowMs()}) == 0)
+            throw RetryTransaction();
     });
     return {{"linked", true}};
 }
@@ -571,15 +578,19 @@ json Service::ProgressAchievement(int64_t account, const json& body) {
     const int64_t steps = Whole(body, "steps", 1, 10000);
     int64_t now = 0;
     bool completed = false;
+    // One statement adds the steps, so that progress reported at once from two places adds up.
     _db.Write([&](Tx& tx) {
-        auto r = tx.One("SELECT steps, completed_at FROM achievements WHERE account_id = ? AND achievement_id = ?", {account, a->Id});
-        const int64_t before = r ? r->Int(0) : 0;
-        now = std::min(a->Steps, before + steps);
-        completed = (r && !r->IsNull(1)) || now >= a->Steps;
-        Value at = completed ? Value(r && !r->IsNull(1) ? r->Int(1) : NowMs()) : Value();
-        tx.Exec("INSERT INTO achievements (account_id, achievement_id, steps, completed_at) VALUES (?, ?, ?, ?) "
-                "ON CONFLICT (account_id, achievement_id) DO UPDATE SET steps = excluded.steps, completed_at = excluded.completed_at",
-                {account, a->Id, now, at});
+        const int64_t at = NowMs();
+        auto r = tx.One("INSERT INTO achievements (account_id, achievement_id, steps, completed_at) VALUES (?, ?, ?, ?) "
+                        "ON CONFLICT (account_id, achievement_id) DO UPDATE SET "
+                        "steps = CASE WHEN achievements.steps + ? >= ? THEN ? ELSE achievements.steps + ? END, "
+                        "completed_at = CASE WHEN achievements.completed_at IS NOT NULL THEN achievements.completed_at "
+                        "WHEN achievements.steps + ? >= ? THEN ? ELSE NULL END "
+                        "RETURNING steps, completed_at",
+                        {account, a->Id, std::min(steps, a->Steps), steps >= a->Steps ? Value(at) : Value(), steps, a->Steps,
+                         a->Steps, steps, steps, a->Steps, at});
+        now = r->Int(0);
+        completed = !r->IsNull(1);
     });
     return AchievementEntry(*a, now, completed);
 }
@@ -665,7 +676,10 @@ json Service::Around(int64_t account, const std::string& board, const std::strin
     _db.Read([&](Tx& tx) {
         auto rank = RankOf(tx, b.Id, account);
         std::vector<json> entries;
-        if (rank) entries = Entries(tx, b.Id, std::max<int64_t>(0, rank->second - 1 - n), 2 * n + 1);
+        if (rank) {
+            const int64_t from = std::max<int64_t>(0, rank->second - 1 - n);
+            entries = Entries(tx, b.Id, from, rank->second + n - from);
+        }
         out = {{"board", b.Name}, {"entries", entries}};
     });
     return out;
@@ -684,7 +698,7 @@ std::vector<BoardTop> Service::AllBoardsTop(int limit) {
 bool Service::Healthy() {
     try {
         bool ok = false;
-        _db.Read([&](Tx& tx) { ok = tx.One("SELECT 1").has_value(); });
+        _db.ReadStatement([&](Tx& tx) { ok = tx.One("SELECT 1").has_value(); });
         return ok;
     } catch (...) {
         return false;

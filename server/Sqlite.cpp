@@ -132,7 +132,10 @@ public:
         for (auto& r : _readers) _free.push_back(r.get());
     }
 
-    void Read(const std::function<void(Tx&)>& fn) override {
+    void Read(const std::function<void(Tx&)>& fn) override { Reading(fn, true); }
+    void ReadStatement(const std::function<void(Tx&)>& fn) override { Reading(fn, false); }
+
+    void Reading(const std::function<void(Tx&)>& fn, bool snapshot) {
         Connection* c = nullptr;
         {
             std::unique_lock lock(_poolMutex);
@@ -149,6 +152,11 @@ public:
                 db->_poolFree.notify_one();
             }
         } give{this, c};
+        if (!snapshot) {
+            SqliteTx tx(*c);
+            fn(tx);
+            return;
+        }
         c->Run("BEGIN");
         try {
             SqliteTx tx(*c);
@@ -162,14 +170,20 @@ public:
 
     void Write(const std::function<void(Tx&)>& fn) override {
         std::lock_guard lock(_writeMutex);
-        _writer.Run("BEGIN IMMEDIATE");
-        try {
-            SqliteTx tx(_writer);
-            fn(tx);
-            _writer.Run("COMMIT");
-        } catch (...) {
-            try { _writer.Run("ROLLBACK"); } catch (...) {}
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            _writer.Run("BEGIN IMMEDIATE");
+            try {
+                SqliteTx tx(_writer);
+                fn(tx);
+                _writer.Run("COMMIT");
+                return;
+            } catch (const RetryTransaction&) {
+                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                if (attempt >= 8) throw;
+            } catch (...) {
+                try { _writer.Run("ROLLBACK"); } catch (...) {}
+                throw;
+            }
         }
     }
 

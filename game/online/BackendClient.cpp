@@ -144,14 +144,21 @@ size_t BackendClient::RunAnswers() {
     }
     size_t ran = 0;
     for (Done& d : ready) {
+        {
+            // A handler may have stopped the client (the player left, the server changed).
+            std::lock_guard lock(_mutex);
+            if (_stopping) break;
+        }
         try {
             if (d.OnAnswer) d.OnAnswer(d.Answer);
             if (d.Then) d.Then();
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Something failed while handling the server's answer. Error: ") + e.what());
         }
-        --_pending;
         ++ran;
+        std::lock_guard lock(_mutex);
+        if (_stopping) break;
+        --_pending;
     }
     return ran;
 }

@@ -323,7 +323,8 @@ void BackendHelper::LoginWith(const std::string& path, const std::string& body, 
 
 void BackendHelper::Update() {
     if (_duplicate) return;
-    if (g_client) g_client->RunAnswers();
+    // Held while the handlers run: one of them may replace the client.
+    if (std::shared_ptr<BackendClient> client = g_client) client->RunAnswers();
 }
 
 int32_t BackendHelper::DaysSinceFirstQuest() {
