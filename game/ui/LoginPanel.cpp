@@ -13,9 +13,14 @@
 namespace game {
 
 void LoginPanel::Open() {
-    const auto [email, password] = BackendHelper::GetCredentials();
-    if (engine::TextField* field = EmailInput.Get()) field->SetText(email);
-    if (engine::TextField* field = PasswordInput.Get()) field->SetText(password);
+    // The protected store is read off the main thread: the fields are filled as soon as it is.
+    engine::Ref<LoginPanel> self = this;
+    BackendHelper::GetCredentials([self](std::pair<std::string, std::string> remembered) {
+        LoginPanel* panel = self.Get();
+        if (!panel || panel->_busy) return;
+        if (engine::TextField* field = panel->EmailInput.Get()) field->SetText(remembered.first);
+        if (engine::TextField* field = panel->PasswordInput.Get()) field->SetText(remembered.second);
+    });
     if (!_busy) ShowRegisterLoginText(std::nullopt);
     ToggleBoolAnimator::FadePanel(Panel.Get(), true, ToggleBoolAnimator::PANEL_FADE);
 }
