@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <system_error>
 #include <variant>
 
+#include "app/Backend.h"
 #include "app/WindowSound.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -28,6 +30,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/TextField.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
 #include "game/debug/ScreenPoints.h"
@@ -37,6 +40,7 @@
 #include "game/models/SaveJson.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/SplashScreen.h"
 #include "tools/ToolFiles.h"
 
 namespace valkyn {
@@ -125,10 +129,16 @@ int TourPlayer::Run() {
         WriteSaves();
         // Seeds given before the first step of play decide the level the scene builds.
         size_t first = 0;
+        std::string firstScene = game::GameScene::NAME;
+        bool withBackend = false;
         const auto& steps = _script.steps();
         for (; first < steps.size(); ++first) {
             if (steps[first].kind == TourStep::Kind::Seed) {
                 game::Helpers::SeedRandom(steps[first].seed);
+            } else if (steps[first].kind == TourStep::Kind::Backend) {
+                withBackend = true;
+            } else if (steps[first].kind == TourStep::Kind::Scene) {
+                firstScene = steps[first].name;
             } else if (steps[first].kind == TourStep::Kind::Size) {
                 _options.width = steps[first].number;
                 _options.height = steps[first].height;
@@ -144,8 +154,15 @@ int TourPlayer::Run() {
         _window = std::make_unique<Window>(_options);
         engine::Application::Reset();
         RegisterScenes(_window->art);
-        WindowSound::CreateAudioManager(game::GameScene::NAME);
-        engine::SceneManager::Load(game::GameScene::NAME);
+        // A tour is a development run: its log stays on, whatever the build.
+        game::SplashScreen::KeepLog = true;
+        if (!engine::SceneManager::Has(firstScene)) throw StepFailure("there is no scene '" + firstScene + "'", 2);
+        if (withBackend) {
+            _backend = std::make_unique<WindowBackend>(_options.serverUrl, engine::Device::DataFolder());
+            _backend->Attach();
+        }
+        WindowSound::CreateServices(firstScene);
+        engine::SceneManager::Load(firstScene);
         engine::Log::Info("tour window open: " + _window->window.RendererName());
         Frame();
         for (size_t i = first; i < steps.size(); ++i) {
@@ -154,10 +171,12 @@ int TourPlayer::Run() {
         }
         WriteDevice();
         engine::Log::Info("tour finished after " + std::to_string(steps.size()) + " steps");
+        _backend.reset();
         _window.reset();
         return 0;
     } catch (const StepFailure& e) {
         std::fputs(tools::ErrorLine("valkyn", _options.tour->string() + ": " + e.what()).c_str(), stderr);
+        _backend.reset();
         _window.reset();
         return e.status;
     } catch (const std::exception& e) {
@@ -165,6 +184,7 @@ int TourPlayer::Run() {
                                                   (current ? At(*current) : std::string()) + e.what())
                        .c_str(),
                    stderr);
+        _backend.reset();
         _window.reset();
         return 1;
     }
@@ -186,8 +206,12 @@ void TourPlayer::WriteSaves() {
 void TourPlayer::Play(const TourStep& step) {
     _line = step.line;
     switch (step.kind) {
-    case TourStep::Kind::Save: // both done before the game started
+    case TourStep::Kind::Save: // done before the game started
+    case TourStep::Kind::Scene:
+    case TourStep::Kind::Backend:
     case TourStep::Kind::Size: break;
+    case TourStep::Kind::Type: Type(step); break;
+    case TourStep::Kind::Arrive: Arrive(step); break;
     case TourStep::Kind::Seed: game::Helpers::SeedRandom(step.seed); break;
     case TourStep::Kind::Tap: Tap(step); break;
     case TourStep::Kind::Button: Button(step); break;
@@ -306,6 +330,33 @@ void TourPlayer::Key() {
     key.key.state = SDL_RELEASED;
     SDL_PushEvent(&key);
     Frame();
+}
+
+void TourPlayer::Type(const TourStep& step) {
+    if (!engine::TextField::Focused()) throw StepFailure(At(step) + "type: no text field has the focus", 1);
+    // SDL's text events carry a few bytes each: the text goes in pieces that end on whole characters.
+    const std::string& text = step.name;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.size(), at + sizeof(SDL_TextInputEvent::text) - 1);
+        while (end > at && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        SDL_Event e{};
+        e.text.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(_window->window.sdl());
+        text.copy(e.text.text, end - at, at);
+        SDL_PushEvent(&e);
+        at = end;
+    }
+    Frame();
+}
+
+void TourPlayer::Arrive(const TourStep& step) {
+    auto there = [&] { return engine::SceneManager::ActiveSceneName() == step.name && !engine::SceneManager::HasPendingLoad(); };
+    for (int i = 0; i < step.number && !there(); ++i) Frame();
+    if (!there())
+        throw StepFailure(At(step) + "the game did not arrive at " + step.name + " within " + std::to_string(step.number) +
+                              " frames (it shows " + engine::SceneManager::ActiveSceneName() + ")",
+                          1);
 }
 
 bool TourPlayer::InState(game::GameState state) const {

@@ -12,6 +12,8 @@
 
 namespace valkyn {
 
+class WindowBackend;
+
 class TourPlayer {
 public:
     TourPlayer(const AppOptions& options, TourScript script);
@@ -33,6 +35,8 @@ private:
     void Tap(const TourStep& step);
     void Button(const TourStep& step);
     void Key();
+    void Type(const TourStep& step);
+    void Arrive(const TourStep& step);
     void Until(const TourStep& step);
     void Shot(const TourStep& step);
     void WriteDevice();
@@ -42,6 +46,8 @@ private:
     AppOptions _options;
     TourScript _script;
     std::unique_ptr<Window> _window;
+    // The tour's backend, when it asks for one.
+    std::unique_ptr<WindowBackend> _backend;
     // The tour log (--tour-log): one line a frame, so that what the sound device recorded can be
     // set against the moments of the game; the device's rate and channels at the end.
     std::ofstream _log;

@@ -93,6 +93,34 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
                 fail("'size' needs WIDTHxHEIGHT from 16 to 8192, not '" + w[1] + "'");
             step.number = static_cast<int>(width);
             step.height = static_cast<int>(height);
+        } else if (command == "scene") {
+            arguments(1, 1);
+            if (playing) fail("'scene' comes before the first step of play");
+            step.kind = TourStep::Kind::Scene;
+            if (!IsPictureName(w[1])) fail("'scene' needs a scene's name, not '" + w[1] + "'");
+            step.name = w[1];
+        } else if (command == "backend") {
+            arguments(0, 0);
+            if (playing) fail("'backend' comes before the first step of play");
+            step.kind = TourStep::Kind::Backend;
+        } else if (command == "type") {
+            if (w.size() < 2) fail("'type' needs the text to type");
+            step.kind = TourStep::Kind::Type;
+            const size_t start = text.find_first_not_of(" \t", text.find("type") + 4);
+            step.name = text.substr(start);
+            while (!step.name.empty() && (step.name.back() == ' ' || step.name.back() == '\t' || step.name.back() == '\r'))
+                step.name.pop_back();
+        } else if (command == "arrive") {
+            arguments(1, 2);
+            step.kind = TourStep::Kind::Arrive;
+            if (!IsPictureName(w[1])) fail("'arrive' needs a scene's name, not '" + w[1] + "'");
+            step.name = w[1];
+            step.number = DEFAULT_UNTIL_FRAMES;
+            if (w.size() == 3) {
+                if (!ParseInt(w[2], 1, MAX_FRAMES, n))
+                    fail("'arrive' needs a frame limit from 1 to " + std::to_string(MAX_FRAMES) + ", not '" + w[2] + "'");
+                step.number = static_cast<int>(n);
+            }
         } else if (command == "seed") {
             arguments(1, 1);
             step.kind = TourStep::Kind::Seed;
@@ -143,7 +171,8 @@ TourScript TourScript::Parse(std::istream& in, const std::filesystem::path& fold
         } else {
             fail("unknown command '" + command + "'");
         }
-        if (step.kind != TourStep::Kind::Save && step.kind != TourStep::Kind::Seed && step.kind != TourStep::Kind::Size)
+        if (step.kind != TourStep::Kind::Save && step.kind != TourStep::Kind::Seed && step.kind != TourStep::Kind::Size &&
+            step.kind != TourStep::Kind::Scene && step.kind != TourStep::Kind::Backend)
             playing = true;
         script._steps.push_back(std::move(step));
     }

@@ -26,6 +26,8 @@
 #include "game/misc/Session.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/MainMenuScene.h"
+#include "game/scenes/SplashScene.h"
 #include "tools/RunRecorder.h"
 #include "tools/ToolFiles.h"
 
@@ -36,8 +38,8 @@ namespace {
 // The frame cap when the display gives no vsync (and a guard when vsync does not really wait).
 constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
 
-// The window opens straight into the endless run; the toolkit demo stays reachable by name.
-std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? game::GameScene::NAME : o.scene; }
+// The window opens on the splash screen; every other scene stays reachable by name.
+std::string FirstScene(const AppOptions& o) { return o.scene.empty() ? game::SplashScene::NAME : o.scene; }
 
 // The game scene keeps a pointer to the art; it must not outlive the source.
 struct SceneArtGuard {
@@ -69,6 +71,8 @@ void RegisterScenes(engine::SpriteSource& art) {
     engine::DemoScene::Register(art);
     game::ArtGallery::Register(art);
     game::GameScene::Register(art);
+    game::SplashScene::Register();
+    game::MainMenuScene::Register();
     // Once, before the first scene, so that the level builder resumes a saved run.
     game::SaveSystem::InitSaves();
 }
@@ -115,7 +119,7 @@ int WindowLoop(const AppOptions& o) {
         // The run being played is recorded beside its save, so that a bug report can carry it.
         tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
         if (!CheckScene(FirstScene(o))) return 2;
-        WindowSound::CreateAudioManager(FirstScene(o));
+        WindowSound::CreateServices(FirstScene(o));
         engine::SceneManager::Load(FirstScene(o));
         engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
 

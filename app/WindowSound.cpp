@@ -6,8 +6,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipRenderer.h"
 #include "engine/audio/MixerAudio.h"
-#include "game/content/audio/AudioPrefabs.h"
 #include "game/content/audio/SoundBank.h"
+#include "game/scenes/SplashScene.h"
 #include "game/ui/AudioManager.h"
 
 namespace valkyn {
@@ -26,9 +26,10 @@ WindowSound::WindowSound() {
 
 WindowSound::~WindowSound() = default;
 
-void WindowSound::CreateAudioManager(const std::string& firstScene) {
-    if (game::AudioManager::Instance) return;
-    engine::Instantiate(game::AudioPrefabs::AudioManager(game::SoundBank::Instance()));
+void WindowSound::CreateServices(const std::string& firstScene) {
+    // The splash makes them itself, and starts the music when its logo has played.
+    if (firstScene == game::SplashScene::NAME || game::AudioManager::Instance) return;
+    game::ProcessServices::Create();
     if (game::AudioManager* manager = game::AudioManager::Instance)
         manager->PlayBgm(game::AudioManager::BgmTypeFor(firstScene));
 }

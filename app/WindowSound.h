@@ -19,11 +19,11 @@ public:
     WindowSound(const WindowSound&) = delete;
     WindowSound& operator=(const WindowSound&) = delete;
 
-    // The audio manager belongs to the splash scene, which the game does not have yet; until it
-    // does, the window makes it before its first scene, once: it lives across every load, and
-    // starts the track for that scene as the splash would. Call it after the saves are loaded
-    // (the settings say whether the music plays).
-    static void CreateAudioManager(const std::string& firstScene);
+    // The audio manager and the backend client belong to the splash scene; a window that opens on
+    // another scene (a tour, --scene) makes them before it, once, and starts that scene's track
+    // as the splash would. Call it after the saves are loaded (the settings say whether the
+    // music plays).
+    static void CreateServices(const std::string& firstScene);
 
 private:
     std::unique_ptr<engine::ClipRenderer> _effects;

@@ -19,6 +19,7 @@ void Input::BeginFrame(InputSource* source) {
     s.down = s.up = false;
     for (auto& k : s.keyDown) k = false;
     for (auto& k : s.keyUp) k = false;
+    s.text.clear();
     _events.clear();
     if (source) source->Poll(_events);
     for (const InputEvent& e : _events) {
@@ -47,6 +48,7 @@ void Input::BeginFrame(InputSource* source) {
                 s.keyUp[k] = true;
             }
             break;
+        case InputEvent::Type::TextInput: s.text += e.text; break;
         }
     }
 }
@@ -54,6 +56,7 @@ void Input::BeginFrame(InputSource* source) {
 void Input::Reset() {
     _state = State{};
     _events.clear();
+    _textInputWanted = false;
 }
 
 } // namespace engine

@@ -3,19 +3,23 @@
 // are screen pixels with the origin at the bottom left.
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Math.h"
 
 namespace engine {
 
-enum class Key { Q, Escape, Space, Return, Left, Right, Up, Down, F1, F2, F12, Count };
+enum class Key { Q, Escape, Space, Return, Left, Right, Up, Down, F1, F2, F12, Tab, Count };
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
+    // TextInput: characters typed (UTF-8), after the keyboard layout and any input method; '\b'
+    // stands for the backspace key.
+    enum class Type { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, TextInput };
     Type type;
     Vec2 position; // pointer events
     Key key = Key::Count;
+    std::string text{}; // text events
 };
 
 // Where input comes from: the window's event queue, or a test's script.
@@ -47,6 +51,7 @@ struct InputState {
     bool keyDown[static_cast<size_t>(Key::Count)] = {};
     bool keyHeld[static_cast<size_t>(Key::Count)] = {};
     bool keyUp[static_cast<size_t>(Key::Count)] = {};
+    std::string text;
 };
 
 class Input {
@@ -58,6 +63,14 @@ public:
     static bool GetKeyDown(Key key) { return _state.keyDown[static_cast<size_t>(key)]; }
     static bool GetKey(Key key) { return _state.keyHeld[static_cast<size_t>(key)]; }
     static bool GetKeyUp(Key key) { return _state.keyUp[static_cast<size_t>(key)]; }
+    // The text typed this frame (UTF-8), in order; each press of the backspace key (and each of its
+    // repeats) is a '\b' in it.
+    static const std::string& inputString() { return _state.text; }
+
+    // Whether a text field wants typed text; the window's back end starts or stops the
+    // platform's text input (an on-screen keyboard on phones) to follow it.
+    static void SetTextInputWanted(bool wanted) { _textInputWanted = wanted; }
+    static bool TextInputWanted() { return _textInputWanted; }
 
     // Reads the source and sets this frame's state. The engine calls it first in every frame.
     static void BeginFrame(InputSource* source);
@@ -67,6 +80,7 @@ private:
     using State = InputState;
     static inline State _state;
     static inline std::vector<InputEvent> _events;
+    static inline bool _textInputWanted = false;
 };
 
 // The size of the screen in pixels, set by the platform back end (headless: a portrait phone).

@@ -20,6 +20,7 @@ Key KeyOf(SDL_Keycode k) {
     case SDLK_F1: return Key::F1;
     case SDLK_F2: return Key::F2;
     case SDLK_F12: return Key::F12;
+    case SDLK_TAB: return Key::Tab;
     default: return Key::Count;
     }
 }
@@ -86,11 +87,27 @@ bool SdlInput::Handle(const SDL_Event& e) {
         }
         return true;
     case SDL_KEYDOWN:
+        // Held down, the backspace key keeps deleting, as in any text box.
+        if (e.key.keysym.sym == SDLK_BACKSPACE) Text("\b");
+        // A pasted e-mail address or password arrives as typed text.
+        if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && !e.key.repeat && SDL_IsTextInputActive()) {
+            if (char* clip = SDL_GetClipboardText()) {
+                Text(clip);
+                SDL_free(clip);
+            }
+        }
         if (!e.key.repeat) KeyEvent(InputEvent::Type::KeyDown, KeyOf(e.key.keysym.sym));
         return true;
+    case SDL_TEXTINPUT: Text(e.text.text); return true;
     case SDL_KEYUP: KeyEvent(InputEvent::Type::KeyUp, KeyOf(e.key.keysym.sym)); return true;
     default: return false;
     }
+}
+
+void SdlInput::Text(const char* text) {
+    InputEvent e{InputEvent::Type::TextInput, {}};
+    e.text = text;
+    _queue.push_back(std::move(e));
 }
 
 void SdlInput::ReleasePointer() {
@@ -101,6 +118,11 @@ void SdlInput::ReleasePointer() {
 }
 
 void SdlInput::Poll(std::vector<InputEvent>& out) {
+    // Typed text (and a phone's keyboard) only while a text field has the focus.
+    if (Input::TextInputWanted() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (Input::TextInputWanted()) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
     out.insert(out.end(), _queue.begin(), _queue.end());
     _queue.clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Input from SDL's event queue: the left mouse button and the first finger on a touch screen
 // drive the one pointer; keys map to engine::Key (Escape and the Android back button are the
-// back key). Positions become pixels of the game's viewport with the origin at the bottom left.
+// back key); typed text, backspace and a paste with Ctrl+V come as text. Positions become
+// pixels of the game's viewport with the origin at the bottom left.
 #include <vector>
 
 #include "engine/Input.h"
@@ -28,6 +29,7 @@ public:
 private:
     void Pointer(InputEvent::Type type, Vec2 at);
     void KeyEvent(InputEvent::Type type, Key key);
+    void Text(const char* text);
 
     std::vector<InputEvent> _queue;
     Viewport _viewport;

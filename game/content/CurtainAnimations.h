@@ -15,7 +15,7 @@ struct CurtainAnimations {
     static constexpr float READY_DURATION = 0.5f;
     static constexpr float READY_DISABLE_CANVASES = 0.0f;
     static constexpr float READY_LOAD = 0.5f;
-    // One walking cycle, a footstep on each foot.
+    // One walking cycle, a footstep on each foot; the clip rocks the figure's "Body".
     static constexpr float WALK_DURATION = 0.6f;
 
     static std::shared_ptr<const engine::AnimatorController> Curtain();

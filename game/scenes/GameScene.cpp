@@ -46,6 +46,7 @@
 #include "game/misc/PoolTags.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/OutcomePanels.h"
+#include "game/scenes/RatePrompt.h"
 #include "game/scenes/SceneKit.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/CellMarks.h"
@@ -713,6 +714,7 @@ void GameScene::Build() {
     GameObject* overlayCanvas = GameObject::Find("GameCanvas");
     OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr,
                          [](const std::string& name) { return ArtPicture(name); });
+    RatePrompt::Build();
 
     // The exit area's picture, dimmed while the exit is locked.
     GameObject* exitMap = GameObject::Create("MapRenderer");

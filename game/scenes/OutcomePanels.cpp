@@ -15,15 +15,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/content/CurtainAnimations.h"
 #include "game/content/audio/SoundBank.h"
 #include "game/content/audio/SoundNames.h"
 #include "game/progression/EndGame.h"
+#include "game/scenes/Curtain.h"
 #include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
-#include "game/ui/LevelChanger.h"
-#include "game/ui/Loader.h"
 
 namespace game {
 
@@ -45,7 +43,6 @@ const Color CAPTION_COLOR = Color::Rgb8(200, 194, 210);
 const Color MISSED_STAR_CAPTION_COLOR = Color::Rgb8(120, 112, 132);
 // Two short lines under one star.
 const Vec2 STAR_CAPTION_SIZE{176.0f, 96.0f};
-const Color CURTAIN_COLOR = Color::Rgb8(20, 22, 29);
 // The card every panel's content sits on: it fits the shortest canvas (a 3:4 game area is
 // 1440 units tall).
 const Vec2 CARD_SIZE{940.0f, 1300.0f};
@@ -270,59 +267,6 @@ void BuildFireworks(OutcomePresenter* show, engine::Transform* canvas) {
     }
 }
 
-void BuildCurtain(engine::GameObject* gameCanvas, engine::GameObject* panelCanvas) {
-    GameObject* canvasObj = GameObject::Create("LevelChangerCanvas");
-    canvasObj->AddComponent<engine::Canvas>()->sortingOrder = OutcomePanels::CURTAIN_SORTING_ORDER;
-    canvasObj->AddComponent<engine::RectTransform>();
-    // The curtain shows only while it closes; it lets every touch through until then.
-    auto* curtain = Element("Curtain", &canvasObj->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-    curtain->Stretch();
-    auto* group = curtain->gameObject()->AddComponent<engine::CanvasGroup>();
-    group->blocksRaycasts = false;
-    // The cloth darkens the whole screen as the curtain closes; the hero walks on it.
-    auto* cloth = Element("CurtainCloth", &curtain->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-    cloth->Stretch();
-    auto* clothImage = cloth->gameObject()->AddComponent<engine::Image>();
-    clothImage->color = CURTAIN_COLOR;
-    clothImage->raycastTarget = false;
-    auto* clothGroup = cloth->gameObject()->AddComponent<engine::CanvasGroup>();
-    clothGroup->blocksRaycasts = false;
-    cloth->gameObject()->SetActive(false);
-    auto* figure = Element("LoaderFigure", &curtain->transform(), {0.5f, 0.5f}, {0.0f, -200.0f}, {165.0f, 195.0f});
-    auto* figureImage = figure->gameObject()->AddComponent<engine::Image>();
-    figureImage->color = Color::Rgb8(230, 200, 90);
-    figureImage->raycastTarget = false;
-    Dress(figureImage, "units/hero");
-    auto* source = figure->gameObject()->AddComponent<engine::AudioSource>();
-    auto* loader = figure->gameObject()->AddComponent<Loader>();
-    loader->Left = Clip(sounds::FOOTSTEP_LEFT);
-    loader->Right = Clip(sounds::FOOTSTEP_RIGHT);
-    loader->Source = source;
-    auto* walk = figure->gameObject()->AddComponent<engine::Animator>();
-    walk->SetController(CurtainAnimations::Walk());
-    walk->RegisterEvent("PlaySound", [loader] { loader->PlaySound(); }, loader);
-
-    // The figure walks, and its steps sound, only while the curtain is up.
-    figure->gameObject()->SetActive(false);
-
-    auto* animator = curtain->gameObject()->AddComponent<engine::Animator>();
-    animator->SetController(CurtainAnimations::Curtain());
-    auto* changer = canvasObj->AddComponent<LevelChanger>();
-    engine::Ref<engine::GameObject> figureRef = figure->gameObject();
-    engine::Ref<engine::CanvasGroup> clothRef = clothGroup;
-    animator->RegisterEvent("ShowFigure", [figureRef, clothRef] {
-        if (engine::CanvasGroup* c = clothRef.Get()) {
-            c->gameObject()->SetActive(true);
-            c->alpha = 0.0f;
-            engine::Tweens::DOFade(*c, 1.0f, CurtainAnimations::SHOW_DURATION);
-        }
-        if (engine::GameObject* f = figureRef.Get()) f->SetActive(true);
-    }, changer);
-    changer->Animator = animator;
-    for (GameObject* canvas : {gameCanvas, panelCanvas})
-        if (canvas) changer->CanvasesToDisable.push_back(canvas);
-}
-
 } // namespace
 
 void OutcomePanels::Build(GameManager* gm, GameMenu* menu, const PictureSource& pictures) {
@@ -340,7 +284,7 @@ void OutcomePanels::Build(GameManager* gm, GameMenu* menu, const PictureSource& 
     show->GoldChinkSound = Clip(sounds::GOLD_CHINK);
     show->VictoryJingle = Clip(sounds::VICTORY_JINGLE);
     show->LesserVictoryJingle = Clip(sounds::LESSER_VICTORY_JINGLE);
-    BuildCurtain(menu ? menu->gameObject() : nullptr, canvasObj);
+    Curtain::Build({menu ? menu->gameObject() : nullptr, canvasObj});
     // The art source belongs to the window; nothing keeps it past the build.
     Pictures() = nullptr;
 }

@@ -18,6 +18,8 @@ class OutcomePanels {
 public:
     static constexpr int PANEL_SORTING_ORDER = 10;
     static constexpr int CURTAIN_SORTING_ORDER = 100;
+    // The rate prompt shows over a won level's panel.
+    static constexpr int PROMPT_SORTING_ORDER = 20;
 
     // The art's picture by name, or nullptr (headless builds): the panels then draw plain shapes.
     using PictureSource = std::function<std::shared_ptr<engine::Sprite>(const std::string&)>;

@@ -140,6 +140,8 @@ public:
     void NextLevel();
     void TryAgain();
     void GoToMainMenu();
+    // The same through the curtain: the pause menu's way out, which abandons the run.
+    void FadeToMainMenu();
     void NextQuest();
     void RestartQuest();
 

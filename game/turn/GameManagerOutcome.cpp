@@ -305,6 +305,16 @@ void GameManager::GoToMainMenu() {
     engine::SceneManager::Load(MAIN_MENU);
 }
 
+void GameManager::FadeToMainMenu() {
+    if (!engine::SceneManager::Has(MAIN_MENU)) {
+        engine::Log::Error("There is no main menu scene to go to.");
+        return;
+    }
+    _runLeft = true;
+    SaveSystem::Delete<PlayerSave>();
+    FadeToScene(MAIN_MENU);
+}
+
 bool GameManager::StartQuestWithId(int questId) {
     const auto it = std::find_if(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
                                  [questId](const game::Quest& q) { return q.Id == questId; });

@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/device/Device.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "game/board/MapManager.h"
 #include "game/misc/Helpers.h"
+#include "game/misc/Links.h"
 #include "game/misc/Settings.h"
 #include "game/misc/Sounds.h"
 #include "game/progression/Skills.h"
@@ -468,11 +470,11 @@ void GameMenu::ToggleTime(bool pause) {
 
 void GameMenu::GoToMenu() {
     ToggleTime(false);
-    if (GameManager* gm = GameManager::Instance.Get()) gm->GoToMainMenu();
+    if (GameManager* gm = GameManager::Instance.Get()) gm->FadeToMainMenu();
 }
 
-// The store's address is platform configuration, and this build names no store: nothing opens.
-void GameMenu::RateGame() {}
+// The desktop has no store app: the store's web page for the game, a setting (Links).
+void GameMenu::RateGame() { engine::Device::OpenLink(Links::Current().Store); }
 
 void GameMenu::HandleAbilityButtonInteraction() {
     for (int i = 0; i < ABILITY_BUTTONS; ++i) {

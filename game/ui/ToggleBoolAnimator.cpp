@@ -6,6 +6,7 @@
 #include "engine/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/misc/Sounds.h"
+#include "game/ui/TransitionMenu.h"
 
 namespace game {
 
@@ -20,7 +21,10 @@ void ToggleBoolAnimator::Update() {
 }
 
 void ToggleBoolAnimator::Back() {
-    if (_quitMenuActive) {
+    // The main menu's hero selection goes back to the title view first.
+    if (TransitionMenu* transition = TransitionMenu::Instance.Get(); transition && transition->SelectScreenActive) {
+        transition->ToMain();
+    } else if (_quitMenuActive) {
         ToggleQuitMenuBool();
     } else if (SkillsPanel) {
         if (_skillMenuActive) ToggleSkillsMenuBool();

@@ -47,7 +47,8 @@ const std::map<std::string_view, Use>& Uses() {
         {sounds::KILL_STREAK, JINGLE},       {sounds::SKILL_SELECTED, JINGLE},    {sounds::POPUP_OPEN, UI},
         {sounds::POPUP_CLOSE, UI},           {sounds::BUTTON_CLICK, CLICK},       {sounds::DROPDOWN, UI},
         {sounds::DROPDOWN_IMPACT, UI},       {sounds::TRANSITION_OUT, UI},        {sounds::TRANSITION_IN, UI},
-        {sounds::FOOTSTEP_LEFT, STEP},       {sounds::FOOTSTEP_RIGHT, STEP},      {sounds::MENU_THEME, MUSIC},
+        {sounds::FOOTSTEP_LEFT, STEP},       {sounds::FOOTSTEP_RIGHT, STEP},      {sounds::LOGO_STING, JINGLE},
+        {sounds::LOGO_GLINT, LONG_EFFECT},   {sounds::RATE_STAR, UI},             {sounds::WAR_EFFORT, LONG_EFFECT},      {sounds::MENU_THEME, MUSIC},
         {sounds::GAME_THEME, MUSIC},
     };
     return uses;

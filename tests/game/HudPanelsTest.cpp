@@ -367,9 +367,12 @@ TEST(PauseMenu, LeavingAsksFirstAndThenAbandonsTheRun) {
     h.Step(20);
     h.ClickButton("QuitConfirmBtn");
     h.Step(3);
-    EXPECT_TRUE(menuLoaded);
+    // The run is given up at once; the main menu comes behind the curtain.
     EXPECT_FALSE(game::SaveSystem::Load<game::PlayerSave>().has_value());
     EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.0f);
+    EXPECT_FALSE(menuLoaded);
+    EXPECT_TRUE(GameHarness::Showing("LoaderFigure"));
+    EXPECT_TRUE(h.RunUntil([&menuLoaded] { return menuLoaded; }, 180));
 }
 
 TEST(PauseMenu, WithNoMainMenuToGoToTheRunIsKept) {

@@ -477,6 +477,10 @@ def foot_shadow(rx=28):
     return ellipse(55, UNIT_FEET_Y + 1, rx, 7, fill=SHADOW, fop=0.3)
 
 
+# The hero's drawings, kept for the title figures, which draw him large.
+HERO_PARTS = {}
+
+
 def make_hero():
     b = foot_shadow()
     # cape behind
@@ -524,6 +528,7 @@ def make_hero():
     b += poly(star_points(33, 72, 8, 3.5, 4, -90), fill=GOLD_LIGHT, stroke=GOLD_DARK, sw=1)
     b += path("M22,64 C24,60 28,57 32,56", stroke="#ffffff", sw=2, sop=0.7)
     write("units/hero", unit_doc(b), unit_pivot())
+    HERO_PARTS["body"] = b
 
     # The spear in hand, on the hero's canvas: shaft through the fist, leaf head, gold collar.
     s = path("M72,112 L89,14", stroke=INK, sw=6.5) + path("M72,112 L89,14", stroke=WOOD, sw=3.5)
@@ -536,6 +541,7 @@ def make_hero():
     s += path("M74,69 C78,66 83,68 82,73 C81,77 76,77 74,75 Z", fill=SKIN, stroke=INK, sw=2)
     s += path("M76,70 L81,71 M76,73 L81,74", stroke=SKIN_DARK, sw=1.1)
     write("units/hero-spear", unit_doc(s), unit_pivot())
+    HERO_PARTS["spear"] = s
 
     # The raised guard (shown while a shield is up): a translucent dome of light around the hero.
     defs = radial("dome", [(0, "#ffffff", 0), (0.7, VIABLE, 0.12), (0.93, VIABLE, 0.45), (1, VIABLE_EDGE, 0.9)], 0.5, 0.55, 0.55)
@@ -543,6 +549,7 @@ def make_hero():
     g += path("M24,40 C30,28 40,20 52,17", stroke="#ffffff", sw=3, sop=0.8)
     g += poly(hexagon(6, 55, 16), fill=GOLD, stroke=INK, sw=1.4)
     write("units/hero-guard", unit_doc(g, defs), unit_pivot())
+    HERO_PARTS["guard"] = (g, defs)
 
 
 def make_minotaur():
@@ -1971,6 +1978,130 @@ def make_interface():
                                view="-260 -65 520 130"))
 
 
+# ---------------------------------------------------------------------------------------------
+# The front door: the splash emblem and its glint, the title view's platform and figures, the
+# menu's round-button icons, the text field's frame, the hint arrow and the curtain's ground.
+# Large pictures are authored at the size they show, so they stay sharp.
+
+def emblem_body():
+    """The game's emblem: the hero's round shield with the sun boss, the spear behind it and the
+    winged helmet's two wings spreading from it, in a soft gold glow."""
+    b = circle(0, 0, 270, fill="url(#emglow)")
+    # the spear, top right to bottom left, behind everything
+    b += path("M-150,210 L160,-200", stroke=INK, sw=22) + path("M-150,210 L160,-200", stroke=WOOD, sw=13)
+    b += path("M-146,200 L150,-190", stroke="#b07c4c", sw=4, sop=0.8)
+    b += path("M160,-200 C186,-224 208,-252 214,-262 C200,-256 170,-242 148,-214 Z", fill=STEEL_LIGHT, stroke=INK, sw=6)
+    b += path("M196,-244 C176,-228 162,-214 152,-206", stroke=STEEL_DARK, sw=3)
+    b += path("M150,-196 L168,-214 L178,-204 L160,-186 Z", fill=GOLD, stroke=INK, sw=5)
+    # wings: three gold feathers each side, the light on the upper edges
+    for side in (-1, 1):
+        for k, (reach, lift, width) in enumerate(((250, -40, 44), (236, 10, 40), (214, 56, 36))):
+            x0, y0 = side * 110, -40 + k * 34
+            tip = (side * reach, lift - 60)
+            d = (f"M{n(x0)},{n(y0)} C{n(side * (reach * 0.55))},{n(y0 - width)} {n(side * (reach * 0.85))},{n(lift - 70)} "
+                 f"{n(tip[0])},{n(tip[1])} C{n(side * (reach * 0.8))},{n(lift - 20)} {n(side * (reach * 0.5))},{n(y0 + width * 0.4)} "
+                 f"{n(x0)},{n(y0 + 24)} Z")
+            b += path(d, fill=GOLD_LIGHT if k == 0 else GOLD, stroke=INK, sw=6)
+            b += path(f"M{n(x0 + side * 20)},{n(y0 + 6)} C{n(side * reach * 0.5)},{n(y0 - width * 0.6)} "
+                      f"{n(side * reach * 0.8)},{n(lift - 58)} {n(tip[0] - side * 20)},{n(tip[1] + 4)}",
+                      stroke=GOLD_DARK, sw=3)
+    # the shield: gold rim, blue field in quarters of shade, the sun boss, a highlight
+    b += circle(8, 10, 150, fill=INK, op=0.35)
+    b += circle(0, 0, 150, fill=GOLD, stroke=INK, sw=8)
+    b += circle(0, 0, 120, fill=HERO_BLUE, stroke=GOLD_DARK, sw=5)
+    b += path("M0,-120 A120,120 0 0 1 120,0 L0,0 Z", fill=HERO_BLUE_DARK, fop=0.55)
+    b += path("M0,120 A120,120 0 0 1 -120,0 L0,0 Z", fill=HERO_BLUE_DARK, fop=0.55)
+    for k in range(12):
+        a = math.radians(k * 30)
+        b += circle(135 * math.cos(a), 135 * math.sin(a), 6, fill=GOLD_LIGHT, stroke=INK, sw=2.5)
+    b += poly(star_points(0, 0, 78, 30, 8, -90), fill=GOLD, stroke=INK, sw=6)
+    b += poly(star_points(0, 0, 46, 20, 8, -67.5), fill=GOLD_LIGHT, stroke=GOLD_DARK, sw=3)
+    b += circle(0, 0, 16, fill=GOLD_DARK, stroke=INK, sw=4)
+    b += path("M-98,-54 C-86,-84 -62,-104 -34,-114", stroke="#ffffff", sw=9, sop=0.75)
+    defs = radial("emglow", [(0, GOLD_LIGHT, 0.5), (0.55, GOLD, 0.18), (1, GOLD, 0)])
+    return b, defs
+
+
+def make_front_door():
+    b, defs = emblem_body()
+    write("title/emblem", svg_doc(560, 560, b, defs, view="-280 -280 560 560"))
+    # A soft upright streak of light, run across the emblem once.
+    write("title/glint", svg_doc(160, 560, path("M40,0 L120,0 L120,560 L40,560 Z", fill="url(#gl)"),
+                                 linear("gl", [(0, "#ffffff", 0), (0.5, "#fff6d8", 0.85), (1, "#ffffff", 0)], 0, 0, 1, 0)))
+
+    # The title platform: one big raised cell seen from above and in front, grass on stone.
+    top = [(x, y * 0.36) for x, y in hexagon(240)]
+    side = [(x, y + 42) for x, y in top]
+    plat = ellipse(0, 64, 250, 44, fill=SHADOW, op=0.35)
+    plat += poly([top[0], top[1], top[2], top[3], side[3], side[2], side[1], side[0]], fill=STONE_DARK, stroke=INK, sw=5)
+    plat += poly([top[1], top[2], side[2], side[1]], fill=STONE, stroke=INK, sw=3)
+    plat += poly(top, fill=GRASS, stroke=INK, sw=5)
+    plat += poly([(x * 0.9, y * 0.9 - 4) for x, y in top], fill=GRASS_LIGHT)
+    plat += poly([(x * 0.62, y * 0.62 - 2) for x, y in top], stroke=TUFT, sw=3, sop=0.7)
+    for tx, ty in ((-130, -10), (-40, 30), (90, -26), (150, 14), (20, -44)):
+        plat += path(f"M{tx},{ty} l-6,-12 M{tx},{ty} l0,-14 M{tx},{ty} l6,-12", stroke=GRASS_DARK, sw=3)
+    write("title/platform", svg_doc(520, 200, plat, view="-260 -110 520 200"))
+
+    # The title figures: the hero drawn three times his board size.
+    k = 3.0
+    body, spear = HERO_PARTS["body"], HERO_PARTS["spear"]
+    guard, guard_defs = HERO_PARTS["guard"]
+    def figure(content, defs=""):
+        return svg_doc(UNIT_W * k, UNIT_H * k, group(content, f"scale({n(k)})"), defs)
+    write("title/hero", figure(body + spear))
+    write("title/hero-guard", figure(body + spear + guard, guard_defs))
+    halo = radial("halo", [(0, GOLD_LIGHT, 0.95), (0.45, GOLD, 0.45), (1, GOLD, 0)])
+    rays = ""
+    for i in range(10):
+        a = math.radians(-90 + (i - 4.5) * 16)
+        rays += line([(55 + 22 * math.cos(a), 60 + 22 * math.sin(a)), (55 + 60 * math.cos(a), 60 + 60 * math.sin(a))], GOLD_LIGHT, 3, sop=0.8)
+    write("title/hero-glory", figure(ellipse(55, 60, 56, 62, fill="url(#halo)") + rays + body + spear, halo))
+    # Hero selection's figure of a class still to buy: his shape in shadow with a gold lock.
+    lock = (path("M45,52 L45,44 C45,34 65,34 65,44 L65,52", stroke=INK, sw=6) + path("M45,52 L45,44 C45,34 65,34 65,44 L65,52", stroke=GOLD, sw=3)
+            + path("M40,52 L70,52 L70,74 L40,74 Z", fill=GOLD, stroke=INK, sw=2.5) + circle(55, 61, 3.5, fill=INK) + path("M55,62 L55,69", stroke=INK, sw=2.5))
+    write("title/hero-locked", figure(group(body + spear, op=0.9).replace(GOLD, "#2a2633").replace(HERO_BLUE, "#2f2a3a")
+                                      .replace(STEEL, "#3a3444").replace(SKIN, "#3a3444").replace(HAIR, "#3a3444") + lock))
+
+    # The menu's round-button icons, inside the ability frame's face like the HUD's.
+    podium = (path("M-34,8 L-12,8 L-12,32 L-34,32 Z", fill=STEEL, stroke=INK, sw=3.5)
+              + path("M-12,-6 L12,-6 L12,32 L-12,32 Z", fill=GOLD, stroke=INK, sw=3.5)
+              + path("M12,14 L34,14 L34,32 L12,32 Z", fill="#c98a4a", stroke=INK, sw=3.5)
+              + poly(star_points(0, -20, 12, 5), fill=GOLD_LIGHT, stroke=INK, sw=2.5))
+    icon("leaderboard", podium)
+    icon("account", circle(0, -12, 13, fill=STEEL, stroke=INK, sw=3.5)
+         + path("M-26,28 C-26,8 -14,2 0,2 C14,2 26,8 26,28 Z", fill=HERO_BLUE, stroke=INK, sw=3.5)
+         + path("M-9,-20 C-6,-24 -2,-25 2,-25", stroke="#ffffff", sw=3, sop=0.8))
+    icon("mail", path("M-30,-18 L30,-18 L30,20 L-30,20 Z", fill=UI_LIGHT, stroke=INK, sw=3.5)
+         + path("M-30,-18 L0,6 L30,-18", fill="none", stroke=INK, sw=3.5)
+         + path("M-30,20 L-8,0 M30,20 L8,0", stroke=UI_LIGHT_DARK, sw=2.5))
+    icon("policy", path("M-20,-30 L14,-30 L24,-20 L24,30 L-20,30 Z", fill=UI_LIGHT, stroke=INK, sw=3.5)
+         + path("M14,-30 L14,-20 L24,-20", stroke=INK, sw=3)
+         + path("M-12,-16 L8,-16 M-12,-6 L14,-6 M-12,4 L6,4", stroke=UI_LIGHT_DARK, sw=3)
+         + path("M2,10 L18,10 L18,20 C18,28 10,32 10,32 C10,32 2,28 2,20 Z", fill=HERO_BLUE, stroke=INK, sw=2.5))
+    icon("quit", path("M-24,-30 L10,-30 L10,30 L-24,30 Z", fill="#5e3a1c", stroke=INK, sw=3.5)
+         + circle(4, 2, 3, fill=GOLD) + path("M4,0 L30,0", stroke=INK, sw=9) + path("M4,0 L30,0", stroke=GOLD, sw=5)
+         + path("M20,-10 L32,0 L20,10", fill="none", stroke=INK, sw=9) + path("M20,-10 L32,0 L20,10", fill="none", stroke=GOLD, sw=5))
+    icon("hint-arrow", path("M-12,-34 L12,-34 L12,4 L28,4 L0,34 L-28,4 L-12,4 Z", fill=GOLD, stroke=INK, sw=4)
+         + path("M-6,-28 L-6,8", stroke=GOLD_LIGHT, sw=3, sop=0.9))
+
+    # The text field: a sunken slate slot with a thin gold rim, lit from the upper left.
+    write("ui/text-field", svg_doc(760, 110, path("M-372,-50 L372,-50 L376,-46 L376,46 L372,50 L-372,50 L-376,46 L-376,-46 Z",
+                                                  fill="#16131c", stroke=INK, sw=4)
+                                   + path("M-368,-44 L368,-44", stroke="#000000", sw=4, sop=0.5)
+                                   + path("M-370,46 L370,46", stroke=GOLD_DARK, sw=3, sop=0.9),
+                                   view="-380 -55 760 110"))
+
+    # The curtain's ground: a row of the board's cells, seen low, that the hero walks along.
+    g = ""
+    for i in range(-4, 5):
+        cx = i * 100
+        plate = [(cx + x, y * 0.4) for x, y in hexagon(56)]
+        g += poly([(x, y + 10) for x, y in plate], fill=GRASS_EDGE)
+        g += poly(plate, fill=GRASS if i % 2 == 0 else GRASS_DARK, stroke=GRASS_GAP, sw=4)
+        g += poly([(cx + x * 0.8, y * 0.32 - 3) for x, y in hexagon(56)], fill=GRASS_LIGHT, op=0.5)
+    write("curtain/ground", svg_doc(900, 110, g, view="-450 -45 900 110"))
+
+
 def main():
     make_cells()
     make_overlays()
@@ -1988,6 +2119,7 @@ def main():
     make_hud_icons()
     make_skill_icons()
     make_interface()
+    make_front_door()
     for e in manifest:
         if e.get("poolTag") is None:
             e.pop("poolTag", None)

@@ -55,6 +55,10 @@ inline constexpr std::string_view TRANSITION_OUT = "transition_out";
 inline constexpr std::string_view TRANSITION_IN = "transition_in";
 inline constexpr std::string_view FOOTSTEP_LEFT = "footstep_left";
 inline constexpr std::string_view FOOTSTEP_RIGHT = "footstep_right";
+inline constexpr std::string_view LOGO_STING = "logo_sting";
+inline constexpr std::string_view LOGO_GLINT = "logo_glint";
+inline constexpr std::string_view RATE_STAR = "rate_star";
+inline constexpr std::string_view WAR_EFFORT = "war_effort";
 
 // Music
 inline constexpr std::string_view MENU_THEME = "menu_theme";

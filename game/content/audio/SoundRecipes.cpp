@@ -268,6 +268,27 @@ std::vector<SynthRecipe> SoundRecipes::Effects() {
     r.push_back(Recipe(sounds::FOOTSTEP_RIGHT, 0.5f,
                        {V(W::Noise, 0, 0.09f).Lp(800, 280).Env(0.002f, 0.03f, 0, 0.02f).Seed(69),
                         V(W::Sine, 0, 0.07f).Freq(120, 65).Env(0.001f, 0.025f).Gain(0.8f)}));
+    {
+        // The logo lands: a deep drum and a bright open fifth that rings on, as a shield struck.
+        std::vector<SynthVoice> v = {
+            V(W::Sine, 0, 0.9f).Freq(90, 42, 0.5f).Env(0.002f, 0.35f, 0.1f, 0.4f).Drive(0.5f),
+            V(W::Noise, 0, 0.25f).Lp(1800, 250).Env(0.001f, 0.08f).Gain(0.7f).Seed(71)};
+        const float chord[] = {57.0f, 64.0f, 69.0f, 76.0f};
+        for (int i = 0; i < 4; ++i)
+            v.push_back(V(W::Triangle, 0.04f + 0.05f * static_cast<float>(i), 1.6f).Freq(Note(chord[i])).Vib(5.0f, 0.15f)
+                            .Env(0.01f, 0.6f, 0.35f, 0.9f).Gain(0.22f));
+        r.push_back(Recipe(sounds::LOGO_STING, 0.7f, std::move(v), {0.18f, 0.3f, 0.35f}));
+    }
+    r.push_back(Recipe(sounds::LOGO_GLINT, 0.45f,
+                       {V(W::Sine, 0, 0.5f).Freq(Note(88), Note(95), 0.3f).Fm(4.0f, 0.8f).Env(0.005f, 0.25f, 0, 0.2f),
+                        V(W::Noise, 0, 0.3f).Hp(6000).Env(0.05f, 0.15f, 0, 0.1f).Gain(0.25f).Seed(73)},
+                       {0.12f, 0.3f, 0.3f}));
+    r.push_back(Recipe(sounds::RATE_STAR, 0.5f,
+                       {V(W::Sine, 0, 0.3f).Freq(Note(84)).Fm(2.0f, 1.2f).Env(0.002f, 0.12f, 0, 0.12f),
+                        V(W::Sine, 0.04f, 0.3f).Freq(Note(91)).Env(0.002f, 0.1f, 0, 0.12f).Gain(0.5f)}));
+    r.push_back(Recipe(sounds::WAR_EFFORT, 0.5f,
+                       {V(W::Noise, 0, 0.5f).Bp(900, 400, 1.5f).Env(0.1f, 0.25f, 0, 0.15f).Gain(0.5f).Seed(75),
+                        V(W::Saw, 0, 0.45f).Freq(Note(45)).Lp(900, 300).Env(0.06f, 0.2f, 0.3f, 0.15f).Gain(0.4f)}));
     return r;
 }
 
