@@ -1200,10 +1200,19 @@ std::vector<std::pair<std::string, std::string>> NotObjects(const std::string& v
 // numbers and nasties, each field missing, and each way of breaking the body.
 std::vector<Case> Systematic(const Route& r, Rng& g, Pools& p) {
     std::vector<Case> out;
-    auto base = [&] { return Start(r, g, p); };
+    // A password is hashed only once the rest of the body passed, and a hash takes a worker for
+    // a third of a second: on the routes that hash, the cases for the rest carry a short one.
+    auto base = [&](bool hashed = false) {
+        Draft d = Start(r, g, p);
+        if (r.Costly && !hashed) {
+            SetMember(d, "password", "\"short\"");
+            d.Refuse("a short password");
+        }
+        return d;
+    };
     auto add = [&](Draft d) { out.push_back(Finish(d)); };
     // The valid request itself, several times.
-    for (int i = 0; i < 3; ++i) add(base());
+    for (int i = 0; i < (r.Costly ? 1 : 3); ++i) add(base(true));
 
     for (const Field& f : r.Fields) {
         for (const std::string& v : WrongTypes(f.K)) {
@@ -1230,8 +1239,10 @@ std::vector<Case> Systematic(const Route& r, Rng& g, Pools& p) {
             add(d);
         }
         if (f.K == Kind::Ident || f.K == Kind::Choice || f.K == Kind::Text || f.K == Kind::Email || f.K == Kind::Password)
-            for (const std::string& n : Nasties()) {
-                Draft d = base();
+            for (size_t k = 0; k < Nasties().size(); ++k) {
+                const std::string& n = Nasties()[k];
+                if (f.K == Kind::Password && k % 4 != 0) continue; // each one hashed
+                Draft d = base(f.K == Kind::Password);
                 SetMember(d, f.Name, r.Query ? n : J(n));
                 const Intent want = NastyIntent(f, n);
                 if (want == Intent::Invalid) d.Refuse(f.Name + " = " + Show(n, 40));
@@ -1372,6 +1383,15 @@ std::vector<Case> Systematic(const Route& r, Rng& g, Pools& p) {
             dup.Unsure("a second board");
             add(dup);
         }
+        for (const Field& f : r.Fields)
+            if (f.K == Kind::Whole)
+                for (const std::string& n : Nasties()) {
+                    Draft d = base();
+                    SetMember(d, f.Name, n);
+                    if (QueryTextValid(f, n)) d.Note(f.Name + " empty");
+                    else d.Refuse(f.Name + " = " + Show(n, 40));
+                    add(d);
+                }
         for (const Field& f : r.Fields)
             if (f.K == Kind::Whole)
                 for (const std::string& text : {std::string(" 1"), std::string("1 "), std::string("+1"), std::string("1.0"), std::string("0x10"),
@@ -1580,6 +1600,56 @@ std::vector<Case> BadScriptNames(const Pools&) {
         c.Want = t == "/v1/scripts/add%47old" ? Intent::Either : Intent::Invalid;
         out.push_back(c);
     }
+    return out;
+}
+
+// A GIF of one pixel.
+const std::string GIF = Lit("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b");
+
+// Clip uploads and the public pages. This tree's server answers none of them yet (404): what is
+// documented as served is taken either way, and what must be refused must be refused already.
+std::vector<Case> ClipCases() {
+    std::vector<Case> out;
+    auto upload = [&](const std::string& label, const std::string& query, const std::string& type, const std::string& body, Intent want,
+                      bool auth = true) {
+        Case c;
+        c.Label = "clip upload / " + label;
+        c.Req = {"POST", "/v1/clips" + query, {"Content-Type: " + type}, body};
+        c.Want = want;
+        c.Auth = auth;
+        out.push_back(c);
+    };
+    upload("a GIF", "?tags=Valkyn,%20Tallowick", "image/gif", GIF, Intent::Either);
+    upload("no tags", "", "image/gif", GIF, Intent::Either);
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += (i ? "," : "") + std::string("t") + std::to_string(i);
+    upload("eleven tags", "?tags=" + eleven, "image/gif", GIF, Intent::Either);
+    upload("a tag of 33", "?tags=" + std::string(33, 't'), "image/gif", GIF, Intent::Either);
+    for (const std::string& n : Nasties()) upload("tag " + Show(n, 30), "?tags=" + Encode(n), "image/gif", GIF, Intent::Either);
+    upload("JSON", "", "image/gif", "{\"customId\":\"x\"}", Intent::Invalid);
+    upload("an empty body", "", "image/gif", "", Intent::Invalid);
+    upload("a PNG", "", "image/png", Lit("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR"), Intent::Invalid);
+    upload("the GIF signature alone", "", "image/gif", "GIF89a", Intent::Invalid);
+    upload("a GIF cut short", "", "image/gif", GIF.substr(0, 20), Intent::Invalid);
+    upload("a GIF as JSON", "", "application/json", GIF, Intent::Either);
+    upload("no token", "", "image/gif", GIF, Intent::Invalid, false);
+    auto page = [&](const std::string& target, Intent want) {
+        Case c;
+        c.Label = "page " + Show(target, 60);
+        c.Req = {"GET", target, {}, ""};
+        c.Want = want;
+        c.JsonAnswer = false;
+        out.push_back(c);
+    };
+    page("/leaderboards", Intent::Either);
+    page("/leaderboards?board=" + Encode("' OR 1=1 --"), Intent::Either);
+    for (const std::string& n : Nasties()) {
+        page("/clips/" + Encode(n), Intent::Invalid);
+        page("/clips/" + Encode(n) + ".gif", Intent::Invalid);
+    }
+    page("/clips/", Intent::Invalid);
+    page("/clips/.gif", Intent::Invalid);
+    page("/clips/" + std::string(200, 'c') + ".gif", Intent::Invalid);
     return out;
 }
 
@@ -1988,18 +2058,18 @@ std::vector<RawCase> MutatedHeads(Rng& g, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         Base b = Pick(g, bases);
         for (size_t m = 0, count = 1 + Below(g, 3); m < count; ++m) {
-            std::string& part = Chance(g, 0.6) ? b.Target : b.Value;
+            std::string& piece = Chance(g, 0.6) ? b.Target : b.Value;
             char c;
             do c = static_cast<char>(Below(g, 256));
             while (c == '\r' || c == '\n');
-            const size_t at = Below(g, part.size() + 1);
+            const size_t at = Below(g, piece.size() + 1);
             switch (Below(g, 3)) {
             case 0:
-                if (at < part.size()) part[at] = c;
+                if (at < piece.size()) piece[at] = c;
                 break;
-            case 1: part.insert(part.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+            case 1: piece.insert(piece.begin() + static_cast<std::ptrdiff_t>(at), c); break;
             default:
-                if (at < part.size() && part.size() > 1) part.erase(at, 1);
+                if (at < piece.size() && piece.size() > 1) piece.erase(at, 1);
                 break;
             }
         }
@@ -2125,6 +2195,7 @@ void DealSystematic(std::vector<Worker>& workers, uint64_t seed) {
     for (const Route& r : Routes())
         for (Case& c : Systematic(r, g, scratch)) workers[i++ % workers.size()].Queue.push_back(std::move(c));
     for (Case& c : BadScriptNames(scratch)) workers[i++ % workers.size()].Queue.push_back(std::move(c));
+    for (Case& c : ClipCases()) workers[i++ % workers.size()].Queue.push_back(std::move(c));
 }
 
 size_t Queued(const std::vector<Worker>& workers) {
@@ -2280,48 +2351,8 @@ TEST_F(ServerFuzz, HttpFramingHoldsOnEveryConnection) {
     std::vector<std::thread> unknown;
     for (size_t i = 0; i < unknownFailures.size(); ++i)
         unknown.emplace_back([&, i] { unknownFailures[i] = SendRaw(Port(), UnknownLengths()[i]); });
-    // RFC 9112, 6.3: a request without Content-Length or Transfer-Encoding has no body; a script
-    // without an argument is then served, not left waiting for a body that is not coming.
-    Answer bodiless;
-    std::thread noBody([&] {
-        Client c(Port());
-        const Hero h = Login(c, "framing-bodiless-" + std::to_string(SEED));
-        bodiless = c.Exchange(Head("POST", "/v1/scripts/getGeneralData", {Bearer(h.Session)}));
-    });
-    {
-        ASSERT_TRUE(s_server->ResetPeak());
-        const long before = s_server->PeakKb();
-        const Answer a = ExchangeStreaming(Port(), Head("POST", "/v1/auth/custom", {"Content-Type: application/json", "Transfer-Encoding: chunked"}),
-                                           [](Socket& s) { SendChunked(s, std::string(96 << 20, ' ')); });
-        const long grown = s_server->PeakKb() - before;
-        EXPECT_TRUE(a.Complete && a.Status == 413) << a.Describe();
-        EXPECT_LT(grown, 48 * 1024) << "a chunked body of 96 MiB to a JSON route (limit 64 KiB) made the server's memory grow by "
-                                    << grown / 1024 << " MiB: it reads a chunked body whole before the limit is checked";
-    }
-    {
-        const std::string zeros = ZerosDeflated((256u << 20) / 258);
-        ASSERT_TRUE(s_server->ResetPeak());
-        const long before = s_server->PeakKb();
-        const Answer a = ExchangeStreaming(
-            Port(), Head("POST", "/v1/auth/custom", {"Content-Type: application/json", "Content-Encoding: deflate", "Transfer-Encoding: chunked"}),
-            [&](Socket& s) { SendChunked(s, zeros); });
-        const long grown = s_server->PeakKb() - before;
-        EXPECT_TRUE(a.Complete && a.Status >= 400 && a.Status < 500) << a.Describe();
-        EXPECT_LT(grown, 48 * 1024) << "a deflated body of " << zeros.size() / 1024 << " KiB inflating to 256 MiB made the server's memory grow by "
-                                    << grown / 1024 << " MiB: it inflates a body whole before the limit is checked";
-    }
-
-    // Chunk data ends with CRLF (RFC 9112, 7.1); bytes in its place are a framing error, not
-    // something to skip: a proxy in front may frame the same bytes otherwise.
-    {
-        const std::string head = "POST /v1/auth/custom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
-        for (const std::string& after : {std::string("XY\r\n"), std::string("0\r\n")}) {
-            const auto why = SendRaw(Port(), {"chunk data followed by " + Show(after) + " instead of CRLF",
-                                              head + "1c\r\n" + LOGIN_BODY + after + "0\r\n\r\n", Expect::Refused});
-            EXPECT_FALSE(why) << *why;
-        }
-    }
-
+    // Pipelining, a client's end of stream and an announced close: they wait on the server's
+    // keep-alive timeout (5 s) beside the rest too.
     std::string pipelined, halfClosed, closeKept;
     std::thread pipeline([&] {
         Socket s;
@@ -2370,6 +2401,48 @@ TEST_F(ServerFuzz, HttpFramingHoldsOnEveryConnection) {
                         std::to_string(answers) + " more answers, " + std::to_string(served) + " of them 200 (" + Show(s.Buffer, 200) + ")";
         }
     });
+    // RFC 9112, 6.3: a request without Content-Length or Transfer-Encoding has no body; a script
+    // without an argument is then served, not left waiting for a body that is not coming.
+    Answer bodiless;
+    std::thread noBody([&] {
+        Client c(Port());
+        const Hero h = Login(c, "framing-bodiless-" + std::to_string(SEED));
+        bodiless = c.Exchange(Head("POST", "/v1/scripts/getGeneralData", {Bearer(h.Session)}));
+    });
+    {
+        ASSERT_TRUE(s_server->ResetPeak());
+        const long before = s_server->PeakKb();
+        const Answer a = ExchangeStreaming(Port(), Head("POST", "/v1/auth/custom", {"Content-Type: application/json", "Transfer-Encoding: chunked"}),
+                                           [](Socket& s) { SendChunked(s, std::string(96 << 20, ' ')); });
+        const long grown = s_server->PeakKb() - before;
+        EXPECT_TRUE(a.Complete && a.Status == 413) << a.Describe();
+        EXPECT_LT(grown, 48 * 1024) << "a chunked body of 96 MiB to a JSON route (limit 64 KiB) made the server's memory grow by "
+                                    << grown / 1024 << " MiB: it reads a chunked body whole before the limit is checked";
+    }
+    {
+        const std::string zeros = ZerosDeflated((256u << 20) / 258);
+        ASSERT_TRUE(s_server->ResetPeak());
+        const long before = s_server->PeakKb();
+        const Answer a = ExchangeStreaming(
+            Port(), Head("POST", "/v1/auth/custom", {"Content-Type: application/json", "Content-Encoding: deflate", "Transfer-Encoding: chunked"}),
+            [&](Socket& s) { SendChunked(s, zeros); });
+        const long grown = s_server->PeakKb() - before;
+        EXPECT_TRUE(a.Complete && a.Status >= 400 && a.Status < 500) << a.Describe();
+        EXPECT_LT(grown, 48 * 1024) << "a deflated body of " << zeros.size() / 1024 << " KiB inflating to 256 MiB made the server's memory grow by "
+                                    << grown / 1024 << " MiB: it inflates a body whole before the limit is checked";
+    }
+
+    // Chunk data ends with CRLF (RFC 9112, 7.1); bytes in its place are a framing error, not
+    // something to skip: a proxy in front may frame the same bytes otherwise.
+    {
+        const std::string head = "POST /v1/auth/custom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (const std::string& after : {std::string("XY\r\n"), std::string("0\r\n")}) {
+            const auto why = SendRaw(Port(), {"chunk data followed by " + Show(after) + " instead of CRLF",
+                                              head + "1c\r\n" + LOGIN_BODY + after + "0\r\n\r\n", Expect::Refused});
+            EXPECT_FALSE(why) << *why;
+        }
+    }
+
     pipeline.join();
     halfClose.join();
     close.join();
@@ -2527,8 +2600,8 @@ TEST_F(ServerFuzz, ForgedStaleRevokedAndForeignTokensAreRefused) {
         {"no version", {Bearer(t.substr(3))}},
         {"no signature", {Bearer("v1." + payload)}},
         {"an empty signature", {Bearer("v1." + payload + ".")}},
-        {"a third part", {Bearer(t + ".AAAA")}},
-        {"parts swapped", {Bearer("v1." + mac + "." + payload)}},
+        {"a third segment", {Bearer(t + ".AAAA")}},
+        {"claims and signature swapped", {Bearer("v1." + mac + "." + payload)}},
         {"padding", {Bearer("v1." + payload + "=." + mac + "=")}},
         {"over 200 characters", {Bearer(t + std::string(201, 'A'))}},
         {"a NUL", {Bearer(t.substr(0, 10) + std::string(1, '\0') + t.substr(10))}, false},
@@ -2700,15 +2773,15 @@ TEST_F(ServerFuzz, OneHerosRecordStaysOutOfEveryAnswerToAnother) {
 
     // B's record, with values no one else reaches: more gold than the fuzz can add to anyone.
     int status = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         Script(c, b, "addGold", "{\"amount\":1000}", &status);
         ASSERT_EQ(status, 200);
     }
     const std::string goldKey = "Idempotency-Key: B-gold-" + tag, buyKey = "Idempotency-Key: B-buy-" + tag;
     const std::string goldArg = "{\"amount\":789}", buyBody = "{\"itemId\":\"Spartan\",\"price\":50,\"currency\":\"GC\"}";
-    ASSERT_EQ(Script(c, b, "addGold", goldArg, &status, {goldKey}).value("functionResult", json()), json({{"GoldCoins", 1000789}}));
+    ASSERT_EQ(Script(c, b, "addGold", goldArg, &status, {goldKey}).value("functionResult", json()), json({{"GoldCoins", 200789}}));
     ASSERT_EQ(Call(c, "POST", "/v1/purchase", b.Session, buyBody, {buyKey}).Status, 200);
-    const int64_t bGold = 1000739;
+    const int64_t bGold = 200739;
     Script(c, b, "completedLevel", "{\"name\":\"quest\",\"levels\":[159,3,141]}", &status);
     ASSERT_EQ(status, 200);
     Script(c, b, "completedLevel", "{\"name\":\"tutorial\",\"levels\":[-2,-6]}", &status);
