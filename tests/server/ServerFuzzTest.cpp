@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -45,7 +46,11 @@ using Rng = std::mt19937_64;
 using namespace std::chrono_literals;
 
 // Every test prints it; a failure names the thread and the case, so a run can be replayed.
-constexpr uint64_t SEED = 0x5eed'2020'0101ULL;
+// VALKYN_FUZZ_SEED sets another, to explore further.
+const uint64_t SEED = [] {
+    const char* e = std::getenv("VALKYN_FUZZ_SEED");
+    return e && *e ? std::strtoull(e, nullptr, 0) : 0x5eed'2020'0101ULL;
+}();
 // The server runs on 2020-01-01: quests 1 to 457 exist.
 constexpr int64_t QUEST_AMOUNT = 457;
 
@@ -496,7 +501,7 @@ Answer ExchangeStreaming(int port, const std::string& head, const std::function<
     return a;
 }
 
-// `total` bytes of `fill` in chunks of 64 KiB, and the last chunk.
+// The data in chunks of 64 KiB, and the last chunk.
 void SendChunked(Socket& s, const std::string& data) {
     constexpr size_t CHUNK = 64 * 1024;
     for (size_t at = 0; at < data.size(); at += CHUNK) {
@@ -1090,7 +1095,7 @@ Case Finish(const Draft& d) {
     c.Harvest = d.R->Harvest;
     c.Streamed = d.Streamed;
     c.Head = d.Head;
-    c.Gold = d.Want == Intent::Valid ? d.Gold : 0;
+    c.Gold = d.Want == Intent::Invalid ? 0 : d.Gold; // what it may add, taken or not
     if (d.R->Path.rfind("/v1/scripts/", 0) == 0 && d.Path == d.R->Path) c.Script = d.R->Path.substr(12);
     c.Req.Method = d.Method;
     c.Req.Headers = d.Headers;
@@ -1583,7 +1588,7 @@ Case RandomCase(const Route& r, Rng& g, Pools& p) {
 }
 
 // Script names that are not scripts, in the path.
-std::vector<Case> BadScriptNames(const Pools&) {
+std::vector<Case> BadScriptNames() {
     std::vector<Case> out;
     std::vector<std::string> targets = {"/v1/scripts/", "/v1/scripts/getgeneraldata", "/v1/scripts/GETGENERALDATA",
                                         "/v1/scripts/" + std::string(64, 'a'), "/v1/scripts/" + std::string(65, 'a'),
@@ -2194,7 +2199,7 @@ void DealSystematic(std::vector<Worker>& workers, uint64_t seed) {
     size_t i = 0;
     for (const Route& r : Routes())
         for (Case& c : Systematic(r, g, scratch)) workers[i++ % workers.size()].Queue.push_back(std::move(c));
-    for (Case& c : BadScriptNames(scratch)) workers[i++ % workers.size()].Queue.push_back(std::move(c));
+    for (Case& c : BadScriptNames()) workers[i++ % workers.size()].Queue.push_back(std::move(c));
     for (Case& c : ClipCases()) workers[i++ % workers.size()].Queue.push_back(std::move(c));
 }
 
@@ -2207,7 +2212,7 @@ size_t Queued(const std::vector<Worker>& workers) {
 // ---- the tests ---------------------------------------------------------------------------------
 
 TEST_F(ServerFuzz, JsonOfEveryRouteIsRefusedWithA4xxAndValidJsonServed) {
-    constexpr size_t THREADS = 8, TARGET = 10000;
+    constexpr size_t THREADS = 8, TARGET = 11000;
     Client setup(Port());
     std::vector<Worker> workers = Workers(THREADS, SEED, setup, "fuzz-json");
     DealSystematic(workers, SEED ^ 0x51);
