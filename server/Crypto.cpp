@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -80,6 +82,10 @@ std::string TokenSigner::Sign(const SessionClaims& c) const {
 
 std::optional<SessionClaims> TokenSigner::Verify(std::string_view token, int64_t now) const {
     if (token.size() > 200 || token.substr(0, TOKEN_PREFIX.size()) != TOKEN_PREFIX) return std::nullopt;
+    // libsodium's decoder reads some bytes outside the alphabet as '_': one token, one spelling.
+    if (!std::all_of(token.begin(), token.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; }))
+        return std::nullopt;
     token.remove_prefix(TOKEN_PREFIX.size());
     size_t dot = token.find('.');
     if (dot == std::string_view::npos) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sched.h>
+#include <strings.h>
 
 #include <cmath>
 #include <ctime>
@@ -27,8 +28,13 @@ struct RequestState {
     int Endpoint = 0;
     int64_t Account = 0;
     std::string Address;
+    // Set when this request reached the pre-routing step; one the library refused before that
+    // (a bad request line, headers too long) has none of the above.
+    bool Seen = false;
 };
 thread_local RequestState t_request;
+// The answer was given before the body was read and ends the connection.
+thread_local bool t_refused = false;
 
 std::mutex g_logMutex;
 
@@ -220,45 +226,71 @@ void HttpApp::Routes() {
     httplib::Server& s = *_server;
 
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        t_request = {std::chrono::steady_clock::now(), 0, 0, ClientAddress(req, _config.TrustProxy)};
+        t_request = {std::chrono::steady_clock::now(), 0, 0, ClientAddress(req, _config.TrustProxy), true};
+        // A refusal here comes before the body is read: the connection ends with the answer, or
+        // the unread body would be read as the next request.
+        auto refuse = [&](const ApiError& e) {
+            res.status = e.Status;
+            res.set_header("Connection", "close");
+            auto text = std::make_shared<std::string>(
+                json{{"error", e.Code}, {"message", e.Message}}.dump(-1, ' ', false, json::error_handler_t::replace));
+            // The answer is written whole, then the provider reports it cannot go on: the
+            // library's only way to drop a connection after an answer.
+            res.set_content_provider(text->size(), "application/json",
+                                     [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(text->data() + offset, length);
+                                         return false;
+                                     });
+            t_refused = true;
+            return httplib::Server::HandlerResponse::Handled;
+        };
         int retry = 0;
         if (!_perAddress.Allow(t_request.Address, &retry)) {
             res.set_header("Retry-After", std::to_string(retry));
-            SendError(res, {429, "rate_limited", "Too many requests from this address."});
-            return httplib::Server::HandlerResponse::Handled;
+            return refuse({429, "rate_limited", "Too many requests from this address."});
         }
-        const size_t limit = req.path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT;
+        // Bodies come with a length and as they are: a chunked or compressed one could grow past
+        // every limit before a handler saw it.
+        if (req.has_header("Transfer-Encoding"))
+            return refuse({411, "length_required", "A body is sent with a Content-Length, not in chunks."});
+        if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
+            return refuse({415, "unsupported_media_type", "A body is sent uncompressed."});
+        const bool hasLength = req.has_header("Content-Length");
         // Without a length the body would run to the end of the connection, holding a worker.
-        if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && !req.has_header("Content-Length") &&
-            req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos) {
-            res.set_header("Connection", "close");
-            SendError(res, {411, "length_required", "A body needs a Content-Length (0 for none)."});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Content-Length")) {
+        if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && !hasLength)
+            return refuse({411, "length_required", "A body needs a Content-Length (0 for none)."});
+        if (hasLength) {
             const std::string cl = req.get_header_value("Content-Length");
-            bool digits = !cl.empty() && cl.size() < 19 && std::all_of(cl.begin(), cl.end(), ::isdigit);
-            if (!digits || std::stoull(cl) > limit) {
-                res.set_header("Connection", "close");
-                SendError(res, digits ? ApiError{413, "payload_too_large", "The body is too large."}
-                                      : ApiError{400, "bad_request", "Content-Length is not a number."});
-                return httplib::Server::HandlerResponse::Handled;
-            }
+            const bool digits = !cl.empty() && cl.size() < 19 &&
+                                std::all_of(cl.begin(), cl.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+            if (!digits) return refuse({400, "bad_request", "Content-Length is not a number."});
+            const size_t limit = req.path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT;
+            if (std::stoull(cl) > limit) return refuse({413, "payload_too_large", "The body is too large."});
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (!t_request.Seen) t_request = {std::chrono::steady_clock::now(), 0, 0, req.remote_addr, true};
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request.Start).count();
         _metrics.Record(t_request.Endpoint, res.status, seconds);
-        if (!_config.LogRequests) return;
+        if (!_config.LogRequests) {
+            t_request.Seen = false;
+            return;
+        }
         json line = {{"event", "request"}, {"method", req.method}, {"path", req.path.size() > 200 ? req.path.substr(0, 200) : req.path},
-                     {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}, {"address", t_request.Address}};
+                     {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}};
+        if (!t_request.Address.empty()) line["address"] = t_request.Address;
         if (t_request.Account) line["account"] = t_request.Account;
+        t_request.Seen = false;
         LogLine(line);
     });
 
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (t_refused) {
+            t_refused = false;
+            return;
+        }
         if (!res.body.empty()) return;
         switch (res.status) {
         case 404: SendError(res, {404, "not_found", "There is nothing here."}); break;
@@ -297,7 +329,9 @@ void HttpApp::Routes() {
                 int64_t account = 0;
                 if (auth) {
                     std::string h = req.get_header_value("Authorization");
-                    if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthorized", "A valid session token is required."};
+                    // The scheme's name is case-insensitive.
+                    if (h.size() < 7 || strncasecmp(h.c_str(), "Bearer ", 7) != 0)
+                        throw ApiError{401, "unauthorized", "A valid session token is required."};
                     account = _service.Authenticate(std::string_view(h).substr(7));
                     t_request.Account = account;
                     int retry = 0;

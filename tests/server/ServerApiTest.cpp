@@ -559,7 +559,7 @@ std::string RawExchange(int port, const std::string& request) {
     return answer;
 }
 
-TEST_P(ServerApiTest, APostWithoutALengthIsRefusedAtOnceAndAChunkedOneIsRead) {
+TEST_P(ServerApiTest, BodiesWithoutALengthAreRefusedAtOnce) {
     Serve();
     const std::string head =
         "POST /v1/auth/custom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
@@ -567,14 +567,16 @@ TEST_P(ServerApiTest, APostWithoutALengthIsRefusedAtOnceAndAChunkedOneIsRead) {
     const std::string unmeasured = RawExchange(server().Port(), head + "\r\n");
     EXPECT_EQ(unmeasured.rfind("HTTP/1.1 411", 0), 0u) << unmeasured;
 
+    // A chunked body could grow past every limit before a handler saw it: refused unread, and the
+    // connection ends with the answer, so the chunks are never read as requests.
     const std::string body = R"({"customId": "chunked", "createAccount": true})";
     char size[16];
     std::snprintf(size, sizeof size, "%zx", body.size());
-    const std::string chunked =
-        RawExchange(server().Port(), head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + size +
-                                         "\r\n" + body + "\r\n0\r\n\r\n");
-    EXPECT_EQ(chunked.rfind("HTTP/1.1 200", 0), 0u) << chunked;
-    EXPECT_NE(chunked.find("\"sessionToken\""), std::string::npos) << chunked;
+    const std::string smuggled = "GET /v1/catalogue HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string chunked = RawExchange(server().Port(), head + "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body +
+                                                                 "\r\n0\r\n\r\n" + smuggled);
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 411", 0), 0u) << chunked;
+    EXPECT_EQ(chunked.find("HTTP/1.1 200"), std::string::npos) << chunked;
 }
 
 // --- gold and hero classes ------------------------------------------------------------------
