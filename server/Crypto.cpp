@@ -134,13 +134,18 @@ std::string TokenSigner::LoadOrCreateKey(const std::string& path) {
     return key;
 }
 
+const std::string& PasswordHasher::DummyHash() {
+    std::call_once(_dummyOnce, [this] {
+        char out[crypto_pwhash_STRBYTES];
+        const std::string dummy = RandomToken(16);
+        if (crypto_pwhash_str(out, dummy.c_str(), dummy.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0)
+            _dummyHash = out;
+    });
+    return _dummyHash;
+}
+
 PasswordHasher::PasswordHasher(int workers, size_t maxWaiting) : _maxWaiting(maxWaiting) {
-    char out[crypto_pwhash_STRBYTES];
-    const std::string dummy = RandomToken(16);
-    if (crypto_pwhash_str(out, dummy.c_str(), dummy.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("not enough memory to hash passwords");
-    _dummyHash = out;
     for (int i = 0; i < std::max(1, workers); ++i)
         _workers.emplace_back([this] {
             for (;;) {
@@ -200,8 +205,10 @@ std::optional<std::string> PasswordHasher::Hash(const std::string& password) {
 
 std::optional<bool> PasswordHasher::Verify(const std::string& hash, const std::string& password) {
     bool match = false;
-    const std::string& against = hash.empty() ? _dummyHash : hash;
-    if (!Run([&] { match = crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0; }))
+    if (!Run([&] {
+            const std::string& against = hash.empty() ? DummyHash() : hash;
+            match = crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0;
+        }))
         return std::nullopt;
     return match && !hash.empty();
 }

@@ -57,6 +57,10 @@ public:
 private:
     bool Run(const std::function<void()>& job);
 
+    // Made on the first check of an unknown user, not at start-up: one hash costs 64 MiB and a
+    // tenth of a second, which the game's in-process server would pay before its first frame.
+    const std::string& DummyHash();
+    std::once_flag _dummyOnce;
     std::string _dummyHash;
     size_t _maxWaiting;
     std::mutex _mutex;

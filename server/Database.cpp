@@ -11,14 +11,6 @@ int64_t Row::Int(size_t i) const {
     throw DbError("column " + std::to_string(i) + " is not a number");
 }
 
-double Row::Real(size_t i) const {
-    const Value& v = Columns.at(i);
-    if (auto p = std::get_if<double>(&v)) return *p;
-    if (auto p = std::get_if<int64_t>(&v)) return static_cast<double>(*p);
-    if (auto p = std::get_if<std::string>(&v)) return std::stod(*p);
-    return 0;
-}
-
 const std::string& Row::Text(size_t i) const {
     static const std::string empty;
     const Value& v = Columns.at(i);

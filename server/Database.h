@@ -24,7 +24,6 @@ struct Row {
     std::vector<Value> Columns;
     bool IsNull(size_t i) const { return std::holds_alternative<std::monostate>(Columns.at(i)); }
     int64_t Int(size_t i) const;
-    double Real(size_t i) const;
     const std::string& Text(size_t i) const;
     const std::string& Bytes(size_t i) const;
 };
@@ -67,7 +66,6 @@ public:
     // that lose a race with another server (serialisation failures) are run again.
     virtual void Write(const std::function<void(Tx&)>& fn) = 0;
     virtual Dialect Kind() const = 0;
-    virtual std::string Describe() const = 0;
 };
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers);

@@ -190,7 +190,6 @@ public:
     void ReadStatement(const std::function<void(Tx&)>& fn) override { Run(fn, nullptr); }
     void Write(const std::function<void(Tx&)>& fn) override { Run(fn, "BEGIN"); }
     Dialect Kind() const override { return Dialect::Postgres; }
-    std::string Describe() const override { return "postgres"; }
 
 private:
     void Run(const std::function<void(Tx&)>& fn, const char* begin) {

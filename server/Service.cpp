@@ -384,7 +384,8 @@ Reply Service::Idempotent(int64_t account, const std::string& key, const std::st
 
 Reply Service::Script(int64_t account, const std::string& name, const json& arg, const std::string& key) {
     auto result = [&](json r) { return Reply{200, {{"functionName", name}, {"functionResult", std::move(r)}}}; };
-    const std::string request = "script:" + name + ":" + Sha256Hex(arg.dump());
+    // What a repeated key must match; only writes with a key need it.
+    const std::string request = key.empty() ? std::string() : "script:" + name + ":" + Sha256Hex(arg.dump());
 
     if (name == "getGeneralData") {
         json out;

@@ -220,7 +220,6 @@ public:
     }
 
     Dialect Kind() const override { return Dialect::Sqlite; }
-    std::string Describe() const override { return "sqlite"; }
 
 private:
     std::string _path;
