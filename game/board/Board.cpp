@@ -93,7 +93,7 @@ std::vector<int> Board::Within(int index, int rings) const {
     };
     for (int n : Neighbours(index)) add(n);
     // Each ring walks the neighbours of every place reached so far, in the order reached.
-    for (int expansion = 1; expansion < std::clamp(rings, 1, 5); ++expansion) {
+    for (int expansion = 1; expansion < std::clamp(rings, 1, MOST_RINGS); ++expansion) {
         const size_t reached = out.size();
         for (size_t i = 0; i < reached; ++i)
             for (int n : Neighbours(out[i])) add(n);

@@ -17,6 +17,8 @@ class Board {
 public:
     static constexpr int NONE = -1;
     static constexpr int DIRECTIONS = 6;
+    // The widest ring count the rules ask for: the spear's throw with all three improvements.
+    static constexpr int MOST_RINGS = 6;
     // The six steps as (column, half-row) offsets, in the order of Hex::AcceptableDirections:
     // up, down, up-right, down-right, up-left, down-left.
     static constexpr std::array<std::array<int, 2>, DIRECTIONS> STEPS{{{0, 2}, {0, -2}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
@@ -47,7 +49,7 @@ public:
     // first, ending early past the border.
     std::vector<int> Line(int index, int direction, int first, int last) const;
     float Distance(int a, int b) const { return engine::Vec2::Distance(Place(a).position, Place(b).position); }
-    // Every playable place within `rings` steps (at least one, at most five), the place first,
+    // Every playable place within `rings` steps (at least one, at most MOST_RINGS), the place first,
     // then in the order first reached through the neighbour lists, ring after ring.
     std::vector<int> Within(int index, int rings) const;
 

@@ -29,6 +29,7 @@
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
+#include "game/units/Leap.h"
 #include "game/units/Mana.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
@@ -184,9 +185,12 @@ void MapManager::BuildLevel() {
             // a resumed level with turns played keeps the offer its save restored. Quests give
             // their skills by their own rules.
             if (!_isQuest) {
+                // The beam takes the spear's place for the run: the throw's upgrades (and the
+                // ways of getting the spear back) would do nothing, so they are not offered.
                 // Achievements are to withhold the skills they grant until they are earned;
-                // there are none yet, so nothing is withheld.
-                const std::vector<SkillType> withheld;
+                // there are none yet.
+                std::vector<SkillType> withheld;
+                if (_player->HasSkill(SkillType::Judgment)) withheld = QuestHelper::ExcludeForJudgment;
                 GameManager->SelectedSkillsForLevel.clear();
                 for (const Skill& skill :
                      SkillHelper::GetSkillsForLevel(Level, SkillCatalog::All(), withheld, _player->AccruedSkills))
@@ -223,9 +227,14 @@ void MapManager::CopyRunSave(const game::PlayerSave& save) {
     Mana::ManaChangedEvent.Invoke();
     _player->AccruedSkills = save.Skills ? *save.Skills : std::vector<SkillType>{};
     if (ShieldBash* bash = _player->ShieldBash; bash && save.BashOnCooldown) {
-        // The resumed turn start ticks the cooldown again, so step it back by one here.
-        bash->ToggleBashCooldown(true, bash->CalculateCooldownTime() - save.CooldownRemaining - 1);
+        // The skills just restored set the cooldown's length; the resumed turn start ticks the
+        // cooldown again, so step it back by one here.
+        bash->CoolDown = bash->CalculateCooldownTime();
+        bash->ToggleBashCooldown(true, bash->CoolDown - save.CooldownRemaining - 1);
     }
+    // Resumed in the turn a swift leap bought: the turn start makes it that turn again.
+    if (_player->Leap && save.HexInfos && SaveSystem::CurrentRunSide.SwiftLeapExtraTurn)
+        _player->Leap->SwiftLeapActivated = true;
     _player->HoldingTome = save.HoldingTome;
     KillsThisGame = save.KillsThisGame;
     if (_player->HoldingTome) {

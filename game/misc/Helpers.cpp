@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/device/Device.h"
+#include "game/board/Board.h"
 #include "game/board/Hex.h"
 #include "game/misc/Session.h"
 #include "game/progression/Skills.h"
@@ -79,7 +80,7 @@ std::vector<Hex*> Helpers::GetNeighborsOfHexes(const std::vector<Hex*>& hexes) {
 std::vector<Hex*> Helpers::GatherCircularHexes(Hex* origin, int power) {
     std::vector<Hex*> result;
     if (!origin) return result;
-    const int rings = std::min(std::max(power, 1), 5);
+    const int rings = std::min(std::max(power, 1), Board::MOST_RINGS);
     // The rings of a cell never change; work each out once.
     auto& cache = origin->CircularHexesCache;
     if (cache.size() > static_cast<size_t>(rings) && !cache[static_cast<size_t>(rings)].empty())

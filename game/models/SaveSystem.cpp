@@ -55,7 +55,11 @@ template <SaveRecordType T> T SaveSystem::ReadFile(const std::string& path) {
 template <SaveRecordType T> bool SaveSystem::Save(const T& save) {
     std::string path = GetPath<T>();
     try {
-        engine::WriteFileAtomic(path, SaveFormat::Encode(save), SyncWrites);
+        const std::string bytes = SaveFormat::Encode(save);
+        // The side record first: should the run save's write be cut short, the side file names
+        // bytes that are not on disk and the next start ignores it.
+        if constexpr (std::is_same_v<T, PlayerSave>) SaveRunSide(bytes);
+        engine::WriteFileAtomic(path, bytes, SyncWrites);
         return true;
     } catch (const std::exception& e) {
         Log::Error("Could not write the save file " + path + ". Error: " + e.what());
@@ -110,6 +114,30 @@ template <SaveRecordType T> std::optional<T> SaveSystem::LoadOrSetAside(bool& fi
     return record;
 }
 
+RunSideRecord SaveSystem::LoadRunSide() {
+    const std::string side = SavePath() + RunSideName;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(side, ec))) return {};
+    try {
+        const std::string text = engine::ReadFile(side, 4096);
+        const std::string run = engine::ReadFile(GetPath<PlayerSave>(), SaveFormat::MAX_FILE_BYTES);
+        return RunSideRecord::Decode(text, run);
+    } catch (const std::exception& e) {
+        Log::Warning("Could not read the run's side record " + side + ". Error: " + e.what());
+        return {};
+    }
+}
+
+void SaveSystem::SaveRunSide(std::string_view runSaveBytes) {
+    const std::string side = SavePath() + RunSideName;
+    if (CurrentRunSide == RunSideRecord{}) {
+        std::error_code ec;
+        fs::remove(side, ec);
+        return;
+    }
+    engine::WriteFileAtomic(side, CurrentRunSide.Encode(runSaveBytes), SyncWrites);
+}
+
 void SaveSystem::SetAsideRun(const PlayerSave& run, const std::string& reason) {
     std::string path = GetPath<PlayerSave>();
     std::error_code ec;
@@ -146,12 +174,15 @@ template <SaveRecordType T> void SaveSystem::Delete() {
     std::error_code ec;
     if (fs::remove(path, ec) && SyncWrites) SyncFolder(fs::path(path).parent_path());
     if (ec) Log::Error("Could not delete the save file " + path + ". Error: " + ec.message());
-    if constexpr (std::is_same_v<T, PlayerSave>)
+    if constexpr (std::is_same_v<T, PlayerSave>) {
         CurrentPlayerSave.reset();
-    else if constexpr (std::is_same_v<T, GeneralSave>)
+        CurrentRunSide = RunSideRecord{};
+        fs::remove(SavePath() + RunSideName, ec);
+    } else if constexpr (std::is_same_v<T, GeneralSave>) {
         CurrentGeneralSave.reset();
-    else
+    } else {
         CurrentSettingsSave.reset();
+    }
 }
 
 // A crash between writing a temporary file and renaming it leaves the temporary behind.
@@ -160,7 +191,7 @@ void SaveSystem::RemoveStaleTemporaries() {
     fs::path folder = engine::Device::DataFolder();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        for (const char* save : {PlayerSaveName, GeneralSaveName, SettingsSaveName}) {
+        for (const char* save : {PlayerSaveName, GeneralSaveName, SettingsSaveName, RunSideName}) {
             std::string prefix = std::string(".") + save + ".tmp-";
             if (name.rfind(prefix, 0) == 0) {
                 std::error_code removeError;
@@ -177,6 +208,7 @@ void SaveSystem::InitSaves() {
 
     bool playerBlocked = false, settingsBlocked = false, generalBlocked = false;
     CurrentPlayerSave = LoadOrSetAside<PlayerSave>(playerBlocked);
+    if (CurrentPlayerSave) CurrentRunSide = LoadRunSide();
     CurrentSettingsSave = LoadOrSetAside<SettingsSave>(settingsBlocked);
     CurrentGeneralSave = LoadOrSetAside<GeneralSave>(generalBlocked);
 

@@ -17,6 +17,7 @@
 
 #include "game/models/GeneralSave.h"
 #include "game/models/PlayerSave.h"
+#include "game/models/RunSideRecord.h"
 #include "game/models/SaveFormat.h"
 #include "game/models/SettingsSave.h"
 #include "game/misc/Session.h"
@@ -40,6 +41,9 @@ public:
     static inline SessionState<std::optional<PlayerSave>> CurrentPlayerSave{"SaveSystem::CurrentPlayerSave"};
     static inline SessionState<std::optional<GeneralSave>> CurrentGeneralSave{"SaveSystem::CurrentGeneralSave"};
     static inline SessionState<std::optional<SettingsSave>> CurrentSettingsSave{"SaveSystem::CurrentSettingsSave"};
+    // The run's side record: written with every run save, read with it, gone with it.
+    static inline SessionState<RunSideRecord> CurrentRunSide{"SaveSystem::CurrentRunSide"};
+    static constexpr const char* RunSideName = RunSideRecord::FILE_NAME;
 
     // The backend client hooks in here to report completed quests, tutorials and streak changes
     // (arguments as SaveGeneral's). It decides itself whether it is online; its failures are logged.
@@ -113,6 +117,11 @@ private:
     static bool MoveAside(const std::string& path, const std::string& reason);
     template <SaveRecordType T> static std::optional<T> LoadOrSetAside(bool& fileStillThere);
     static void RemoveStaleTemporaries();
+    // The side record of the run save on disk, when it belongs to that file.
+    static RunSideRecord LoadRunSide();
+    // Writes the side record for the run save about to be written (its bytes), or removes a
+    // side file that has nothing to say.
+    static void SaveRunSide(std::string_view runSaveBytes);
 
     static inline SessionValue<bool> _initialized{"SaveSystem::_initialized", false};
     static inline SessionState<std::vector<SetAsideFile>> _setAside{"SaveSystem::_setAside"};

@@ -14,6 +14,7 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Leap.h"
+#include "game/units/ShieldBash.h"
 #include "game/units/Player.h"
 #include "game/units/Spear.h"
 #include "game/units/Throw.h"
@@ -60,9 +61,10 @@ void GameManager::HandlePlayerTurn() {
     Player* player = GetPlayer();
     HandleZealotry(false);
     KillThisTurn = false;
-    if (player) SpearButtonsEvent.Invoke(SpearButtonsFor(*player));
     ToggleFieldItemColliders(false);
     PlayerTurnEvent.Invoke();
+    // After the turn-start steps: the spear may have been picked up, the bash rested a turn.
+    RefreshAbilityButtons();
     ToggleAbilitiesPanel(true);
     ToggleWalkableRune(true);
     if (player) player->HighlightViableHexes();
@@ -79,8 +81,14 @@ engine::Routine GameManager::PassWalledInTurn() {
     UpdateState(GameState::AfterPlayer);
 }
 
-GameManager::SpearButtonsView GameManager::SpearButtonsFor(const Player& player) {
-    SpearButtonsView view;
+GameManager::AbilityButtonsView GameManager::AbilityButtonsFor(const Player& player) {
+    AbilityButtonsView view;
+    const bool hasMana = player.Mana && player.Mana->CurrentMana > 0;
+    view.LeapUsable = hasMana && !(player.Leap && player.Leap->SwiftLeapExtraTurn);
+    if (const ShieldBash* bash = player.ShieldBash) {
+        view.BashUsable = !bash->OnCooldown;
+        view.BashTurnsLeft = bash->TurnsLeft();
+    }
     const bool holding = player.Throw && player.Throw->HoldingSpear;
     if (!holding && player.HasSkill(SkillType::Follow)) {
         view.Follow = true;
@@ -90,8 +98,13 @@ GameManager::SpearButtonsView GameManager::SpearButtonsFor(const Player& player)
         view.Recall = true;
     }
     view.Judgment = player.HasSkill(SkillType::Judgment);
+    view.JudgmentUsable = view.Judgment && hasMana;
     view.SpearUsable = player.Throw && player.Throw->SpearUsable();
     return view;
+}
+
+void GameManager::RefreshAbilityButtons() {
+    if (Player* player = GetPlayer()) AbilityButtonsEvent.Invoke(AbilityButtonsFor(*player));
 }
 
 void GameManager::HandleExecuteClassAbility() {

@@ -90,17 +90,26 @@ public:
     static inline SessionState<engine::Event<int>> GoldAwardedEvent{"GameManager::GoldAwardedEvent"};
     // The ability buttons open (true) or close for the turn.
     static inline SessionState<engine::Event<bool>> AbilitiesPanelEvent{"GameManager::AbilitiesPanelEvent"};
-    // Which of the spear, follow, recall and judgment buttons shows at a hero turn's start, and
-    // whether the spear and follow buttons take presses.
-    struct SpearButtonsView {
+    // What each ability button can do, as the rules have it: which of the spear, follow, recall
+    // and judgment buttons shows, which take presses, and the turns the bash still rests (0: it
+    // is ready). Raised at every hero turn once its start has run, and again whenever a rule
+    // changes one of them during the turn.
+    struct AbilityButtonsView {
+        bool LeapUsable = false;
+        bool BashUsable = false;
+        int BashTurnsLeft = 0;
         bool Follow = false;
         bool FollowUsable = false;
         bool Recall = false;
         bool Judgment = false;
+        bool JudgmentUsable = false;
         bool SpearUsable = false;
+        bool Spear() const { return !Follow && !Recall && !Judgment; }
     };
-    static inline SessionState<engine::Event<const SpearButtonsView&>> SpearButtonsEvent{"GameManager::SpearButtonsEvent"};
-    static SpearButtonsView SpearButtonsFor(const Player& player);
+    static inline SessionState<engine::Event<const AbilityButtonsView&>> AbilityButtonsEvent{"GameManager::AbilityButtonsEvent"};
+    static AbilityButtonsView AbilityButtonsFor(const Player& player);
+    // Tells the presentation the buttons' view after a rule changed it.
+    void RefreshAbilityButtons();
     // The hero ended his turn on the power rune: the skill offer opens, and its listener enters
     // EnemyTurn when it closes. Without a listener the turn goes on at once.
     static inline SessionState<engine::Event<>> SkillOfferEvent{"GameManager::SkillOfferEvent"};

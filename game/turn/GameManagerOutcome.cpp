@@ -20,6 +20,7 @@
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
+#include "game/units/Leap.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
 #include "game/units/ShieldBash.h"
@@ -132,6 +133,8 @@ void GameManager::SavePlayer(bool newLevel) {
     save.KillsThisGame = map->KillsThisGame;
     save.Quest = map->Quest;
 
+    // A new level starts with no turn bought; within a level the swift leap's extra turn lasts.
+    SaveSystem::CurrentRunSide.SwiftLeapExtraTurn = !newLevel && player->Leap && player->Leap->SwiftLeapExtraTurn;
     SaveSystem::CurrentPlayerSave = std::move(save);
     if (!SaveSystem::Save(*SaveSystem::CurrentPlayerSave)) engine::Log::Error("The run could not be written to the run save.");
 }

@@ -45,13 +45,17 @@ void GameMenu::Awake() {
     _levelToken = MapManager::LevelReadyEvent.Subscribe([this] { HandleLevelText(); });
     // The overlay exists before the hero: this runs before his components' turn-start handlers.
     _playerTurnToken = GameManager::PlayerTurnEvent.Subscribe([this] { OnPlayerTurn(); });
-    _spearButtonsToken = GameManager::SpearButtonsEvent.Subscribe([this](const GameManager::SpearButtonsView& view) {
-        ShowButton(AbilityButton::Follow, view.Follow);
-        SetUsable(AbilityButton::Follow, view.FollowUsable);
-        ShowButton(AbilityButton::Recall, view.Recall);
-        ShowButton(AbilityButton::Judgment, view.Judgment);
-        ShowButton(AbilityButton::Spear, !view.Follow && !view.Recall && !view.Judgment);
-        SetUsable(AbilityButton::Spear, view.SpearUsable);
+    _abilityButtonsToken = GameManager::AbilityButtonsEvent.Subscribe(
+        [this](const GameManager::AbilityButtonsView& view) { ShowAbilityButtons(view); });
+    // The mode's button shows its cancel picture while the mode is on.
+    _toggleAbilityToken = Player::ToggleAbilityEvent.Subscribe([this] {
+        const Player* player = GetPlayer();
+        const PlayerMode mode = player ? player->Mode : PlayerMode::Normal;
+        ShowModeIcon(AbilityButton::Leap, mode == PlayerMode::Leap);
+        ShowModeIcon(AbilityButton::Bash, mode == PlayerMode::ShieldBash);
+        ShowModeIcon(AbilityButton::Spear, mode == PlayerMode::Throw);
+        ShowModeIcon(AbilityButton::Judgment, mode == PlayerMode::Judgment);
+        HandleAbilityButtonInteraction();
     });
     _skillOfferToken = GameManager::SkillOfferEvent.Subscribe([this] { ShowSelectSkillScreen(); });
     // An action is under way: the hero is back in the normal mode, so no button shows its cancel.
@@ -86,7 +90,8 @@ void GameMenu::OnDestroy() {
     Player::HoldingTomeEvent.Unsubscribe(_tomeToken);
     MapManager::LevelReadyEvent.Unsubscribe(_levelToken);
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
-    GameManager::SpearButtonsEvent.Unsubscribe(_spearButtonsToken);
+    GameManager::AbilityButtonsEvent.Unsubscribe(_abilityButtonsToken);
+    Player::ToggleAbilityEvent.Unsubscribe(_toggleAbilityToken);
     MapManager::TomeLaidEvent.Unsubscribe(_tomeLaidToken);
     GameManager::PlayerAfterTurnEvent.Unsubscribe(_afterTurnToken);
     GameManager::SkillOfferEvent.Unsubscribe(_skillOfferToken);
@@ -96,24 +101,25 @@ void GameMenu::OnDestroy() {
 void GameMenu::OnPlayerTurn() {
     Player* player = GetPlayer();
     if (!player) return;
-    const bool hasMana = player->Mana && player->Mana->CurrentMana > 0;
-    if (player->Leap && player->Leap->SwiftLeapActivated) {
-        // No two swift leaps in a row: the turn the leap bought has no leap.
-        player->Leap->SwiftLeapActivated = false;
-        SetUsable(AbilityButton::Leap, false);
-    } else {
-        SetUsable(AbilityButton::Leap, hasMana);
-    }
-    if (player->HasSkill(SkillType::Judgment)) SetUsable(AbilityButton::Judgment, hasMana);
-    if (engine::Text* text = BashCooldownText.Get()) {
-        // Read before the bash's own turn-start step: the player sees c, c - 1, ..., 1.
-        const int left = player->ShieldBash ? player->ShieldBash->TurnsLeft() : 0;
-        text->gameObject()->SetActive(left != 0);
-        if (left != 0) text->text = std::to_string(left);
-    }
     if (engine::GameObject* book = SkillBook.Get()) book->SetActive(!player->AccruedSkills.empty());
-    HandleAbilityButtonInteraction();
     CheckClassAbilityIcon();
+}
+
+void GameMenu::ShowAbilityButtons(const GameManager::AbilityButtonsView& view) {
+    SetUsable(AbilityButton::Leap, view.LeapUsable);
+    SetUsable(AbilityButton::Bash, view.BashUsable);
+    if (engine::Text* text = BashCooldownText.Get()) {
+        text->gameObject()->SetActive(view.BashTurnsLeft != 0);
+        if (view.BashTurnsLeft != 0) text->text = std::to_string(view.BashTurnsLeft);
+    }
+    ShowButton(AbilityButton::Follow, view.Follow);
+    SetUsable(AbilityButton::Follow, view.FollowUsable);
+    ShowButton(AbilityButton::Recall, view.Recall);
+    ShowButton(AbilityButton::Judgment, view.Judgment);
+    SetUsable(AbilityButton::Judgment, view.JudgmentUsable);
+    ShowButton(AbilityButton::Spear, view.Spear());
+    SetUsable(AbilityButton::Spear, view.SpearUsable);
+    HandleAbilityButtonInteraction();
 }
 
 Player* GameMenu::GetPlayer() {
@@ -271,7 +277,7 @@ void GameMenu::AbilityButtonClick(const std::string& ability) {
     _common.TriggerEvent(EventTriggerType::ResetViables, 0);
     auto toggle = [&](PlayerMode mode) { player->Mode = player->Mode == mode ? NormalOrFree() : mode; };
     if (ability == "Leap") {
-        if (player->Mana && player->Mana->CurrentMana != 0) toggle(PlayerMode::Leap);
+        if (GameManager::AbilityButtonsFor(*player).LeapUsable) toggle(PlayerMode::Leap);
         else if (player->Mode == PlayerMode::Leap) player->Mode = NormalOrFree();
     } else if (ability == "Bash") {
         toggle(PlayerMode::ShieldBash);

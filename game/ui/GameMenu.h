@@ -18,6 +18,7 @@
 #include "game/misc/Session.h"
 #include "game/models/Enums.h"
 #include "game/turn/Common.h"
+#include "game/turn/GameManager.h"
 #include "game/units/UnitTypes.h"
 
 namespace engine {
@@ -181,6 +182,8 @@ private:
     void ShowToggle(engine::Image* picture, bool on) const;
     // The start of a hero turn, before the hero's own components hear it.
     void OnPlayerTurn();
+    // Every ability button as the rules have it now.
+    void ShowAbilityButtons(const GameManager::AbilityButtonsView& view);
     static void Refill(engine::GameObject* row, const engine::Prefab& full, const engine::Prefab& empty,
                        int current, int total, int most);
 
@@ -188,7 +191,7 @@ private:
     Common _common;
     bool _pausedTime = false;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0, _playerTurnToken = 0,
-                       _spearButtonsToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0,
+                       _abilityButtonsToken = 0, _toggleAbilityToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0,
                        _panelToken = 0;
 };
 

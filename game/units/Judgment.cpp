@@ -8,16 +8,13 @@
 #include "engine/Input.h"
 #include "engine/Transform.h"
 #include "engine/Tweens.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "game/board/Board.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
-#include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Mana.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
@@ -26,18 +23,12 @@ namespace game {
 
 void Judgment::Awake() {
     _player = gameObject()->GetComponent<Player>();
-    _toggleToken = Player::ToggleAbilityEvent.Subscribe([this] {
-        if (GameMenu* menu = GameMenu::Instance.Get(); menu && _player)
-            menu->ShowModeIcon(GameMenu::AbilityButton::Judgment, _player->Mode == PlayerMode::Judgment);
-    });
 }
 
 void Judgment::Start() {
     if (auto* animator = gameObject()->GetComponent<engine::Animator>())
         animator->RegisterEvent("FireJudgment", [this] { FireJudgment(); }, this);
 }
-
-void Judgment::OnDestroy() { Player::ToggleAbilityEvent.Unsubscribe(_toggleToken); }
 
 std::vector<Hex*> Judgment::GatherJudgmentHexes() const {
     return _player && _player->CurrentHex ? _player->SkeletonAttackHexes() : std::vector<Hex*>{};
@@ -47,12 +38,18 @@ std::vector<Hex*> Judgment::BeamHexes(Hex* tapped) const {
     std::vector<Hex*> out;
     Hex* from = _player ? _player->CurrentHex : nullptr;
     if (!from || !tapped || tapped == from) return out;
-    // The tapped cell only chooses the line: the beam always runs its full length along it.
-    const engine::Vec2 direction = (tapped->Pos() - from->Pos()).Normalized();
-    for (const engine::RaycastHit2D& hit :
-         engine::Physics2D::RaycastAll(from->Pos(), direction, BEAM_LENGTH, Constants::HEX_LAYERMASK))
-        if (Hex* h = hit.collider->gameObject()->GetComponent<Hex>(); h && std::find(out.begin(), out.end(), h) == out.end())
-            out.push_back(h);
+    // The tapped cell only chooses the line: the beam always runs its full length along it. It
+    // starts inside the hero's own cell, which comes first, and crosses every cell (border ones
+    // too) whose centre lies within its length.
+    const std::optional<int> direction = Board::DirectionOf(tapped->Pos() - from->Pos());
+    if (!direction) return out;
+    out.push_back(from);
+    Hex* at = from;
+    for (int step = 1; step <= BEAM_CELLS; ++step) {
+        at = at->Step(*direction);
+        if (!at) break;
+        out.push_back(at);
+    }
     return out;
 }
 

@@ -17,8 +17,9 @@ class Player;
 
 class Judgment : public engine::Component {
 public:
-    // World units the beam runs, whatever cell of the line was tapped.
-    static constexpr float BEAM_LENGTH = 5.0f;
+    // The beam runs 5 world units, whatever cell of the line was tapped: with neighbour centres
+    // 1.0 apart it crosses the five cells of the line beyond the hero's own.
+    static constexpr int BEAM_CELLS = 5;
     engine::AudioClipPtr BeamClip;
 
     std::vector<Hex*> GatherJudgmentHexes() const;
@@ -31,7 +32,6 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     engine::Routine DamageRoutine(float duration);
@@ -40,7 +40,6 @@ private:
     // The hero's own object carries this component; cells live as long as the scene.
     Player* _player = nullptr;
     std::vector<Hex*> _hexesHit;
-    engine::EventToken _toggleToken = 0;
 };
 
 } // namespace game

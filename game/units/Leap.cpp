@@ -7,12 +7,12 @@
 #include "engine/Transform.h"
 #include "engine/Tweens.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Lunge.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
@@ -25,20 +25,13 @@ void Leap::Awake() {
     _player = gameObject()->GetComponent<Player>();
     _playerTurnToken = GameManager::PlayerTurnEvent.Subscribe([this] {
         Leaping = false;
-        // The interface read it first (and held the leap button back); without one it still
-        // must not buy a second free turn.
+        // The turn a swift leap bought has no leap, and buys no second free turn.
+        SwiftLeapExtraTurn = SwiftLeapActivated;
         SwiftLeapActivated = false;
-    });
-    _toggleToken = Player::ToggleAbilityEvent.Subscribe([this] {
-        if (GameMenu* menu = GameMenu::Instance.Get(); menu && _player)
-            menu->ShowModeIcon(GameMenu::AbilityButton::Leap, _player->Mode == PlayerMode::Leap);
     });
 }
 
-void Leap::OnDestroy() {
-    GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
-    Player::ToggleAbilityEvent.Unsubscribe(_toggleToken);
-}
+void Leap::OnDestroy() { GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken); }
 
 int Leap::CalculateLeapPower() const {
     int power = 2;
@@ -54,6 +47,20 @@ std::vector<Hex*> Leap::GatherLeapableHexes() const {
     const auto& near = from->Neighbors;
     for (Hex* h : Helpers::GatherCircularHexes(from, CalculateLeapPower()))
         if (std::find(near.begin(), near.end(), h) == near.end()) out.push_back(h);
+    return out;
+}
+
+std::vector<Hex*> Leap::LeapTargets() const {
+    std::vector<Hex*> out;
+    if (!_player) return out;
+    const bool crushing = _player->HasSkill(SkillType::CrushingLeap);
+    const MapManager* map = MapManager::Instance.Get();
+    const GameManager* gm = GameManager::Instance.Get();
+    // A crushing leap may land on any grass, but never on the exit while it is locked: landing
+    // there would win a level whose kills are not made.
+    const Hex* lockedGoal = map && map->GoalLocked && gm ? gm->GoalHex.Get() : nullptr;
+    for (Hex* h : GatherLeapableHexes())
+        if (h != lockedGoal && (h->Walkable || (crushing && h->HexType == HexType::Grass))) out.push_back(h);
     return out;
 }
 

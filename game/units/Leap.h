@@ -25,8 +25,13 @@ public:
     bool Leaping = false;
     // The last leap was a swift leap: the monsters skip their next turn.
     bool SwiftLeapActivated = false;
+    // This hero turn is the one a swift leap bought: no leap in it. Kept in the run's side
+    // record, so a relaunch in the middle of it changes nothing.
+    bool SwiftLeapExtraTurn = false;
 
     std::vector<Hex*> GatherLeapableHexes() const;
+    // The cells the leap mode lights: the leapable cells the hero may land on.
+    std::vector<Hex*> LeapTargets() const;
     int CalculateLeapPower() const;
     void PerformLeap(Hex* targetHex);
     void Thunderclap();
@@ -44,7 +49,7 @@ private:
 
     // The hero's own object carries this component.
     Player* _player = nullptr;
-    engine::EventToken _playerTurnToken = 0, _toggleToken = 0;
+    engine::EventToken _playerTurnToken = 0;
 };
 
 } // namespace game

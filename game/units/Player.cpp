@@ -8,11 +8,8 @@
 #include "engine/Log.h"
 #include "engine/Transform.h"
 #include "engine/Tweens.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
-#include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
@@ -27,7 +24,6 @@
 #include "game/units/PowerRune.h"
 #include "game/units/Spear.h"
 #include "game/units/Throw.h"
-#include "game/ui/GameMenu.h"
 
 namespace game {
 
@@ -60,8 +56,9 @@ bool Player::HasSkill(SkillType skill) const {
 std::vector<BaseEnemy*> Player::GetSurroundingEnemies() const {
     std::vector<BaseEnemy*> out;
     if (!CurrentHex) return out;
-    for (engine::Collider2D* c : engine::Physics2D::OverlapCircleAll(CurrentHex->Pos(), 1.0f, Constants::ENEMY_LAYERMASK)) {
-        auto* enemy = c->gameObject()->GetComponent<BaseEnemy>();
+    // The board's own record of who stands where: it holds whatever colliders are on or off.
+    for (Hex* h : CurrentHex->Neighbors) {
+        auto* enemy = dynamic_cast<BaseEnemy*>(h->Occupant());
         if (enemy && !enemy->Dead && std::find(out.begin(), out.end(), enemy) == out.end()) out.push_back(enemy);
     }
     return out;
@@ -108,13 +105,9 @@ void Player::HighlightViableHexes() {
     case PlayerMode::ShieldBash:
         ViableHexes = Helpers::GatherCircularHexes(CurrentHex, _playerMovement);
         break;
-    case PlayerMode::Leap: {
-        const bool crushing = HasSkill(SkillType::CrushingLeap);
-        if (Leap)
-            for (Hex* h : Leap->GatherLeapableHexes())
-                if (h->Walkable || (crushing && h->HexType == HexType::Grass)) ViableHexes.push_back(h);
+    case PlayerMode::Leap:
+        if (Leap) ViableHexes = Leap->LeapTargets();
         break;
-    }
     case PlayerMode::Throw:
         if (Throw) ViableHexes = Throw->GatherThrowableHexes();
         break;
@@ -130,7 +123,6 @@ void Player::HighlightViableHexes() {
     for (Hex* h : ViableHexes)
         if (h != CurrentHex) h->HighlightViable(true);
     ToggleAbilityEvent.Invoke();
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->HandleAbilityButtonInteraction();
 }
 
 Hex* Player::TappedTarget(PlayerMode mode, bool throughMonsters) {
@@ -153,24 +145,16 @@ bool Player::HasAnyAction() const {
     auto other = [this](const Hex* h) { return h != CurrentHex; };
     if (std::any_of(ViableHexes.begin(), ViableHexes.end(), other)) return true;
     if (HasSkill(SkillType::Defend)) return true;
-    const GameMenu* menu = GameMenu::Instance.Get();
-    using B = GameMenu::AbilityButton;
-    // Without the interface the rules' own conditions stand alone.
-    auto pressable = [menu](B b) { return !menu || (menu->IsShown(b) && menu->IsUsable(b)); };
-    const bool hasMana = Mana && Mana->CurrentMana > 0;
-    if (Leap && hasMana && pressable(B::Leap)) {
-        const bool crushing = HasSkill(SkillType::CrushingLeap);
-        for (const Hex* h : Leap->GatherLeapableHexes())
-            if (h->Walkable || (crushing && h->HexType == HexType::Grass)) return true;
-    }
-    if (ShieldBash && !ShieldBash->OnCooldown) return true;
-    if (Throw && Throw->SpearUsable() && pressable(B::Spear)) {
+    const GameManager::AbilityButtonsView buttons = GameManager::AbilityButtonsFor(*this);
+    if (Leap && buttons.LeapUsable && !Leap->LeapTargets().empty()) return true;
+    if (buttons.BashUsable) return true;
+    if (Throw && buttons.Spear() && buttons.SpearUsable) {
         const std::vector<Hex*> targets = Throw->GatherThrowableHexes();
         if (std::any_of(targets.begin(), targets.end(), other)) return true;
     }
-    if (Judgment && HasSkill(SkillType::Judgment) && hasMana) return true;
-    if (menu && menu->IsShown(B::Follow) && menu->IsUsable(B::Follow)) return true;
-    if (menu && menu->IsShown(B::Recall) && menu->IsUsable(B::Recall)) return true;
+    if (buttons.JudgmentUsable) return true;
+    if (buttons.Follow && buttons.FollowUsable) return true;
+    if (buttons.Recall) return true;
     return false;
 }
 

@@ -16,7 +16,6 @@
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/ObjectPooler.h"
@@ -93,10 +92,6 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal) {
 void ShieldBash::Awake() {
     _player = gameObject()->GetComponent<Player>();
     _playerTurnToken = GameManager::PlayerTurnEvent.Subscribe([this] { OnPlayerTurn(); });
-    _toggleToken = Player::ToggleAbilityEvent.Subscribe([this] {
-        if (GameMenu* menu = GameMenu::Instance.Get(); menu && _player)
-            menu->ShowModeIcon(GameMenu::AbilityButton::Bash, _player->Mode == PlayerMode::ShieldBash);
-    });
 }
 
 void ShieldBash::Start() {
@@ -106,13 +101,12 @@ void ShieldBash::Start() {
 
 void ShieldBash::OnDestroy() {
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
-    Player::ToggleAbilityEvent.Unsubscribe(_toggleToken);
 }
 
 void ShieldBash::ToggleBashCooldown(bool isBashOnCooldown, int turnsSinceBash) {
     OnCooldown = isBashOnCooldown;
     TurnsSinceBash = turnsSinceBash;
-    if (GameMenu* menu = GameMenu::Instance.Get()) menu->SetUsable(GameMenu::AbilityButton::Bash, !isBashOnCooldown);
+    if (GameManager* gm = GameManager::Instance.Get()) gm->RefreshAbilityButtons();
 }
 
 int ShieldBash::CalculateCooldownTime() const {

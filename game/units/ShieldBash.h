@@ -33,8 +33,9 @@ public:
     // Moves the unit on pushedHex power steps straight away from pusher, with every unit lined
     // up behind it.
     void PushUnitsInDirection(Hex* pusher, Hex* pushedHex, int power);
-    // What the button shows while the bash rests: the turns left, 0 for none.
-    int TurnsLeft() const { return OnCooldown ? CoolDown - TurnsSinceBash : 0; }
+    // What the button shows while the bash rests, once a hero turn's start has run: the hero
+    // turns it still rests, this one included (c, c - 1, ..., 1 after a bash); 0 when ready.
+    int TurnsLeft() const { return OnCooldown ? CoolDown - TurnsSinceBash + 1 : 0; }
 
 protected:
     void Awake() override;
@@ -49,7 +50,7 @@ private:
     // The hero's own object carries this component; cells live as long as the scene.
     Player* _player = nullptr;
     Hex* _kickedHex = nullptr;
-    engine::EventToken _playerTurnToken = 0, _toggleToken = 0;
+    engine::EventToken _playerTurnToken = 0;
 };
 
 } // namespace game

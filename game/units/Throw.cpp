@@ -16,7 +16,6 @@
 #include "game/misc/Settings.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
-#include "game/ui/GameMenu.h"
 #include "game/units/Mana.h"
 #include "game/units/NormalMode.h"
 #include "game/units/ObjectPooler.h"
@@ -30,8 +29,6 @@ namespace {
 constexpr int GOAL_HEX_ID = 75;
 constexpr float FOLLOW_FADE = 0.2f;
 
-GameMenu* Menu() { return GameMenu::Instance.Get(); }
-
 engine::GameObject* FromPool(const char* tag) {
     ObjectPooler* pool = ObjectPooler::SharedInstance.Get();
     return pool ? pool->GetPooledObject(tag) : nullptr;
@@ -41,10 +38,6 @@ engine::GameObject* FromPool(const char* tag) {
 
 void Throw::Awake() {
     _player = gameObject()->GetComponent<Player>();
-    _toggleToken = Player::ToggleAbilityEvent.Subscribe([this] {
-        if (GameMenu* menu = Menu(); menu && _player)
-            menu->ShowModeIcon(GameMenu::AbilityButton::Spear, _player->Mode == PlayerMode::Throw);
-    });
     _playerTurnToken = GameManager::PlayerTurnEvent.Subscribe([this] { NeedToReturnWeapon = false; });
 }
 
@@ -61,7 +54,6 @@ void Throw::Start() {
 }
 
 void Throw::OnDestroy() {
-    Player::ToggleAbilityEvent.Unsubscribe(_toggleToken);
     GameManager::PlayerTurnEvent.Unsubscribe(_playerTurnToken);
 }
 
@@ -81,6 +73,8 @@ std::vector<Hex*> Throw::GatherThrowableHexes() const {
 }
 
 bool Throw::SpearUsable() const {
+    // One throw at a time: the spear is on its way until it has landed.
+    if (_selectedHex) return false;
     if (Helpers::IsClass(GearSet::IceMage)) return _player && _player->Mana && _player->Mana->CurrentMana > 0;
     return HoldingSpear;
 }
@@ -91,13 +85,13 @@ void Throw::Update() {
     Hex* hex = _player->TappedTarget(PlayerMode::Throw, true);
     if (!hex) return;
     GameManager* gm = GameManager::Instance.Get();
-    if (GameMenu* menu = Menu()) menu->SetUsable(GameMenu::AbilityButton::Spear, false);
+    _selectedHex = hex;
+    gm->RefreshAbilityButtons();
     if (Helpers::IsClass(GearSet::IceMage)) {
         NeedToReturnWeapon = true;
         if (_player->Mana) _player->Mana->AlterMana(-1);
     }
     gm->UpdateState(GameState::PlayerExecute);
-    _selectedHex = hex;
     _player->ChangeDirection(_player->CurrentHex->Pos(), hex->Pos());
     _player->SetTrigger(BaseUnit::ChooseAnimDirection(_player->CurrentHex->Pos(), hex->Pos(), PlayerAnimType::Throw));
 }
@@ -176,8 +170,10 @@ void Throw::DisruptiveThrow() {
     if (!_player->HasSkill(SkillType::DisruptiveThrow)) return;
     // The units standing round the impact when it lands; each is shoved once.
     std::vector<engine::Ref<FieldItem>> shoved;
+    // The portal never moves: it is not shoved.
     for (Hex* h : _selectedHex->Neighbors)
-        if (FieldItem* item = h->Occupant(); item && !item->Dead) shoved.emplace_back(item);
+        if (FieldItem* item = h->Occupant(); item && !item->Dead && item->FieldItemType != FieldItemType::Portal)
+            shoved.emplace_back(item);
     for (auto& ref : shoved) {
         FieldItem* item = ref.Get();
         if (!item || item->Dead || !item->CurrentHex) continue;
@@ -208,13 +204,8 @@ void Throw::PickupSpear() {
     HoldingSpear = true;
     if (engine::SpriteRenderer* inHand = SpearRenderer.Get()) inHand->SetEnabled(true);
     if (_player && _player->Animator) _player->Animator->SetBool("HoldingSpear", true);
-    if (GameMenu* menu = Menu()) {
-        menu->ShowButton(GameMenu::AbilityButton::Recall, false);
-        menu->ShowButton(GameMenu::AbilityButton::Follow, false);
-        // The beam keeps the spear button's place for the run.
-        if (!_player || !_player->HasSkill(SkillType::Judgment)) menu->ShowButton(GameMenu::AbilityButton::Spear, true);
-        menu->SetUsable(GameMenu::AbilityButton::Spear, true);
-    }
+    // The recall and follow buttons give way to the spear's (the beam's, with Judgment).
+    if (GameManager* gm = GameManager::Instance.Get()) gm->RefreshAbilityButtons();
 }
 
 void Throw::ReturnSpear(Spear* spear) {
@@ -226,12 +217,12 @@ void Throw::FollowIn() {
     GameManager* gm = GameManager::Instance.Get();
     Spear* spear = Spear::Instance.Get();
     if (!gm || !_player || !spear || !spear->CurrentHex || gm->State != GameState::PlayerTurn) return;
+    gm->UpdateState(GameState::PlayerExecute);
     // Like a hop: the monsters next to him both before and after are struck on arrival.
     if (_player->NormalMode) {
         _player->NormalMode->SurroundingEnemies.clear();
         for (BaseEnemy* e : _player->GetSurroundingEnemies()) _player->NormalMode->SurroundingEnemies.emplace_back(e);
     }
-    gm->UpdateState(GameState::PlayerExecute);
     engine::Ref<Throw> self(this);
     _player->FadeThenCall(0, FOLLOW_FADE, [self] {
         Throw* t = self.Get();

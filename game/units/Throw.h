@@ -69,7 +69,7 @@ private:
     // The hero's own object carries this component; cells live as long as the scene.
     Player* _player = nullptr;
     Hex* _selectedHex = nullptr;
-    engine::EventToken _playerTurnToken = 0, _toggleToken = 0;
+    engine::EventToken _playerTurnToken = 0;
 };
 
 } // namespace game

@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/board/Hex.h"
+#include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
@@ -195,8 +196,17 @@ TEST(SpearThrow, RangeGrowsWithTheImprovedThrowsAndNeverTakesLavaOrTheExit) {
         EXPECT_FALSE(targets.count(49)) << "lava";
         EXPECT_FALSE(targets.count(75)) << "the exit";
         EXPECT_EQ(targets.count(67) == 1, c.power >= 3);
-        // A power of six reaches no further than five rings.
         EXPECT_EQ(targets.count(79) == 1, c.power >= 5);
+    }
+    // The third improvement reaches a sixth ring: from the start cell, the cell six steps up.
+    for (bool third : {false, true}) {
+        GameHarness h;
+        std::vector<SkillType> skills{SkillType::ImprovedThrow, SkillType::ImprovedThrow2};
+        if (third) skills.push_back(SkillType::ImprovedThrow3);
+        h.Start({.heroCell = 5, .skills = skills});
+        const std::set<int> targets = Ids(h.Hero()->Throw->GatherThrowableHexes());
+        EXPECT_TRUE(targets.count(GameHarness::CellAt(0, 12))) << "five rings";
+        EXPECT_EQ(targets.count(GameHarness::CellAt(0, 14)) == 1, third) << "six rings";
     }
 }
 
@@ -292,7 +302,7 @@ TEST(SpearThrow, RecallAndFollowBringTheSpearBackAndTheSaveKeepsNoSpear) {
         h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 11}}, .skills = {c.skill}});
         ASSERT_TRUE(Act(h, "Throw", 58));
         ASSERT_TRUE(NextTurn(h));
-        const game::GameManager::SpearButtonsView view = game::GameManager::SpearButtonsFor(*h.Hero());
+        const game::GameManager::AbilityButtonsView view = game::GameManager::AbilityButtonsFor(*h.Hero());
         EXPECT_EQ(view.Recall, c.skill == SkillType::Recall);
         EXPECT_EQ(view.Follow, c.skill == SkillType::Follow);
         EXPECT_EQ(view.FollowUsable, c.skill == SkillType::Follow);
@@ -313,7 +323,7 @@ TEST(SpearThrow, FollowWaitsWhileAMonsterStandsOnTheSpear) {
     h.Build({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 58}}, .skills = {SkillType::Follow}});
     LaySpear(h, 58);
     h.BeginFirstTurn();
-    const auto view = game::GameManager::SpearButtonsFor(*h.Hero());
+    const auto view = game::GameManager::AbilityButtonsFor(*h.Hero());
     EXPECT_TRUE(view.Follow);
     EXPECT_FALSE(view.FollowUsable);
 }
@@ -751,6 +761,101 @@ TEST(SpearThrow, AStreakRewardOnTheThrowsOwnKillKeepsTheSpearInHand) {
     EXPECT_TRUE(h.Hero()->Throw->HoldingSpear);
     EXPECT_EQ(game::Spear::Instance.Get(), nullptr);
     EXPECT_FALSE(h.Cell(58)->HasSpear);
+}
+
+} // namespace
+
+namespace {
+
+// A follow strikes like a hop: the Minotaur next to the hero before and after dies either way.
+TEST(SpearFollow, StrikesTheMonstersNextToTheHeroBeforeAndAfterLikeAHop) {
+    struct Case {
+        const char* ability;
+        int cell;
+        int heroAfter;
+    };
+    for (const Case& c : {Case{"Follow", 58, 58}, Case{nullptr, 45, 45}}) {
+        SCOPED_TRACE(c.ability ? c.ability : "hop");
+        GameHarness h;
+        h.Build({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 49}, {EnemyType::Minotaur, 11}},
+                 .skills = {SkillType::Follow}});
+        LaySpear(h, 58);
+        h.BeginFirstTurn();
+        engine::Ref<game::BaseEnemy> minotaur(h.MonsterOn(49));
+        const int hearts = h.Hero()->Health->CurrentHealth;
+        ASSERT_TRUE(Act(h, c.ability, c.cell));
+        EXPECT_EQ(CellOf(h.Hero()), c.heroAfter);
+        EXPECT_TRUE(minotaur->Dead);
+        ASSERT_TRUE(NextTurn(h));
+        EXPECT_EQ(h.Hero()->Health->CurrentHealth, hearts) << "no blow from a dead Minotaur";
+    }
+}
+
+// The exit of a level whose kills are not made is no landing cell, even for a crushing leap.
+TEST(HeroLeap, ACrushingLeapNeverLandsOnALockedExit) {
+    for (int level : {20, 19}) {
+        SCOPED_TRACE(level);
+        game::PlayerSave save = GameHarness::FreshRun(level);
+        save.TurnsThisGame = 2;
+        save.Skills = std::vector<SkillType>{SkillType::CrushingLeap};
+        save.HexInfos = std::vector<game::HexInfo>{GameHarness::Record(game::HexInfoType::Player, GameHarness::CellAt(0, 14)),
+                                                   GameHarness::Record(game::HexInfoType::Enemy, GameHarness::CellAt(0, 2))};
+        GameHarness h;
+        h.StartLevel(save);
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        const bool locked = level >= 20;
+        ASSERT_EQ(h.Map()->GoalLocked, locked);
+        Menu()->AbilityButtonClick("Leap");
+        ASSERT_EQ(h.Hero()->Mode, PlayerMode::Leap);
+        EXPECT_EQ(Ids(h.Hero()->ViableHexes).count(75) == 1, !locked);
+        h.TapCell(75);
+        h.Step(60);
+        EXPECT_EQ(h.Entered(GameState::Victory), !locked);
+    }
+}
+
+// The disruptive throw shoves what stands round the impact, but never the portal.
+TEST(SpearThrow, ADisruptiveThrowNeverMovesThePortal) {
+    GameHarness h;
+    h.Start({.heroCell = 40,
+             .monsters = {{EnemyType::Minotaur, 58}, {EnemyType::Skeleton, 53}, {EnemyType::Minotaur, 11}},
+             .skills = {SkillType::DisruptiveThrow}});
+    auto* portal = AddItem<game::Portal>(h, game::GameScene::PortalTemplate(), 62);
+    engine::Ref<game::BaseEnemy> skeleton(h.MonsterOn(53));
+    ASSERT_TRUE(Act(h, "Throw", 58));
+    EXPECT_NE(CellOf(skeleton.Get()), 53) << "the others are shoved";
+    EXPECT_EQ(CellOf(portal), 62);
+    EXPECT_EQ(h.Cell(62)->Occupant(), portal);
+    EXPECT_EQ(portal->transform().position(), h.Cell(62)->Pos());
+}
+
+// What the player sees of the beam: it flies from the hero to the far end of the line.
+TEST(JudgmentBeam, TheBeamFliesFromTheHeroToTheEndOfTheLine) {
+    GameHarness h;
+    h.Start({.heroCell = 40, .monsters = {{EnemyType::Minotaur, 58}, {EnemyType::Minotaur, 11}},
+             .skills = {SkillType::Judgment}, .mana = 1});
+    const std::vector<game::Hex*> line = h.Hero()->Judgment->BeamHexes(h.Cell(49));
+    ASSERT_FALSE(line.empty());
+    const engine::Vec2 from = h.Cell(40)->Pos(), to = line.back()->Pos();
+    ASSERT_GT(engine::Vec2::Distance(from, to), 4.5f);
+    Menu()->AbilityButtonClick("Judgment");
+    h.TapCell(49);
+    float farthest = 0.0f;
+    bool seen = false;
+    for (int i = 0; i < 600 && !h.Entered(GameState::AfterPlayer); ++i) {
+        h.Step(1);
+        for (engine::GameObject* beam : engine::GameObject::FindGameObjectsWithTag(game::PoolTags::JUDGMENT_EFFECT)) {
+            seen = true;
+            const engine::Vec2 at = beam->transform().position();
+            // Always on the line from the hero towards its end.
+            const engine::Vec2 along = (to - from).Normalized();
+            const engine::Vec2 off = at - from;
+            EXPECT_NEAR(off.x * along.y - off.y * along.x, 0.0f, 0.05f);
+            farthest = std::max(farthest, off.x * along.x + off.y * along.y);
+        }
+    }
+    ASSERT_TRUE(seen) << "the beam shows";
+    EXPECT_GT(farthest, engine::Vec2::Distance(from, to) - 0.5f) << "it reaches the end of the line";
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // never built for a quest, and the same for the same seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "game/models/HexInfo.h"
 #include "game/models/PlayerSave.h"
 #include "game/models/SaveSkill.h"
+#include "game/progression/QuestHelper.h"
 #include "game/progression/Skills.h"
 #include "game/turn/GameManager.h"
 #include "tests/support/GameHarness.h"
@@ -91,6 +93,28 @@ TEST(LevelOffer, AQuestBuildsNoOffer) {
     GameHarness h;
     h.StartLevel(save);
     EXPECT_TRUE(Offer(h).empty());
+}
+
+// The beam takes the spear's place for the run: no card may offer what only the spear uses.
+// Without the beam the same draws do offer them, so the check can see them.
+TEST(LevelOffer, AfterJudgmentNoLaterLevelOffersTheThrowsUpgrades) {
+    const std::vector<SkillType>& useless = game::QuestHelper::ExcludeForJudgment;
+    for (bool beam : {true, false}) {
+        SCOPED_TRACE(beam ? "with the beam" : "with the spear");
+        int throwCards = 0;
+        for (int level = 11; level <= 14; ++level)
+            for (uint64_t seed = 1; seed <= 12; ++seed) {
+                PlayerSave save = GameHarness::FreshRun(level);
+                save.Skills = std::vector<SkillType>{S::ImprovedThrow, S::ImprovedThrow2, S::CrushingThrow};
+                if (beam) save.Skills->push_back(S::Judgment);
+                GameHarness h;
+                h.StartLevel(save, seed);
+                for (SkillType offered : Offer(h))
+                    if (std::find(useless.begin(), useless.end(), offered) != useless.end()) throwCards += 1;
+            }
+        if (beam) EXPECT_EQ(throwCards, 0);
+        else EXPECT_GT(throwCards, 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/board/Hex.h"
@@ -14,6 +15,10 @@
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Text.h"
+#include "game/models/RunSideRecord.h"
+#include "game/ui/GameMenu.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -165,6 +170,86 @@ TEST(RunSave, ANewLevelRecordHoldsNoBoard) {
     ASSERT_TRUE(written);
     EXPECT_FALSE(written->HexInfos.has_value());
     EXPECT_EQ(written->Level, 5);
+}
+
+// A new process reads the files the last one left, as a player's relaunch does.
+void Relaunch(GameHarness& h) {
+    game::Session::Begin();
+    SaveSystem::InitSaves();
+    ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
+    h.StartLevel(SaveSystem::CurrentPlayerSave);
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+}
+
+PlayerSave Holding(int level, std::vector<game::SkillType> skills) {
+    PlayerSave save = Resumed(level, {Record(HexInfoType::Player, At(0, 4)), Record(HexInfoType::Enemy, At(-3, 17))});
+    save.Skills = std::move(skills);
+    return save;
+}
+
+// Closed and reopened in the turn a swift leap bought: still no leap in it, and the monsters
+// move after it.
+TEST(RunSave, ARelaunchInASwiftLeapsExtraTurnKeepsThatTurn) {
+    GameHarness h;
+    h.StartLevel(Holding(13, {game::SkillType::SwiftLeap}));
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    game::GameMenu::Instance->AbilityButtonClick("Leap");
+    ASSERT_TRUE(h.PlayTurn(At(0, 8)));
+    ASSERT_FALSE(h.Entered(GameState::EnemyExecute)) << "the leap bought a turn";
+    ASSERT_FALSE(game::GameMenu::Instance->IsUsable(game::GameMenu::AbilityButton::Leap));
+    const int mana = h.Hero()->Mana->CurrentMana;
+    ASSERT_GT(mana, 0);
+
+    Relaunch(h);
+    EXPECT_FALSE(game::GameMenu::Instance->IsUsable(game::GameMenu::AbilityButton::Leap)) << "no leap in the bought turn";
+    game::GameMenu::Instance->AbilityButtonClick("Leap");
+    EXPECT_NE(h.Hero()->Mode, game::PlayerMode::Leap);
+    ASSERT_TRUE(h.PlayTurn(At(0, 10)));
+    EXPECT_TRUE(h.Entered(GameState::EnemyExecute)) << "the monsters move after the bought turn";
+    EXPECT_TRUE(game::GameMenu::Instance->IsUsable(game::GameMenu::AbilityButton::Leap));
+
+    // The turn after it is an ordinary one, and so is its relaunch.
+    Relaunch(h);
+    EXPECT_TRUE(game::GameMenu::Instance->IsUsable(game::GameMenu::AbilityButton::Leap));
+}
+
+// The side record belongs to the run save it was written with: beside any other it is ignored.
+TEST(RunSave, TheSideRecordIsReadOnlyBesideItsOwnRunSave) {
+    game::RunSideRecord side;
+    side.SwiftLeapExtraTurn = true;
+    const std::string text = side.Encode("run save bytes");
+    EXPECT_EQ(game::RunSideRecord::Decode(text, "run save bytes"), side);
+    for (const char* other : {"other bytes", ""}) EXPECT_EQ(game::RunSideRecord::Decode(text, other), game::RunSideRecord{});
+    for (const char* bad : {"", "[]", "{", "{\"run\": 7}", "\u0000"})
+        EXPECT_EQ(game::RunSideRecord::Decode(bad, "run save bytes"), game::RunSideRecord{}) << bad;
+}
+
+// The bash button's count reads the same before and after a relaunch, whatever shortens the
+// cooldown.
+TEST(RunSave, TheBashCountReadsTheSameAfterARelaunch) {
+    struct Case {
+        std::vector<game::SkillType> skills;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{}, "3"}, Case{{game::SkillType::RapidBash}, "2"},
+                          Case{{game::SkillType::RapidBash, game::SkillType::RapidBash2}, "1"}}) {
+        SCOPED_TRACE(c.shown);
+        GameHarness h;
+        h.StartLevel(Holding(5, c.skills));
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        game::GameMenu::Instance->AbilityButtonClick("Bash");
+        ASSERT_TRUE(h.PlayTurn(At(0, 6)));
+        engine::Text* count = game::GameMenu::Instance->BashCooldownText.Get();
+        ASSERT_NE(count, nullptr);
+        ASSERT_TRUE(count->gameObject()->activeSelf());
+        EXPECT_EQ(count->text, c.shown);
+        Relaunch(h);
+        count = game::GameMenu::Instance->BashCooldownText.Get();
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->gameObject()->activeSelf());
+        EXPECT_EQ(count->text, c.shown);
+        EXPECT_FALSE(game::GameMenu::Instance->IsUsable(game::GameMenu::AbilityButton::Bash));
+    }
 }
 
 } // namespace
