@@ -362,8 +362,7 @@ void OfferAbilities(Planner& plan) {
     const bool mana = hero->Mana && hero->Mana->CurrentMana > 0;
     if (hero->Leap && mana && ButtonReady(menu, B::Leap)) {
         const bool crushing = hero->HasSkill(game::SkillType::CrushingLeap);
-        for (const Hex* h : hero->Leap->GatherLeapableHexes()) {
-            if (!(h->Walkable || (crushing && h->HexType == game::HexType::Grass))) continue;
+        for (const Hex* h : hero->Leap->LeapTargets()) {
             Outcome o = p.Start();
             if (crushing) p.Kill(o, p.MonsterOn(h));
             Move(p, o, h);
