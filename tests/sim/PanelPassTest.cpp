@@ -66,7 +66,7 @@ PlayerSave DamagedLesson() {
     return save;
 }
 
-enum class Driver { Greedy, Auto };
+enum class Driver { Greedy, Random, Auto };
 
 struct PanelCase {
     const char* name;
@@ -82,21 +82,31 @@ class PanelPass : public ::testing::TestWithParam<PanelCase> {};
 
 TEST_P(PanelPass, IsGotThroughAsAPlayerWould) {
     const PanelCase& c = GetParam();
-    valkyn::test::TempFolder folder("valkyn-panels");
-    engine::WriteFileAtomic(folder.path() / PlayerSave::FILE_NAME, game::SaveFormat::Encode(c.save()));
-    if (c.driver == Driver::Greedy) {
-        tools::SimSettings settings;
-        settings.seed = 3;
-        settings.check = true;
-        settings.maxTurns = 6;
-        tools::SimRun run(settings, folder.path());
-        const tools::SimResult r = run.Play();
-        EXPECT_NE(r.end, "stall") << r.detail;
-        EXPECT_NE(r.end, "violation") << r.detail;
-        EXPECT_NE(r.end, "crash") << r.detail;
-        c.check({}, r);
+    if (c.driver != Driver::Auto) {
+        // The monkey seldom finds the exit at once: seeds are tried until one of its runs gets
+        // there, and none of them may stall on the way.
+        const int seeds = c.driver == Driver::Greedy ? 1 : 40;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            valkyn::test::TempFolder folder("valkyn-panels");
+            engine::WriteFileAtomic(folder.path() / PlayerSave::FILE_NAME, game::SaveFormat::Encode(c.save()));
+            tools::SimSettings settings;
+            settings.seed = static_cast<uint64_t>(seed) + 2;
+            settings.check = true;
+            settings.policy = c.driver == Driver::Greedy ? tools::SimPolicy::Greedy : tools::SimPolicy::Random;
+            settings.maxTurns = c.driver == Driver::Greedy ? 6 : 60;
+            tools::SimRun run(settings, folder.path());
+            const tools::SimResult r = run.Play();
+            EXPECT_NE(r.end, "stall") << r.detail;
+            EXPECT_NE(r.end, "violation") << r.detail;
+            EXPECT_NE(r.end, "crash") << r.detail;
+            if (seed < seeds && r.level < 10 && c.driver == Driver::Random) continue;
+            c.check({}, r);
+            return;
+        }
         return;
     }
+    valkyn::test::TempFolder folder("valkyn-panels");
+    engine::WriteFileAtomic(folder.path() / PlayerSave::FILE_NAME, game::SaveFormat::Encode(c.save()));
     tools::PlaySession session(3, folder.path());
     session.Begin();
     if (c.then) c.then();
@@ -118,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_GE(r.level, 10);
                       EXPECT_EQ(RatingRequestsMade(), 1) << "the prompt showed";
                       EXPECT_FALSE(GameHarness::Showing("RateMenu"));
+                  }},
+        PanelCase{"RatePromptOverLevel9Won_Random", Level9, Driver::Random, nullptr,
+                  [](const auto&, const tools::SimResult& r) {
+                      EXPECT_GE(r.level, 10) << r.end << " " << r.detail;
+                      EXPECT_EQ(RatingRequestsMade(), 1) << "the prompt showed";
                   }},
         PanelCase{"RatePromptOverLevel9Won_Auto", Level9, Driver::Auto, nullptr,
                   [](const nlohmann::ordered_json& o, const auto&) {
