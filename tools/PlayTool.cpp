@@ -359,9 +359,10 @@ void PlaySession::Run(const std::vector<PlayCommand>& script) {
 void PlaySession::AwaitOutcome() {
     const std::string status = Status();
     if (status != "victory" && status != "defeat") return;
-    // The outcome's panel comes in; a won quest stage fades to the next one without any.
+    // The outcome's panel comes in; a won quest stage fades to the next one without any, and a
+    // hero raised from the dead plays on.
     const engine::Ref<GameManager> before = GameManager::Instance;
-    if (!RunUntil([&before] { return !before.Get() || game::RunPanel::TopmostHolding(); }))
+    if (!RunUntil([this, &before, &status] { return !before.Get() || game::RunPanel::TopmostHolding() || Status() != status; }))
         throw std::runtime_error("auto: the " + status + " shows no panel and leads nowhere");
     if (!before.Get()) {
         _states.clear();
