@@ -32,6 +32,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/AudioManager.h"
+#include "game/ui/RunPanel.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -308,15 +309,22 @@ void PlaySession::ClickButton(const std::string& name) {
         const game::Player* p = game::Player::Instance.Get();
         return p && modeBefore && p->Mode != *modeBefore;
     };
+    // A panel's button that closes it (the rate prompt's "Later", the pause menu's "Resume")
+    // leaves the run where it was, with whatever lay under the panel.
+    const engine::Ref<game::RunPanel> panel = game::RunPanel::Owning(name);
+    auto panelGone = [&panel, hadPanel = panel.Get() != nullptr] {
+        const game::RunPanel* p = panel.Get();
+        return hadPanel && (!p || !p->Showing() || game::RunPanel::Topmost() != p);
+    };
     TapScreen(screen.x, screen.y);
-    RunUntil([&] { return !before.Get() || committed() || modeChanged(); }, TAP_ACCEPT_FRAMES);
+    RunUntil([&] { return !before.Get() || committed() || modeChanged() || panelGone(); }, TAP_ACCEPT_FRAMES);
     if (before.Get()) {
         if (committed()) {
             if (!RunUntil([&] { return LeftCycle() || AtHeroTurn(); }))
                 throw std::runtime_error("button " + name + ": the turn did not come back to the hero");
             return;
         }
-        if (modeChanged()) return;
+        if (modeChanged() || panelGone()) return;
         if (!RunUntil([&before] { return !before.Get(); })) throw std::runtime_error("button " + name + ": it led nowhere");
     }
     _states.clear();
@@ -331,21 +339,59 @@ void PlaySession::Run(const std::vector<PlayCommand>& script) {
         case PlayCommand::Kind::Restart: Restart(); break;
         case PlayCommand::Kind::Auto:
             for (int i = 0; i < command.number; ++i) {
-                const std::string status = Status();
-                if (status == "victory") ClickButton("NextLevelBtn");
-                if (status == "defeat") ClickButton("TryAgainBtn");
+                AwaitOutcome();
                 if (game::GameMenu::AwaitsSkillChoice()) {
                     const std::string blessing = ChooseFortification();
                     if (blessing.empty()) throw std::runtime_error("auto: the rune's screen offers nothing to take");
                     ClickButton(blessing);
                     continue;
                 }
+                // The run is won, or its panel leads only to the main menu: auto stops there.
+                if (Status() == "endgame" || !PassPanels()) break;
                 if (Status() != "playing") break;
                 AutoTap();
             }
             break;
         }
     }
+}
+
+void PlaySession::AwaitOutcome() {
+    const std::string status = Status();
+    if (status != "victory" && status != "defeat") return;
+    // The outcome's panel comes in; a won quest stage fades to the next one without any, and a
+    // hero raised from the dead plays on.
+    const engine::Ref<GameManager> before = GameManager::Instance;
+    if (!RunUntil([this, &before, &status] { return !before.Get() || game::RunPanel::TopmostHolding() || Status() != status; }))
+        throw std::runtime_error("auto: the " + status + " shows no panel and leads nowhere");
+    if (!before.Get()) {
+        _states.clear();
+        WaitForHeroTurn();
+    }
+}
+
+bool PlaySession::PassPanels() {
+    // Panels over panels (the rate prompt over a won level's) are passed top first.
+    constexpr int MAX_PANELS = 16;
+    for (int passed = 0; passed < MAX_PANELS; ++passed) {
+        if (game::GameMenu::AwaitsSkillChoice()) return true;
+        game::RunPanel* panel = game::RunPanel::Topmost();
+        if (!panel) return true;
+        const engine::Ref<game::RunPanel> shown = panel;
+        // One still coming in (or under the curtain) offers its way after a while.
+        RunUntil([&shown] {
+            const game::RunPanel* p = shown.Get();
+            return !p || game::RunPanel::Topmost() != p || !p->WayOn().empty() || !p->WayOut().empty();
+        });
+        if (shown.Get() != game::RunPanel::Topmost()) continue;
+        if (const std::string way = panel->WayOn(); !way.empty()) {
+            ClickButton(way);
+            continue;
+        }
+        if (!panel->WayOut().empty()) return false;
+        throw std::runtime_error("auto: the panel " + panel->Name() + " shows no button to go on");
+    }
+    throw std::runtime_error("auto: panel after panel, the run never came back");
 }
 
 std::string PlaySession::Status() const {

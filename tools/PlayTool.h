@@ -5,8 +5,10 @@
 // Script lines (blank lines and lines starting with # are skipped):
 //   tap CELL      tap the cell at the next hero turn and play on to the turn after
 //   auto N        play N hero turns, each choosing its cell by the walker (towards the exit,
-//                 away from the monsters' marked cells, onto strikes); a won level goes on to
-//                 the next one, a lost run starts again
+//                 away from the monsters' marked cells, onto strikes); every panel on the way is
+//                 passed by its way on as a player would (a won level goes on to the next one, a
+//                 lost run or quest starts again, the rate prompt is put off); it stops at the
+//                 end of the run and where the only way on is the main menu
 //   button NAME   click the named interface button (NextLevelBtn, TryAgainBtn, ...) and play on
 //                 to the next hero turn
 //   restart       throw the whole scene away and resume from the run save, as a process that
@@ -88,6 +90,11 @@ private:
     bool LeftCycle() const;
     void TapScreen(float x, float y);
     int ChooseWalkerCell() const;
+    // At a won or lost level: until its panel shows, or the next quest stage's hero turn.
+    void AwaitOutcome();
+    // Presses the way on of every panel on top until none is left; false when the only way
+    // left leads to the main menu.
+    bool PassPanels();
 
     game::RunSeeder _seeder;
     std::filesystem::path _dataFolder;

@@ -152,6 +152,9 @@ std::string ReplayHeader(const ReplayFile& file) {
     std::ostringstream out;
     out << MAGIC << "\nseed " << s.seed << "\npolicy " << SimPolicyName(s.policy) << "\ntwoTap " << (s.twoTap ? 1 : 0)
         << "\nstep " << HexFloat(s.step) << "\nmaxTurns " << s.maxTurns << "\nmaxSeconds " << HexFloat(s.maxSeconds) << "\n";
+    // Only a quest run names its catalogue: an endless run's header is as it always was.
+    if (s.quests > 0) out << "quests " << s.quests << "\n";
+    if (s.startLevel > 1) out << "level " << s.startLevel << "\n";
     for (const auto& [name, bytes] : file.saves) out << "save " << name << " " << HexBytes(bytes) << "\n";
     return out.str();
 }
@@ -216,7 +219,7 @@ ReplayFile ReadReplay(std::istream& in) {
         Words w(line, number);
         const std::string tag = w.Word("record");
         const bool setting = tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" ||
-                             tag == "maxTurns" || tag == "maxSeconds";
+                             tag == "maxTurns" || tag == "maxSeconds" || tag == "quests" || tag == "level";
         if (setting && !seen.insert(tag).second) w.Fail("'" + tag + "' given twice");
         if (tag == "seed") {
             file.settings.seed = w.Whole<uint64_t>("seed", 0, UINT64_MAX);
@@ -230,6 +233,10 @@ ReplayFile ReadReplay(std::istream& in) {
             file.settings.step = static_cast<float>(w.Real("step", 1e-4, 1.0));
         } else if (tag == "maxTurns") {
             file.settings.maxTurns = w.Whole<int>("maxTurns", 1, 100000000);
+        } else if (tag == "quests") {
+            file.settings.quests = w.Whole<int>("quests", 2, 10000);
+        } else if (tag == "level") {
+            file.settings.startLevel = w.Whole<int>("level", 1, 10000);
         } else if (tag == "maxSeconds") {
             file.settings.maxSeconds = w.Real("maxSeconds", 1.0, MAX_SECONDS);
         } else if (tag == "save") {

@@ -6,6 +6,8 @@
 // The file is text, one record a line:
 //   valkyn-replay 2
 //   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S
+//   quests N                a quest run's catalogue (absent: the endless run)
+//   level L                 the level an endless run began at (absent: 1)
 //   save NAME HEX           a save file the run began from (the window game's runs)
 //   I FRAME TURN down|up X Y | I FRAME TURN key NAME      a pointer event or key at a frame
 //   A FRAME TURN cell ID | A FRAME TURN button NAME      an action at the next hero turn or panel

@@ -17,6 +17,7 @@
 #include "engine/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/board/Hex.h"
 #include "game/misc/Session.h"
@@ -27,10 +28,12 @@
 #include "game/misc/RunSeeder.h"
 #include "game/models/SaveSystem.h"
 #include "game/models/SettingsSave.h"
+#include "game/progression/QuestHelper.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/RunPanel.h"
 #include "game/ui/SelectSkill.h"
 #include "game/ui/ToggleBoolAnimator.h"
 #include "game/units/Health.h"
@@ -69,8 +72,6 @@ const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMain
 // The bottom band and the pause button, which the monkey aims at often enough to use them all.
 const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
                                     "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};
-// What closes the pause menu and its quit question, so that a paused monkey gets on again.
-const char* const BACK_BUTTONS[] = {"QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
 
 bool AtHeroTurn() {
     const GameManager* gm = GameManager::Instance.Get();
@@ -206,6 +207,8 @@ struct SimRun::State {
     int heroCellAtEnemyTurn = 0;
     int lastSource = -1;
     engine::Ref<GameManager> trackedGm;
+    engine::Ref<GameManager> stageGm;
+    int questStages = 0;
     std::vector<std::pair<engine::Ref<game::BaseEnemy>, game::EnemyType>> monsters;
     std::vector<int> recentCells;
     SimInput pendingAction;
@@ -214,6 +217,9 @@ struct SimRun::State {
     bool awaitButtonTurn = false;
     game::PlayerMode awaitMode = game::PlayerMode::Normal;
     GameState awaitState = GameState::PlayerTurn;
+    // A button pressed on a panel is taken up when that panel no longer shows on top.
+    bool awaitPanel = false;
+    engine::Ref<game::RunPanel> awaitPanelRef;
     // The greedy bot's choice whose button is down: its cell is tapped next.
     GreedyChoice plan;
     bool planArmed = false;
@@ -351,6 +357,16 @@ void SimRun::Begin() {
         _s->seeder.SeedLevel();
         game::GameScene::Build();
     });
+    if (_settings.quests > 0) {
+        StartQuest();
+    } else if (_settings.startLevel > 1 && !game::SaveSystem::HasStartedRun()) {
+        game::PlayerSave fresh;
+        fresh.Level = _settings.startLevel;
+        fresh.MaxHealth = fresh.CurrentHealth = 2;
+        fresh.MaxMana = fresh.CurrentMana = 2;
+        fresh.Skills.emplace();
+        game::SaveSystem::CurrentPlayerSave = std::move(fresh);
+    }
     if (_settings.check) _s->checker = std::make_unique<game::InvariantChecker>();
     _s->later.clear();
     _s->awaitUntil = -1;
@@ -360,6 +376,22 @@ void SimRun::Begin() {
     _s->monsters.clear();
     _s->playerTurnEntered = false;
     engine::SceneManager::Load(game::GameScene::NAME);
+}
+
+// The catalogue is made at every launch, as the splash screen makes it; a run not begun yet
+// enters its quest, and one resumed goes on with the quest in its run save.
+void SimRun::StartQuest() {
+    game::QuestHelper::Init(_settings.quests);
+    if (game::SaveSystem::HasStartedRun()) return;
+    const int id = SimQuestFor(_settings.seed);
+    for (const game::Quest& quest : game::QuestHelper::Quests)
+        if (quest.Id == id) game::SaveSystem::CurrentPlayerSave = game::QuestHelper::CreateQuestSave(quest);
+}
+
+int SimQuestFor(uint64_t seed) {
+    const std::vector<game::Quest>& quests = game::QuestHelper::Quests;
+    if (quests.empty()) return 0;
+    return quests[static_cast<size_t>(seed % quests.size())].Id;
 }
 
 void SimRun::End(const std::string& end, const std::string& detail) {
@@ -424,7 +456,13 @@ void SimRun::Take(const SimInput& taken) {
         _s->awaitGm = GameManager::Instance;
         _s->executeEntered = false;
         _s->awaitButtonTurn = false;
+        _s->awaitPanel = false;
+        _s->awaitPanelRef = nullptr;
         if (input.kind == SimInput::Kind::Button) {
+            if (game::RunPanel* panel = game::RunPanel::Owning(input.name)) {
+                _s->awaitPanel = true;
+                _s->awaitPanelRef = panel;
+            }
             const GameManager* gm = GameManager::Instance.Get();
             const game::Player* hero = game::Player::Instance.Get();
             if (gm && gm->State != GameState::Victory) {
@@ -513,7 +551,18 @@ void SimRun::Observe() {
         s.hearts = hearts;
     }
     if (!gm) return;
-    if (MapManager* map = MapManager::Instance.Get()) _result.level = std::max(_result.level, map->Level);
+    if (MapManager* map = MapManager::Instance.Get()) {
+        if (map->IsQuest()) {
+            // A quest run counts the stages it entered, quest after quest.
+            if (s.stageGm.Get() != gm) {
+                s.stageGm = gm;
+                ++s.questStages;
+            }
+            _result.level = std::max(_result.level, s.questStages);
+        } else {
+            _result.level = std::max(_result.level, map->Level);
+        }
+    }
     // Monsters that were alive and are dead or gone while the same scene lasts were killed.
     if (s.trackedGm.Get() != gm) {
         s.trackedGm = gm;
@@ -591,15 +640,16 @@ void SimRun::Observe() {
         End("cap");
         return;
     }
-    const bool waiting = AtHeroTurn() || gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
+    const game::RunPanel* holding = game::RunPanel::TopmostHolding();
+    const bool waiting = AtHeroTurn() || gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice() || holding;
+    // Where the run stood: its turn, and the panel that held it.
+    const std::string where = std::string(game::GameStateName(gm->State)) + (holding ? " under the panel " + holding->Name() : "");
     if (!waiting && s.seconds - s.lastChange > STALL_SECONDS) {
-        End("stall", "no change of the turn for " + std::to_string(static_cast<int>(s.seconds - s.lastChange)) +
-                         " s in " + game::GameStateName(gm->State));
+        End("stall", "no change of the turn for " + std::to_string(static_cast<int>(s.seconds - s.lastChange)) + " s in " + where);
     } else if (waiting && s.seconds - s.lastChange > IDLE_SECONDS) {
-        End("stall", std::string("waited ") + std::to_string(static_cast<int>(IDLE_SECONDS)) + " s in " +
-                         game::GameStateName(gm->State));
+        End("stall", std::string("waited ") + std::to_string(static_cast<int>(IDLE_SECONDS)) + " s in " + where);
     } else if (s.refusals >= MAX_REFUSALS) {
-        End("stall", std::to_string(s.refusals) + " actions in a row were not taken up in " + game::GameStateName(gm->State));
+        End("stall", std::to_string(s.refusals) + " actions in a row were not taken up in " + where);
     }
 }
 
@@ -616,6 +666,10 @@ bool SimRun::Awaiting() {
     if (s.awaitButtonTurn && !leftScene) {
         const game::Player* hero = game::Player::Instance.Get();
         moved = s.awaitGm->State != s.awaitState || (hero && hero->Mode != s.awaitMode);
+    }
+    if (s.awaitPanel && !leftScene) {
+        const game::RunPanel* panel = s.awaitPanelRef.Get();
+        moved = moved || !panel || !panel->Showing() || game::RunPanel::Topmost() != panel;
     }
     if (s.executeEntered || leftScene || moved) {
         s.awaitUntil = -1;
@@ -634,20 +688,43 @@ void SimRun::GreedyInputs() {
     if (Awaiting()) return;
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
-    if (gm->State == GameState::Victory) {
-        if (engine::GameObject::Find("NextLevelBtn")) PlayButton("NextLevelBtn");
-        return;
-    }
-    if (game::GameMenu::AwaitsSkillChoice()) {
+    if (PassPanel()) return;
+    // A won quest stage fades to the next one by itself.
+    if (gm->State == GameState::Victory) return;
+    if (!AtHeroTurn()) return;
+    GreedyAtHeroTurn();
+}
+
+namespace {
+bool IsSkillScreen(const game::RunPanel* panel) {
+    const game::GameMenu* menu = game::GameMenu::Instance.Get();
+    return menu && menu->SelectSkillCanvas && panel->gameObject() == menu->SelectSkillCanvas->gameObject();
+}
+} // namespace
+
+bool SimRun::PassPanel() {
+    game::RunPanel* panel = game::RunPanel::Topmost();
+    if (!panel) return false;
+    if (IsSkillScreen(panel) && game::GameMenu::AwaitsSkillChoice()) {
         // Without skills a blessing whenever one can be taken; a card only when none can, so
         // that the screen never holds the run.
         std::string choice = _settings.takeSkills ? ChooseAtSkillScreen() : ChooseFortification();
         if (choice.empty()) choice = ChooseAtSkillScreen();
-        if (!choice.empty()) PlayButton(choice);
-        return;
+        if (!choice.empty() && game::RunPanel::Pressable(choice)) PlayButton(choice);
+        return true;
     }
-    if (!AtHeroTurn()) return;
-    GreedyAtHeroTurn();
+    if (const std::string way = panel->WayOn(); !way.empty()) {
+        PlayButton(way);
+        return true;
+    }
+    // Only the main menu is left (a quest won with no newer one): the run is over.
+    if (const std::string out = panel->WayOut(); !out.empty()) {
+        End("won", panel->Name() + " leads only to the main menu (" + out + ")");
+        return true;
+    }
+    // A panel still coming in, or one under the curtain: the bot waits, and a panel that never
+    // lets it on is a stall the checker names.
+    return panel->Holds;
 }
 
 // The choice is played as a player would: its ability's button, then its cell once the mode
@@ -732,8 +809,9 @@ void SimRun::ScriptInputs() {
     const bool heroTurn = AtHeroTurn();
     if (next.kind == SimInput::Kind::Button) {
         // A panel's buttons come in with it; the hero's are there with his turn.
-        const bool panel = gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
-        if (panel && !engine::GameObject::Find(next.name)) return;
+        const bool panel =
+            game::RunPanel::TopmostHolding() || gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
+        if (panel && !game::RunPanel::Pressable(next.name)) return;
         if (!panel && !heroTurn) return;
     } else if (!(next.kind == SimInput::Kind::Cell && heroTurn)) {
         return;
@@ -758,17 +836,19 @@ void SimRun::RandomInputs() {
     const float roll = r.Value();
     const game::Player* hero = game::Player::Instance.Get();
     bool point = false;
-    const game::ToggleBoolAnimator* panels = game::ToggleBoolAnimator::Instance.Get();
-    const bool paused = panels && (panels->PauseMenuActive() || panels->QuitMenuActive());
-    if (paused && roll < 0.3f) {
-        point = AnyButtonPoint(r, BACK_BUTTONS, x, y);
-    } else if (game::GameMenu::AwaitsSkillChoice() && roll < 0.3f) {
-        // Any card or blessing, whether it can be taken or not: the screen must refuse the rest.
-        const std::vector<std::string> choices = SkillScreenChoices();
-        if (!choices.empty())
-            point = ButtonScreenPoint(choices[static_cast<size_t>(r.Range(0, static_cast<int>(choices.size())))], x, y);
-    } else if (gm->State == GameState::Victory && roll < 0.3f) {
-        point = ButtonScreenPoint("NextLevelBtn", x, y);
+    const game::RunPanel* panel = game::RunPanel::Topmost();
+    if (panel && roll < 0.3f) {
+        // Any card or blessing of the rune's screen, whether it can be taken or not: the screen
+        // must refuse the rest. Any way on of another panel (the pause menu's too).
+        const std::vector<std::string> choices = IsSkillScreen(panel) ? SkillScreenChoices() : panel->AllWaysOn();
+        std::vector<engine::Vec2> shown;
+        for (const std::string& name : choices)
+            if (const std::optional<engine::Vec2> p = game::ElementScreenPoint(name)) shown.push_back(*p);
+        if (!shown.empty()) {
+            const engine::Vec2 p = shown[static_cast<size_t>(r.Range(0, static_cast<int>(shown.size())))];
+            x = p.x, y = p.y;
+            point = true;
+        }
     } else if (roll < 0.35f && hero && hero->CurrentHex && !hero->CurrentHex->Neighbors.empty()) {
         // Mostly cells next to the hero, so that turns get played.
         const auto& near = hero->CurrentHex->Neighbors;

@@ -5,8 +5,10 @@
 // snapshot of the board at every hero turn (the stuff of a replay), and play recorded inputs
 // back, comparing each hero turn with the recording.
 //
-// A run starts at level 1 in its own data folder and ends at defeat, at the portal, when the
-// board breaks an invariant, when it stops advancing, or at the caps of SimSettings.
+// A run starts at level 1 (or at a quest) in its own data folder and ends at defeat, at the
+// portal, when the only way on from a panel is the main menu (a quest won), when the board
+// breaks an invariant, when it stops advancing, or at the caps of SimSettings. Whatever panel
+// shows is passed as a player would: the bots ask the panel on top for its way on (RunPanel).
 #include <array>
 #include <map>
 #include <cstdint>
@@ -40,6 +42,13 @@ struct SimSettings {
     int64_t maxFrames = 0;
     // The greedy bot takes skill cards at the rune (else only the blessings).
     bool takeSkills = true;
+    // Quests instead of the endless run: the catalogue of this many quests (0: the endless run).
+    // A run begins at the quest its seed picks and goes on quest after quest while the won
+    // quest's panel offers the next one.
+    int quests = 0;
+    // The endless run begins at this level (a fresh hero), so that what comes later in a run
+    // (the rate prompt after level 9) is in play for a bot that seldom gets there.
+    int startLevel = 1;
 };
 
 // One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on
@@ -81,6 +90,7 @@ struct SimResult {
     // "stall", "diverged" (a replay), "script end" (a replay's inputs ran out) or "crash".
     std::string end;
     std::string detail;
+    // The level reached; in a quest run the quest stages entered, quest after quest.
     int level = 1;
     int turnCycles = 0;
     int64_t frames = 0;
@@ -136,6 +146,9 @@ private:
     void GreedyInputs();
     void ScriptInputs();
     bool GreedyAtHeroTurn();
+    // Presses the way on of the panel on top; true when a panel took the bot's turn.
+    bool PassPanel();
+    void StartQuest();
     void BeginAction();
     void FinishAction();
     void PlayCell(int cell);
@@ -175,6 +188,8 @@ std::string ChooseSkillCard();
 // What the greedy bot takes at the rune's screen: a card, else a blessing; empty when nothing
 // can be taken.
 std::string ChooseAtSkillScreen();
+// The quest a quest run of this seed begins with, from the current catalogue; 0 when it is empty.
+int SimQuestFor(uint64_t seed);
 // The object names of everything on the open rune's screen that a tap could choose: the cards,
 // then the two blessings.
 std::vector<std::string> SkillScreenChoices();

@@ -53,6 +53,10 @@ std::string ReplayPath(const std::string& folder, int run, uint64_t seed) {
 }
 
 const char* const REPLAY_NOT_WRITTEN = "replay not written: ";
+// Years of daily quests.
+constexpr uint64_t SIM_QUEST_CATALOGUE_MAX = 10000;
+// Far past any level a run reaches.
+constexpr uint64_t SIM_LEVEL_MAX = 10000;
 
 bool Broken(const SimResult& r) {
     return r.end == "violation" || r.end == "stall" || r.end == "crash";
@@ -203,7 +207,8 @@ bool ParseWhole(const std::string& s, uint64_t max, uint64_t& out) {
 
 void Usage(std::ostream& out) {
     out << "Usage: valkyn sim --runs N --seed S --policy random|greedy [--jobs J] [--json] [--check]\n"
-           "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills]\n"
+           "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills] [--quests N]\n"
+           "                  [--level L]\n"
            "  play N headless runs from level 1 with a bot, each in a scratch data folder\n"
            "  random   taps anything at any moment: cells, buttons, the screen, the back key\n"
            "  greedy   plays to survive and progress\n"
@@ -214,8 +219,13 @@ void Usage(std::ostream& out) {
            "  --step SECONDS  the frame step (default 1/60)\n"
            "  --max-turns T   end a run after T hero turns (default 600)\n"
            "  --no-skills     the greedy bot takes a blessing at the rune, never a skill card\n"
-           "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
-           "the turn cap (or after an hour of game time).\n"
+           "  --level L       begin the endless runs at level L with a fresh hero (default 1)\n"
+           "  --quests N      play quests from the catalogue of N quests instead of the endless run: each\n"
+           "                  run begins at a quest its seed picks and goes on to the next quest while the\n"
+           "                  won quest's panel offers one\n"
+           "A run ends at defeat, at the portal, at a won quest's panel that leads only to the main menu,\n"
+           "when the hero is walled in with no cell to act on, or at the turn cap (or after an hour of game\n"
+           "time). Every panel is passed by its way on, as a player would.\n"
            "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
            "written.\n";
 }
@@ -234,6 +244,8 @@ SimSettings SimRunSettings(const SimOptions& options, int run) {
     s.check = options.check;
     s.maxTurns = options.maxTurns;
     s.takeSkills = options.skills;
+    s.quests = options.quests;
+    s.startLevel = options.startLevel;
     return s;
 }
 
@@ -465,6 +477,20 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 2;
             }
             options.jobs = static_cast<int>(v);
+        } else if (a == "--quests" && hasValue) {
+            if (!ParseWhole(args[++i], SIM_QUEST_CATALOGUE_MAX, v) || v < 2) {
+                err << ErrorLine(TOOL, "--quests needs a whole number from 2 to " + std::to_string(SIM_QUEST_CATALOGUE_MAX) +
+                                           ", not '" + args[i] + "'");
+                return 2;
+            }
+            options.quests = static_cast<int>(v);
+        } else if (a == "--level" && hasValue) {
+            if (!ParseWhole(args[++i], SIM_LEVEL_MAX, v) || v < 1) {
+                err << ErrorLine(TOOL, "--level needs a whole number from 1 to " + std::to_string(SIM_LEVEL_MAX) + ", not '" +
+                                           args[i] + "'");
+                return 2;
+            }
+            options.startLevel = static_cast<int>(v);
         } else if (a == "--no-skills") {
             options.skills = false;
         } else if (a == "--max-turns" && hasValue) {

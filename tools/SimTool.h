@@ -25,6 +25,10 @@ struct SimOptions {
     int maxTurns = 600;
     // The greedy bot takes blessings only, never a skill card (for the balance figure).
     bool skills = true;
+    // Quests instead of the endless run, from a catalogue of this many (0: the endless run).
+    int quests = 0;
+    // The level the endless runs begin at.
+    int startLevel = 1;
 };
 
 // The seed of run i of a batch.

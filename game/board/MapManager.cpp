@@ -283,7 +283,15 @@ void MapManager::GenerateLevel() {
         for (const EnemyLocation& e : (*Quest.Enemies)[static_cast<size_t>(stage - 1)]) {
             const auto type = static_cast<EnemyType>(e.EnemyType);
             if (!IsDefined(type)) throw std::runtime_error("the quest names an unknown monster kind " + std::to_string(e.EnemyType));
-            InstantiateEnemy(type, e.HexId, true);
+            // A Minotaur placed before may have moved onto this cell (it had no grass path to
+            // the hero): this monster takes a free cell, as that one did.
+            int hexId = e.HexId;
+            if (const Hex* listed = GetHex(hexId); listed && listed->Occupant()) {
+                const Hex* free = SelectEmptyHex(0);
+                if (!free) throw std::runtime_error("no free cell left for a monster of quest stage " + std::to_string(stage));
+                hexId = free->HexId;
+            }
+            InstantiateEnemy(type, hexId, true);
         }
         return;
     }

@@ -21,6 +21,7 @@
 #include "game/units/Spear.h"
 #include "game/units/Throw.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/RunPanel.h"
 
 namespace game {
 
@@ -46,7 +47,8 @@ bool IsTurnItem(const FieldItem* item) {
 
 } // namespace
 
-InvariantChecker::InvariantChecker(int maxEnemyExecuteFrames) : _maxEnemyFrames(maxEnemyExecuteFrames) {
+InvariantChecker::InvariantChecker(int maxEnemyExecuteFrames, double maxPanelSeconds)
+    : _maxEnemyFrames(maxEnemyExecuteFrames), _maxPanelSeconds(maxPanelSeconds) {
     _stateToken = GameManager::ChangeStateEvent.Subscribe([this] { OnStateChanged(); });
 }
 
@@ -118,6 +120,7 @@ std::vector<std::string> InvariantChecker::Check() {
     for (std::string& f : _transitionFaults) out.push_back(std::move(f));
     _transitionFaults.clear();
     FollowScene(out);
+    CheckPanels(out);
     GameManager* gm = _gm.Get();
     MapManager* map = MapManager::Instance.Get();
     if (!gm || !map) return out;
@@ -302,6 +305,35 @@ void InvariantChecker::CheckSpear(GameManager* gm, MapManager* map, const std::v
         out.push_back("the hero holds the spear while it lies on cell " + std::to_string(lyingCell->HexId));
     if (!holding && !lyingCell && !inFlight)
         out.push_back(std::string("the spear is neither in the hero's hand nor on the board in ") + GameStateName(gm->State));
+}
+
+// A panel that holds the run is passed soon, by whoever plays: one that stays on top is reported
+// with what it offers, so the report says whether its way on was missed or it has none.
+void InvariantChecker::CheckPanels(std::vector<std::string>& out) {
+    RunPanel* panel = RunPanel::TopmostHolding();
+    if (!panel) {
+        _heldBy = nullptr;
+        _heldSeconds = 0.0;
+        return;
+    }
+    if (_heldBy.Get() != panel) {
+        _heldBy = panel;
+        _heldSeconds = 0.0;
+    }
+    // In unscaled time: the pause menu holds the run with the clock stopped.
+    _heldSeconds += static_cast<double>(engine::Time::unscaledDeltaTime);
+    if (_heldSeconds <= _maxPanelSeconds) return;
+    std::ostringstream s;
+    s << "panel " << panel->Name() << " has held the run for more than " << _maxPanelSeconds << " s (";
+    if (const std::string way = panel->WayOn(); !way.empty()) {
+        s << "its way on " << way << " was not taken";
+    } else if (const std::string leave = panel->WayOut(); !leave.empty()) {
+        s << "only " << leave << " leads away";
+    } else {
+        s << "none of its ways on takes a press";
+    }
+    s << ")";
+    out.push_back(s.str());
 }
 
 // What an ability's mode and buttons need holds while the hero chooses.

@@ -23,6 +23,7 @@
 #include "game/ui/GameMenu.h"
 #include "game/ui/SelectSkill.h"
 #include "game/ui/SkillTree.h"
+#include "game/ui/RunPanel.h"
 #include "game/ui/ToggleBoolAnimator.h"
 #include "game/ui/TurnHud.h"
 
@@ -428,6 +429,16 @@ void BuildSkillScreen(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
     };
     menu->HealthUpBtn = fortification("HealthUpBtn", -180.0f, "ui/heart-plus", "+1 Heart", Color::Rgb8(220, 40, 50));
     menu->RegenBtn = fortification("RegenBtn", 180.0f, "ui/regen", "Regen", Color::Rgb8(90, 200, 120));
+    // A blessing, or one of the cards on offer.
+    RunPanel* ways = RunPanel::Mark(screen.group->gameObject(), {"HealthUpBtn", "RegenBtn"});
+    engine::Ref<engine::GameObject> holder = cards->gameObject();
+    ways->MoreWaysOn = [holder] {
+        std::vector<std::string> names;
+        if (GameObject* h = holder.Get())
+            for (engine::Transform* card : h->transform().children())
+                if (card->gameObject()->activeSelf() && !card->gameObject()->IsDestroyPending()) names.push_back(card->gameObject()->name);
+        return names;
+    };
 }
 
 // One settings row: its picture, its name and the switch that shows the flag.
@@ -468,6 +479,7 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     const Vec2 pauseCard{CARD.x, 1100.0f};
     Panel pause = BuildPanel("PauseMenu", canvas, pauseCard, "Paused");
     panels->PauseMenu = pause.group;
+    RunPanel::Mark(pause.group->gameObject(), {"ResumeBtn", "PauseCloseBtn"});
     menu->AudioToggleImage = ToggleRow("Audio", pause.card, 270.0f, "ui/sound", "Sound", menu, &GameMenu::AudioToggled);
     menu->MusicToggleImage = ToggleRow("Music", pause.card, 140.0f, "ui/music", "Music", menu, &GameMenu::MusicToggled);
     menu->VibrateToggleImage = ToggleRow("Vibrate", pause.card, 10.0f, "ui/vibrate", "Vibration", menu, &GameMenu::VibrateToggled);
@@ -499,6 +511,7 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     const Vec2 quitCard{860.0f, 700.0f};
     Panel quit = BuildPanel("QuitPanel", canvas, quitCard, "Leave the run?");
     panels->QuitPanel = quit.group;
+    RunPanel::Mark(quit.group->gameObject(), {"QuitCancelBtn"}, {"QuitConfirmBtn"});
     engine::Text* warning = Caption("QuitPanelText", quit.card, {0.0f, 90.0f}, {quitCard.x - 120.0f, 140.0f},
                                     "The run ends here and cannot be resumed.", 40.0f, CAPTION);
     warning->wrap = true;
@@ -513,6 +526,7 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     const Vec2 listCard{1020.0f, 1780.0f};
     Panel skills = BuildPanel("ObtainedSkillsPanel", canvas, listCard, "Skills");
     panels->SkillsPanel = skills.group;
+    RunPanel::Mark(skills.group->gameObject(), {"CloseSkillsBtn"});
     auto* list = UiElement("ObtainedSkillsHolder", skills.card, CENTRE, {0.0f, -70.0f}, {OBTAINED_ROW.x, 1480.0f});
     list->gameObject()->AddComponent<FitLayout>()->Step = OBTAINED_ROW.y + 6.0f;
     menu->ObtainedSkillsHolder = list->gameObject();

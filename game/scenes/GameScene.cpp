@@ -54,6 +54,7 @@
 #include "game/ui/SkillHolder.h"
 #include "game/ui/TurnHud.h"
 #include "game/ui/PlaySoundOnShow.h"
+#include "game/ui/RunPanel.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/ThreatEmblems.h"
 #include "game/units/Bomb.h"
@@ -437,6 +438,7 @@ OverlayParts BuildOverlay() {
     engine::Text* ok =
         HudText("SaveNoticeOkText", &close->transform(), {0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 90.0f}, 36.0f);
     ok->text = "OK";
+    RunPanel::Mark(notice->gameObject(), {"SaveNoticeOkBtn"}, {}, false);
     ok->color = Color::Rgb8(40, 28, 24);
 
     // The buttons of the bottom band, the skill screen and the menus, over all of the above.

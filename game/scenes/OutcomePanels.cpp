@@ -22,6 +22,7 @@
 #include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/RunPanel.h"
 
 namespace game {
 
@@ -187,6 +188,7 @@ void BuildVictory(GameManager* gm, OutcomePresenter* show, GameMenu* menu, engin
     engine::Text* scored = Stat("TurnsScoredText", t, -120.0f, "Turns taken");
     const GoldDisplay gold = Gold("Victory", t, -270.0f);
     AddButton("NextLevelBtn", t, {0.0f, -470.0f}, "Next level", gm, &GameManager::NextLevel);
+    RunPanel::Mark(panel, {"NextLevelBtn"});
 
     show->VictoryMenu = panel;
     show->GoldBagImage = gold.Bag;
@@ -210,6 +212,7 @@ void BuildDefeat(GameManager* gm, OutcomePresenter* show, engine::Transform* can
     show->DefeatedTotalTurns = Stat("DefeatedTotalTurns", t, 0.0f, "Turns");
     AddButton("TryAgainBtn", t, {0.0f, -300.0f}, "Try again", gm, &GameManager::TryAgain);
     AddButton("DefeatMainMenuBtn", t, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    RunPanel::Mark(panel, {"TryAgainBtn"}, {"DefeatMainMenuBtn"});
     show->DefeatMenu = panel;
 }
 
@@ -219,6 +222,7 @@ void BuildQuestPanels(GameManager* gm, OutcomePresenter* show, engine::Transform
     show->QuestDefeatedName = Label("QuestDefeatedName", d, {0.0f, 300.0f}, "", 56.0f);
     AddButton("RestartQuestBtn", d, {0.0f, -300.0f}, "Try again", gm, &GameManager::RestartQuest);
     AddButton("QuestDefeatMainMenuBtn", d, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    RunPanel::Mark(defeat, {"RestartQuestBtn"}, {"QuestDefeatMainMenuBtn"});
     show->QuestDefeatMenu = defeat;
 
     GameObject* victory = Panel("VictoryQuestMenu", canvas, "Quest complete");
@@ -229,6 +233,7 @@ void BuildQuestPanels(GameManager* gm, OutcomePresenter* show, engine::Transform
     show->QuestGoldText = gold.Text;
     show->NextQuestBtn = AddButton("NextQuestBtn", v, {0.0f, -300.0f}, "Next quest", gm, &GameManager::NextQuest);
     AddButton("QuestVictoryMainMenuBtn", v, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    RunPanel::Mark(victory, {"NextQuestBtn"}, {"QuestVictoryMainMenuBtn"});
     show->VictoryQuestMenu = victory;
 }
 
@@ -247,6 +252,7 @@ void BuildEndGame(GameManager* gm, OutcomePresenter* show, engine::Transform* ca
     show->EndgameGoldText = gold.Text;
     AddButton("EndGameTryAgainBtn", t, {0.0f, -320.0f}, "New run", gm, &GameManager::TryAgain);
     AddButton("EndGameMainMenuBtn", t, {0.0f, -480.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    RunPanel::Mark(panel, {"EndGameTryAgainBtn"}, {"EndGameMainMenuBtn"});
     show->EndGame = panel;
     gm->EndGameAccount = account;
 }

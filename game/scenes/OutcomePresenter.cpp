@@ -1,5 +1,6 @@
 #include "game/scenes/OutcomePresenter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/GameObject.h"
@@ -12,6 +13,7 @@
 #include "game/board/MapManager.h"
 #include "game/misc/Sounds.h"
 #include "game/models/Quest.h"
+#include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 
@@ -61,8 +63,11 @@ void OutcomePresenter::OnLevelWon() {
 
 void OutcomePresenter::OnQuestWon(const Quest& quest, bool daily) {
     Sounds::Play(VictoryJingle);
-    // No newer quest exists yet.
-    if (engine::Button* next = NextQuestBtn.Get(); next && daily) next->interactable = false;
+    // No newer quest exists yet, or the catalogue holds none after this one: "Next quest" is
+    // offered only when it leads somewhere.
+    const bool listed = std::any_of(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
+                                    [&quest](const Quest& q) { return q.Id == quest.Id + 1; });
+    if (engine::Button* next = NextQuestBtn.Get()) next->interactable = !daily && listed;
     SetText(VictoryQuestName, quest.Name.value_or(""));
     Show(VictoryQuestMenu);
     StartRoutine(PlayFireworks());

@@ -16,6 +16,7 @@
 #include "game/scenes/OutcomePanels.h"
 #include "game/scenes/SceneKit.h"
 #include "game/ui/RateMessage.h"
+#include "game/ui/RunPanel.h"
 
 namespace game {
 
@@ -110,6 +111,8 @@ RateMessage* RatePrompt::Build() {
     for (const auto& hidden : {rate->BadText, rate->GoodText, rate->FeedbackBtn, rate->RateBtn})
         if (GameObject* h = hidden.Get()) h->SetActive(false);
     rate->RateMenu = panel.group;
+    // A player who would rather play on puts the question off.
+    RunPanel::Mark(panel.root, {"LaterBtn", "RateCloseBtn"});
     return rate;
 }
 

@@ -333,7 +333,20 @@ bool GameManager::StartQuestWithId(int questId) {
 
 void GameManager::RestartQuest() {
     const MapManager* map = MapManager::Instance.Get();
-    if (map) StartQuestWithId(map->Quest.Id);
+    if (!map) return;
+    const bool listed = std::any_of(QuestHelper::Quests.begin(), QuestHelper::Quests.end(),
+                                    [map](const game::Quest& q) { return q.Id == map->Quest.Id; });
+    if (listed) {
+        StartQuestWithId(map->Quest.Id);
+        return;
+    }
+    // A game without the catalogue (one begun straight from its run save) tries the quest on the
+    // board again: "Try again" never does nothing.
+    game::Quest quest = map->Quest;
+    quest.CurrentStage = 1;
+    _runLeft = true;
+    SaveSystem::CurrentPlayerSave = QuestHelper::CreateQuestSave(quest);
+    FadeToScene(GAME_SCENE);
 }
 
 void GameManager::NextQuest() {

@@ -15,6 +15,8 @@
 #include "game/turn/GameManager.h"
 #include "game/misc/PoolTags.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/RateMessage.h"
+#include "engine/ui/Selectable.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/ObjectPooler.h"
@@ -324,5 +326,68 @@ TEST(InvariantTransitions, TableOfMoves) {
         EXPECT_EQ(InvariantChecker::TransitionAllowed(m.from, m.to), m.allowed)
             << game::GameStateName(m.from) << " -> " << game::GameStateName(m.to);
 }
+
+} // namespace
+
+namespace {
+
+// A panel that stays on top holds the run: the checker names it, with what it offers, once it
+// has held longer than its allowance; a panel passed in time is no fault.
+struct HeldPanelCase {
+    const char* name;
+    // Makes its buttons refuse presses.
+    bool disableWays;
+    bool pressLater;
+    const char* fault;
+};
+
+class HeldPanel : public ::testing::TestWithParam<HeldPanelCase> {};
+
+TEST_P(HeldPanel, IsReportedByName) {
+    const HeldPanelCase c = GetParam();
+    constexpr double ALLOWED = 1.0;
+    GameHarness h;
+    h.StartLevel(GameHarness::FreshRun(4));
+    ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+    InvariantChecker checker(InvariantChecker::DEFAULT_MAX_ENEMY_FRAMES, ALLOWED);
+    engine::GameObject* canvas = engine::GameObject::Find("RateCanvas");
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetComponent<game::RateMessage>()->Show();
+    if (c.disableWays)
+        for (const char* name : {"LaterBtn", "RateCloseBtn"})
+            engine::GameObject::Find(name)->GetComponent<engine::Selectable>()->interactable = false;
+    // The prompt is brought up over a hero turn, where the release of the press on "Later"
+    // reaches the board once the prompt has let go of the pointer: only the panels' faults count.
+    std::vector<std::string> faults;
+    auto check = [&] {
+        for (std::string& f : checker.Check())
+            if (f.rfind("panel ", 0) == 0) faults.push_back(std::move(f));
+    };
+    // Half the allowance: nothing yet.
+    for (int i = 0; i < 30; ++i) {
+        h.Step(1);
+        check();
+    }
+    EXPECT_TRUE(faults.empty()) << Join(faults);
+    if (c.pressLater) h.ClickButton("LaterBtn");
+    for (int i = 0; i < 60; ++i) {
+        h.Step(1);
+        check();
+    }
+    if (!c.fault) {
+        EXPECT_TRUE(faults.empty()) << Join(faults);
+        EXPECT_FALSE(canvas->GetComponent<game::RateMessage>()->Showing()) << "Later put the question off";
+        return;
+    }
+    ASSERT_FALSE(faults.empty());
+    EXPECT_TRUE(Mentions(faults, "panel RateMenu has held the run")) << Join(faults);
+    EXPECT_TRUE(Mentions(faults, c.fault)) << Join(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldPanel,
+                         ::testing::Values(HeldPanelCase{"NobodyPressesLater", false, false, "its way on LaterBtn was not taken"},
+                                           HeldPanelCase{"NoButtonTakesAPress", true, false, "none of its ways on takes a press"},
+                                           HeldPanelCase{"PassedInTime", false, true, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

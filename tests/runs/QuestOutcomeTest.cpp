@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,40 @@ TEST_F(QuestOutcome, AQuestIsPlayedThroughEveryStageFromItsRunSave) {
     }
     EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, gold + 3 * quest.TotalLevels);
     EXPECT_FALSE(SaveSystem::Load<PlayerSave>().has_value());
+}
+
+} // namespace
+
+namespace {
+
+// A quest stage puts its monsters on their listed cells; a Minotaur with no grass path to the
+// hero moves to a free cell first, which may be a cell a later monster of the list is meant
+// for: that one then takes a free cell too, and no two units ever share one.
+TEST(QuestStageBoard, NoTwoMonstersShareACellWhateverTheSeed) {
+    int built = 0;
+    std::vector<std::string> shared;
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        GameHarness h;
+        QuestHelper::Init(31);
+        const std::vector<game::Quest> quests = QuestHelper::Quests;
+        for (const game::Quest& quest : quests) {
+            for (int stage = 1; stage <= quest.TotalLevels; ++stage) {
+                PlayerSave save = QuestHelper::CreateQuestSave(quest);
+                save.Quest.CurrentStage = stage;
+                h.StartLevel(save, seed * 1000 + static_cast<uint64_t>(quest.Id) * 10 + static_cast<uint64_t>(stage));
+                ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+                ++built;
+                std::map<int, int> onCell;
+                for (const game::BaseEnemy* monster : h.LivingMonsters())
+                    if (monster->CurrentHex && ++onCell[monster->CurrentHex->HexId] == 2)
+                        shared.push_back("quest " + std::to_string(quest.Id) + " stage " + std::to_string(stage) + " seed " +
+                                         std::to_string(seed) + ": cell " + std::to_string(monster->CurrentHex->HexId));
+                QuestHelper::Quests = quests;
+            }
+        }
+    }
+    EXPECT_GT(built, 150);
+    EXPECT_TRUE(shared.empty()) << ::testing::PrintToString(shared);
 }
 
 } // namespace

@@ -209,7 +209,14 @@ TEST_F(SplashTest, WithABackendThatNeverAnswersItWaitsUntilThePlayerStartsOfflin
     EndlessAnswer server;
     BackendHelper::SetServerUrl(server.Url());
     h.LoadScene(game::SplashScene::NAME);
-    ASSERT_TRUE(h.RunUntil([&server] { return server.Connections() > 0; }, 600)) << "the client logs in";
+    // The client logs in from its own thread, by the clock: an optimised build plays hundreds of
+    // frames before that thread has even read the remembered password, so the wait is in real
+    // time, with the game standing still at its first frames.
+    h.Step(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.Connections() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(server.Connections(), 0) << "the client logs in";
     // Up to 15 seconds of play the button stays away.
     while (engine::Time::realtimeSinceStartup + 0.2 < SplashScreen::OFFLINE_BUTTON_AFTER) {
         h.Step(1);

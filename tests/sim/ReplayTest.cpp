@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/models/PlayerSave.h"
 #include "tools/Replay.h"
 #include "tools/ScratchFolder.h"
 #include "tools/SimRun.h"
@@ -60,6 +61,39 @@ TEST(Replay, AGreedyRunReplaysExactly) {
     const tools::ReplayOutcome outcome = tools::PlayReplay(RoundTrip(file));
     EXPECT_TRUE(outcome.matched) << outcome.diff;
     EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
+}
+
+// A quest run and a run begun at a later level say so in their header and replay from it.
+TEST(Replay, AQuestRunAndALaterLevelRunReplayExactly) {
+    for (const auto& [quests, level] : {std::pair{31, 1}, std::pair{0, 9}}) {
+        SCOPED_TRACE(quests ? "quests" : "level 9");
+        tools::ScratchFolder folder("valkyn-replay-test");
+        SimSettings settings;
+        settings.seed = 5;
+        settings.maxTurns = 30;
+        settings.quests = quests;
+        settings.startLevel = level;
+        ReplayFile file;
+        file.settings = settings;
+        {
+            SimRun run(settings, folder.path());
+            run.SetRecording(true);
+            const tools::SimResult result = run.Play();
+            file.inputs = run.Inputs();
+            file.turns = run.Turns();
+            file.end = result.end;
+            file.frames = result.frames;
+        }
+        ASSERT_GE(file.turns.size(), 3u) << file.end;
+        const int first = file.turns.front().snapshot["level"].get<int>();
+        EXPECT_EQ(first, quests ? game::PlayerSave::QUEST_LEVEL : level);
+        const ReplayFile read = RoundTrip(file);
+        EXPECT_EQ(read.settings.quests, quests);
+        EXPECT_EQ(read.settings.startLevel, level);
+        const tools::ReplayOutcome outcome = tools::PlayReplay(read);
+        EXPECT_TRUE(outcome.matched) << outcome.diff << " " << outcome.result.detail;
+        EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
+    }
 }
 
 struct RestartCase {
