@@ -222,8 +222,10 @@ void AccountRoutes(Routes& routes, Service& service) {
     routes.Post("/v1/auth/custom", "/v1/auth/custom", false, [s, reply](Call& c) { reply(c, s->LoginCustom(ParseBody(c.Req, false))); });
     routes.Post("/v1/auth/device", "/v1/auth/device", false, [s, reply](Call& c) { reply(c, s->LoginDevice(ParseBody(c.Req, false))); });
     routes.Post("/v1/auth/register", "/v1/auth/register", false, [s, reply](Call& c) { reply(c, s->Register(ParseBody(c.Req, false))); });
+    routes.Hashing();
     routes.Post("/v1/auth/email", "/v1/auth/email", false,
                 [s, reply](Call& c) { reply(c, s->LoginEmail(ParseBody(c.Req, false), c.Address)); });
+    routes.Hashing();
     routes.Post("/v1/auth/refresh", "/v1/auth/refresh", false, [s, reply](Call& c) { reply(c, s->Refresh(ParseBody(c.Req, false))); });
     routes.Post("/v1/auth/logout", "/v1/auth/logout", false, [s, reply](Call& c) { reply(c, s->Logout(ParseBody(c.Req, false))); });
     routes.Post("/v1/account/link-device", "/v1/account/link-device", true,

@@ -134,7 +134,7 @@ struct HttpServer::Impl {
     HttpLimits Limits;
     Handlers H;
     std::vector<std::unique_ptr<Loop>> Loops;
-    std::unique_ptr<WorkPool> Pool;
+    std::unique_ptr<WorkPool> Pools[2];
     std::optional<asio::ssl::context> Tls;
     std::optional<tcp::acceptor> Acceptor;
     std::optional<asio::steady_timer> AcceptRetry;
@@ -344,7 +344,12 @@ private:
         _state = State::Busy;
         _timer.cancel();
         auto guard = asio::make_work_guard(_loop.Ctx);
-        _srv.Pool->Post([self = this->shared_from_this(), guard = std::move(guard)]() mutable {
+        int pool = 0;
+        try {
+            pool = _srv.H.PoolOf ? _srv.H.PoolOf(_request) : 0;
+        } catch (...) {
+        }
+        _srv.Pools[pool == 1 ? 1 : 0]->Post([self = this->shared_from_this(), guard = std::move(guard)]() mutable {
             HttpResponse res;
             try {
                 res = self->_srv.H.Handle(self->_request);
@@ -464,13 +469,14 @@ void HttpServer::Impl::Accepted_(Loop& loop, tcp::socket socket) {
     });
 }
 
-HttpServer::HttpServer(HttpLimits limits, int loops, int workers, Handlers handlers, const std::string& certFile,
+HttpServer::HttpServer(HttpLimits limits, int loops, int workers, int slowWorkers, Handlers handlers, const std::string& certFile,
                        const std::string& keyFile)
     : _impl(std::make_unique<Impl>()) {
     _impl->Limits = limits;
     _impl->H = std::move(handlers);
     for (int i = 0; i < std::max(1, loops); ++i) _impl->Loops.push_back(std::make_unique<Loop>());
-    _impl->Pool = std::make_unique<WorkPool>(workers);
+    _impl->Pools[0] = std::make_unique<WorkPool>(workers);
+    _impl->Pools[1] = std::make_unique<WorkPool>(slowWorkers);
     if (!certFile.empty()) {
         _impl->Tls.emplace(asio::ssl::context::tls_server);
         auto& tls = *_impl->Tls;
@@ -487,7 +493,8 @@ HttpServer::HttpServer(HttpLimits limits, int loops, int workers, Handlers handl
 HttpServer::~HttpServer() {
     Stop();
     // The workers finish what they hold before the loops they answer to go.
-    _impl->Pool.reset();
+    _impl->Pools[0].reset();
+    _impl->Pools[1].reset();
 }
 
 int HttpServer::Bind(const std::string& host, int port) {

@@ -41,6 +41,7 @@ struct HttpRequest {
     std::string Body;
     std::string Peer; // the connection's remote address
     std::chrono::steady_clock::time_point Start;
+    int Route = -1; // what the handlers found for it, theirs to use
 
     bool Has(std::string_view name) const;
     // The first header of that name (case-insensitive), empty when there is none.
@@ -68,15 +69,19 @@ public:
         // On the connection's loop, once the headers are in: an answer given before the body is
         // read (the connection ends with it), or none to go on.
         std::function<std::optional<HttpResponse>(const HttpRequest&)> Screen;
-        // On a worker, with the body: the answer.
+        // On the loop, once the request is whole: which pool of workers answers it (0 or 1).
+        std::function<int(HttpRequest&)> PoolOf;
+        // On a worker of that pool: the answer.
         std::function<HttpResponse(HttpRequest&)> Handle;
         // On the loop: the answer to a request that could not be read (400, 413, 414, 431);
         // method is the request line's first word, as far as it could be read.
         std::function<HttpResponse(int status, const std::string& method, const std::string& peer)> Unreadable;
     };
 
-    // loops: event loops (threads); workers: requests worked on at once. TLS when certFile is set.
-    HttpServer(HttpLimits limits, int loops, int workers, Handlers handlers, const std::string& certFile = "",
+    // loops: event loops (threads); workers, slowWorkers: requests worked on at once by each of
+    // the two pools (the second for the requests that wait on slow work, such as password
+    // hashing, so that they never hold up the rest). TLS when certFile is set.
+    HttpServer(HttpLimits limits, int loops, int workers, int slowWorkers, Handlers handlers, const std::string& certFile = "",
                const std::string& keyFile = "");
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;

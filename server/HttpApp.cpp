@@ -119,10 +119,11 @@ void LogLine(const json& line) { Writer().Push(line.dump(-1, ' ', false, json::e
 
 void FlushLog() { Writer().Flush(); }
 
-int RequestWorkers(const Config& c) {
-    const int slots = c.Gate > 0 ? c.Gate : !c.DatabaseUrl.empty() ? c.DbPool : Cores();
-    return slots + c.HashWorkers;
-}
+// The password workers and the 32 logins that may wait for them (beyond, 429): the rest of a
+// login waits on the hashing in one of these, never in a request worker.
+int SlowWorkers(const Config& c) { return c.HashWorkers + 32; }
+
+int RequestWorkers(const Config& c) { return c.Gate > 0 ? c.Gate : !c.DatabaseUrl.empty() ? c.DbPool : Cores(); }
 
 HttpApp::HttpApp(const Config& config, Service& service, const Clock& clock)
     : _config(config), _service(service), _perAccount(config.RateAccount, clock), _perAddress(config.RateAddress, clock) {
@@ -153,11 +154,15 @@ HttpApp::HttpApp(const Config& config, Service& service, const Clock& clock)
     limits.BodyLimit = CLIP_LIMIT + 64 * 1024;
     HttpServer::Handlers handlers;
     handlers.Screen = [this](const HttpRequest& req) { return Screen(req); };
+    handlers.PoolOf = [this](HttpRequest& req) {
+        req.Route = _routes.IndexOf(req.Method, req.Path);
+        return req.Route >= 0 && _routes.All()[static_cast<size_t>(req.Route)].Hashes ? 1 : 0;
+    };
     handlers.Handle = [this](HttpRequest& req) { return Handle(req); };
     handlers.Unreadable = [this](int status, const std::string& method, const std::string& peer) {
         return Unreadable(status, method, peer);
     };
-    _server = std::make_unique<HttpServer>(limits, EventLoops(config), RequestWorkers(config), std::move(handlers), config.TlsCert,
+    _server = std::make_unique<HttpServer>(limits, EventLoops(config), RequestWorkers(config), SlowWorkers(config), std::move(handlers), config.TlsCert,
                                            config.TlsKey);
 }
 
@@ -219,7 +224,10 @@ HttpResponse HttpApp::Handle(HttpRequest& req) {
         std::vector<std::string> captures;
         static const char* known[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
         const bool knownMethod = std::any_of(std::begin(known), std::end(known), [&](const char* m) { return req.Method == m; });
-        const Route* route = knownMethod ? _routes.Find(req.Method, req.Path, captures) : nullptr;
+        const Route* route = nullptr;
+        if (knownMethod) {
+            route = _routes.Find(req.Method, req.Path, captures);
+        }
         if (!knownMethod) {
             SendError(res, {400, "bad_request", "The request could not be read."});
         } else if (!route) {

@@ -40,8 +40,9 @@ private:
 };
 
 // Requests worked on at once: the cores with SQLite, the pool's connections with PostgreSQL (or
-// --gate), and beside them one for each password worker, whose requests wait on the hashing.
+// --gate). Beside them, the requests that hash a password have a worker each of the hash workers.
 int RequestWorkers(const Config& config);
+int SlowWorkers(const Config& config);
 
 // One JSON object per line on standard error.
 void LogLine(const nlohmann::json& line);

@@ -22,7 +22,7 @@ ServerInstance::ServerInstance(Config config) : _config(std::move(config)) {
     _clock = std::make_unique<Clock>(_config.TestClockFile);
     // SQLite readers cost little: one per request worker, so that no worker waits for one.
     if (_config.DatabaseUrl.empty())
-        _db = OpenSqlite(_config.DataDir + "/valkyn.db", std::max(_config.DbPool, RequestWorkers(_config)));
+        _db = OpenSqlite(_config.DataDir + "/valkyn.db", std::max(_config.DbPool, RequestWorkers(_config) + SlowWorkers(_config)));
     else
         _db = OpenPostgres(_config.DatabaseUrl, _config.DbPool);
     Migrate(*_db);

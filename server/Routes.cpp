@@ -68,6 +68,12 @@ const Route* Routes::Find(const std::string& method, const std::string& path, st
     return nullptr;
 }
 
+int Routes::IndexOf(const std::string& method, const std::string& path) const {
+    std::vector<std::string> captures;
+    const Route* r = Find(method, path, captures);
+    return r ? static_cast<int>(r - _routes.data()) : -1;
+}
+
 nlohmann::json ParseBody(const HttpRequest& req, bool emptyIsObject) {
     if (req.Body.size() > BODY_LIMIT) throw ApiError{413, "payload_too_large", "The body may be at most 64 KiB."};
     if (req.Body.find_first_not_of(" \t\r\n") == std::string::npos) {

@@ -30,6 +30,7 @@ struct Route {
     std::string Method;   // GET (which HEAD takes too) or POST
     std::string Endpoint; // the metrics' name, "/v1/scripts/:name"
     bool Auth = false;    // a session token is required
+    bool Hashes = false;  // it waits on the password hashing: answered by the slow pool
     std::string Exact;    // the path, or empty for a pattern
     std::string Prefix;   // a pattern's literal start, checked first
     std::optional<std::regex> Pattern;
@@ -44,6 +45,10 @@ public:
     void Post(const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("POST", path, endpoint, auth, std::move(fn)); }
     // The first route, in the order they were added, for the method and the decoded path.
     const Route* Find(const std::string& method, const std::string& path, std::vector<std::string>& captures) const;
+    // The route's index in All(), -1 for none.
+    int IndexOf(const std::string& method, const std::string& path) const;
+    // Marks the last route added as one that waits on the password hashing.
+    void Hashing() { _routes.back().Hashes = true; }
     std::vector<Route>& All() { return _routes; }
 
 private:
