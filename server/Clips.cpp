@@ -81,7 +81,7 @@ void ClipRoutes(Routes& routes, Service& service) {
         res.Body = html;
         res.Set("Content-Type", std::string(kPageContentType));
     };
-    routes.Get(R"(/clips/([A-Za-z0-9_-]{1,64})\.gif)", "/clips/:id.gif", false, [s, page](Call& c) {
+    routes.Get(PathPattern{"/clips/", "A-Za-z0-9_-", 64, ".gif"}, "/clips/:id.gif", false, [s, page](Call& c) {
         std::optional<StoredClip> clip = s->Clip(c.Captures.at(0));
         if (!clip) return page(c.Res, 404, RenderNotFoundPage());
         for (const auto& [name, value] : ClipHeaders()) c.Res.Set(name, value);
@@ -90,7 +90,7 @@ void ClipRoutes(Routes& routes, Service& service) {
         c.Res.Body = std::move(clip->Data);
         c.Res.Set("Content-Type", std::string(kClipContentType));
     });
-    routes.Get(R"(/clips/([A-Za-z0-9_-]{1,64}))", "/clips/:id", false, [s, page](Call& c) {
+    routes.Get(PathPattern{"/clips/", "A-Za-z0-9_-", 64, ""}, "/clips/:id", false, [s, page](Call& c) {
         std::optional<StoredClip> clip = s->Clip(c.Captures.at(0));
         if (!clip) return page(c.Res, 404, RenderNotFoundPage());
         std::time_t t = static_cast<std::time_t>(clip->CreatedAt / 1000);
@@ -100,7 +100,7 @@ void ClipRoutes(Routes& routes, Service& service) {
         std::strftime(date, sizeof date, "%Y-%m-%d", &day);
         page(c.Res, 200, RenderClipPage({clip->Id, "/clips/" + clip->Id + ".gif", clip->Tags, clip->Width, clip->Height, date}));
     });
-    routes.Get(R"(/clips/.*)", "/clips/:id", false, [page](Call& c) { page(c.Res, 404, RenderNotFoundPage()); });
+    routes.Get(PathPattern{"/clips/", "", 0, "", true}, "/clips/:id", false, [page](Call& c) { page(c.Res, 404, RenderNotFoundPage()); });
     routes.Get("/leaderboards", "/leaderboards", false, [s, page](Call& c) {
         std::vector<BoardView> boards;
         for (const BoardTop& b : s->AllBoardsTop(10)) {

@@ -92,10 +92,11 @@ struct ConnBase {
 };
 
 struct Loop {
+    // Touched only on this loop's thread. Before the context, so that connections still held by
+    // its handlers, destroyed with it, find the set.
+    std::unordered_set<ConnBase*> Conns;
     asio::io_context Ctx{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard{asio::make_work_guard(Ctx)};
-    // Touched only on this loop's thread.
-    std::unordered_set<ConnBase*> Conns;
 };
 
 std::string Serialize(const HttpResponse& res, bool head, bool close, int idleSeconds) {
@@ -130,21 +131,21 @@ std::string Serialize(const HttpResponse& res, bool head, bool close, int idleSe
 
 } // namespace
 
+// The members a connection uses come before the loops, and so outlive every connection.
 struct HttpServer::Impl {
     HttpLimits Limits;
     Handlers H;
-    std::vector<std::unique_ptr<Loop>> Loops;
-    std::unique_ptr<WorkPool> Pools[2];
-    std::optional<asio::ssl::context> Tls;
-    std::optional<tcp::acceptor> Acceptor;
-    std::optional<asio::steady_timer> AcceptRetry;
-    size_t NextLoop = 0;
-    std::atomic<bool> Stopped{false};
-
     std::mutex CountMutex;
     std::unordered_map<std::string, int> PerAddress;
     int Open = 0;
     std::atomic<uint64_t> Accepted{0}, RefusedAddress{0}, RefusedTotal{0};
+    std::optional<asio::ssl::context> Tls;
+    std::vector<std::unique_ptr<Loop>> Loops;
+    std::unique_ptr<WorkPool> Pools[2];
+    std::optional<tcp::acceptor> Acceptor;
+    std::optional<asio::steady_timer> AcceptRetry;
+    size_t NextLoop = 0;
+    std::atomic<bool> Stopped{false};
 
     void Accept();
     void Accepted_(Loop& loop, tcp::socket socket);

@@ -35,17 +35,28 @@ bool ValidKey(const std::string& key) {
 
 } // namespace
 
-void Routes::Add(const std::string& method, const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) {
+void Routes::Add(const std::string& method, const PathPattern& path, bool pattern, const std::string& endpoint, bool auth,
+                 RouteFn fn) {
     Route r;
     r.Method = method;
     r.Endpoint = endpoint;
     r.Auth = auth;
     r.Fn = std::move(fn);
-    if (path.find_first_of("(*") == std::string::npos) {
-        r.Exact = path;
-    } else {
-        r.Prefix = path.substr(0, path.find_first_of("([.*\\"));
-        r.Pattern.emplace(path);
+    r.Path = path.Start;
+    if (pattern) {
+        r.Match = path.Under ? Route::Kind::Under : Route::Kind::Param;
+        r.Suffix = path.End;
+        r.MaxLength = path.MaxLength;
+        const std::string& c = path.Chars;
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (i + 2 < c.size() && c[i + 1] == '-') {
+                for (int ch = static_cast<unsigned char>(c[i]); ch <= static_cast<unsigned char>(c[i + 2]); ++ch)
+                    r.Allowed[static_cast<size_t>(ch)] = true;
+                i += 2;
+            } else {
+                r.Allowed[static_cast<unsigned char>(c[i])] = true;
+            }
+        }
     }
     _routes.push_back(std::move(r));
 }
@@ -54,16 +65,25 @@ const Route* Routes::Find(const std::string& method, const std::string& path, st
     const std::string& m = method == "HEAD" ? std::string("GET") : method;
     for (const Route& r : _routes) {
         if (r.Method != m) continue;
-        if (!r.Pattern) {
-            if (r.Exact == path) return &r;
-            continue;
+        switch (r.Match) {
+        case Route::Kind::Exact:
+            if (r.Path == path) return &r;
+            break;
+        case Route::Kind::Under:
+            if (path.compare(0, r.Path.size(), r.Path) == 0) return &r;
+            break;
+        case Route::Kind::Param: {
+            if (path.size() < r.Path.size() + r.Suffix.size() + 1 || path.compare(0, r.Path.size(), r.Path) != 0 ||
+                path.compare(path.size() - r.Suffix.size(), r.Suffix.size(), r.Suffix) != 0)
+                break;
+            const std::string_view param = std::string_view(path).substr(r.Path.size(), path.size() - r.Path.size() - r.Suffix.size());
+            if (param.size() > r.MaxLength ||
+                !std::all_of(param.begin(), param.end(), [&](char ch) { return r.Allowed[static_cast<unsigned char>(ch)]; }))
+                break;
+            captures.assign(1, std::string(param));
+            return &r;
         }
-        if (path.compare(0, r.Prefix.size(), r.Prefix) != 0) continue;
-        std::smatch match;
-        if (!std::regex_match(path, match, *r.Pattern)) continue;
-        captures.clear();
-        for (size_t i = 1; i < match.size(); ++i) captures.push_back(match[i].str());
-        return &r;
+        }
     }
     return nullptr;
 }

@@ -4,8 +4,8 @@
 // request and write an answer.
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ struct Call {
     const HttpRequest& Req;
     HttpResponse& Res;
     int64_t Account = 0;               // 0 for a route without a session
-    std::vector<std::string> Captures; // the groups of the route's pattern
+    std::vector<std::string> Captures; // the route's parameter, when it has one
     std::string Address;               // the client's address
 };
 using RouteFn = std::function<void(Call&)>;
@@ -31,18 +31,32 @@ struct Route {
     std::string Endpoint; // the metrics' name, "/v1/scripts/:name"
     bool Auth = false;    // a session token is required
     bool Hashes = false;  // it waits on the password hashing: answered by the slow pool
-    std::string Exact;    // the path, or empty for a pattern
-    std::string Prefix;   // a pattern's literal start, checked first
-    std::optional<std::regex> Pattern;
+    enum class Kind { Exact, Param, Under } Match = Kind::Exact;
+    std::string Path;   // Exact: the path; Param and Under: its fixed start
+    std::string Suffix; // Param: the fixed end after the parameter
+    std::array<bool, 256> Allowed{}; // Param: the parameter's characters
+    size_t MaxLength = 0;            // Param: its longest (the shortest is 1)
     RouteFn Fn;
     int Id = 0; // the metrics' slot
 };
 
+// The path of a route with one parameter: a fixed start, 1 to MaxLength characters of a set
+// ("A-Za-z0-9_-": ranges and single characters), a fixed end. Under matches every path that
+// starts with Start.
+struct PathPattern {
+    std::string Start;
+    std::string Chars;
+    size_t MaxLength = 0;
+    std::string End;
+    bool Under = false;
+};
+
 class Routes {
 public:
-    // path: the exact path, or a regular expression matched whole when it holds '(' or '*'.
-    void Get(const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("GET", path, endpoint, auth, std::move(fn)); }
-    void Post(const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("POST", path, endpoint, auth, std::move(fn)); }
+    void Get(const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("GET", Exact(path), false, endpoint, auth, std::move(fn)); }
+    void Post(const std::string& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("POST", Exact(path), false, endpoint, auth, std::move(fn)); }
+    void Get(const PathPattern& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("GET", path, true, endpoint, auth, std::move(fn)); }
+    void Post(const PathPattern& path, const std::string& endpoint, bool auth, RouteFn fn) { Add("POST", path, true, endpoint, auth, std::move(fn)); }
     // The first route, in the order they were added, for the method and the decoded path.
     const Route* Find(const std::string& method, const std::string& path, std::vector<std::string>& captures) const;
     // The route's index in All(), -1 for none.
@@ -52,7 +66,12 @@ public:
     std::vector<Route>& All() { return _routes; }
 
 private:
-    void Add(const std::string& method, const std::string& path, const std::string& endpoint, bool auth, RouteFn fn);
+    static PathPattern Exact(const std::string& path) {
+        PathPattern p;
+        p.Start = path;
+        return p;
+    }
+    void Add(const std::string& method, const PathPattern& path, bool pattern, const std::string& endpoint, bool auth, RouteFn fn);
     std::vector<Route> _routes;
 };
 

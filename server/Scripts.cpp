@@ -109,7 +109,7 @@ Reply Service::Script(int64_t account, const std::string& name, const json& arg,
 
 void ScriptRoutes(Routes& routes, Service& service) {
     Service* s = &service;
-    routes.Post(R"(/v1/scripts/([A-Za-z0-9_]{1,64}))", "/v1/scripts/:name", true, [s](Call& c) {
+    routes.Post(PathPattern{"/v1/scripts/", "A-Za-z0-9_", 64, ""}, "/v1/scripts/:name", true, [s](Call& c) {
         Reply r = s->Script(c.Account, c.Captures.at(0), ParseBody(c.Req, true), IdempotencyKey(c.Req));
         SendJson(c.Res, r.Status, r.Body);
     });
