@@ -123,7 +123,13 @@ void FlushLog() { Writer().Flush(); }
 // login waits on the hashing in one of these, never in a request worker.
 int SlowWorkers(const Config& c) { return c.HashWorkers + 32; }
 
-int RequestWorkers(const Config& c) { return c.Gate > 0 ? c.Gate : !c.DatabaseUrl.empty() ? c.DbPool : Cores(); }
+int RequestWorkers(const Config& c) {
+    if (c.Gate > 0) return c.Gate;
+    if (!c.DatabaseUrl.empty()) return c.DbPool;
+    // A few a core: a worker waiting on SQLite's file or on its turn at the loop leaves the core
+    // to another rather than idle (measured best at two to three on one core).
+    return 3 * Cores();
+}
 
 HttpApp::HttpApp(const Config& config, Service& service, const Clock& clock)
     : _config(config), _service(service), _perAccount(config.RateAccount, clock), _perAddress(config.RateAddress, clock) {

@@ -39,8 +39,8 @@ private:
     std::unique_ptr<HttpServer> _server;
 };
 
-// Requests worked on at once: the cores with SQLite, the pool's connections with PostgreSQL (or
-// --gate). Beside them, the requests that hash a password have a worker each of the hash workers.
+// Requests worked on at once: three a core with SQLite, the pool's connections with PostgreSQL
+// (or --gate). Beside them, the requests that hash a password have a worker each of the hash workers.
 int RequestWorkers(const Config& config);
 int SlowWorkers(const Config& config);
 
