@@ -292,7 +292,8 @@ private:
         req.Start = std::chrono::steady_clock::now();
         int lines = 0;
         for (const auto& f : msg) {
-            req.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+            // A header without a value counts as none, as it always has.
+            if (!f.value().empty()) req.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
             ++lines;
         }
         if (req.Method.size() + req.Target.size() + 10 > _srv.Limits.RequestLine) return Unreadable(414);

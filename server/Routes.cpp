@@ -107,8 +107,9 @@ nlohmann::json ParseBody(const HttpRequest& req, bool emptyIsObject) {
 }
 
 std::string IdempotencyKey(const HttpRequest& req) {
-    if (!req.Has("Idempotency-Key")) return {};
+    // A header without a value is taken as none, as it always was.
     std::string key = req.Header("Idempotency-Key");
+    if (key.empty()) return {};
     if (!ValidKey(key)) throw ApiError{400, "bad_request", "\"Idempotency-Key\" must be 1 to 64 letters, digits, '_' or '-'."};
     return key;
 }
