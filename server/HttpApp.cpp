@@ -156,7 +156,8 @@ HttpApp::HttpApp(const Config& config, Service& service, const Clock& clock)
     limits.BodyTimeoutMs = config.BodyTimeoutSeconds * 1000;
     limits.IdleTimeoutMs = config.IdleTimeoutSeconds * 1000;
     limits.MaxConnections = config.MaxConnections;
-    limits.MaxPerAddress = config.MaxConnectionsPerAddress;
+    // Behind a proxy every connection comes from the proxy's address: only the total holds.
+    limits.MaxPerAddress = config.TrustProxy ? config.MaxConnections : config.MaxConnectionsPerAddress;
     limits.BodyLimit = CLIP_LIMIT + 64 * 1024;
     HttpServer::Handlers handlers;
     handlers.Screen = [this](const HttpRequest& req) { return Screen(req); };

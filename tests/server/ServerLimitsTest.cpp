@@ -285,6 +285,22 @@ TEST(ServerLimits, ConnectionsBeyondTheCapsAreRefusedAtAcceptAndCounted) {
     EXPECT_EQ(Metric(metrics, "valkyn_connections_open"), 10) << metrics;
 }
 
+TEST(ServerLimits, BehindATrustedProxyOnlyTheTotalCapCounts) {
+    // Every connection comes from the proxy's address: a cap per address would cap the proxy.
+    LimitsServer s({"--trust-proxy", "--max-connections-per-address", "2", "--max-connections", "6"});
+    std::vector<RawConn> held(6);
+    for (size_t i = 0; i < held.size(); ++i) {
+        ASSERT_TRUE(held[i].Open(s.server.Port(), Loopback(2)));
+        ASSERT_TRUE(held[i].Send(RawGet("/healthz", "X-Forwarded-For: 203.0.113." + std::to_string(i) + "\r\n")));
+        const RawAnswer a = ReadRawAnswer(held[i], 5000);
+        EXPECT_TRUE(a.Complete && a.Status == 200) << "connection " << i << " from the proxy: " << a.Describe();
+    }
+    RawConn over;
+    ASSERT_TRUE(over.Open(s.server.Port(), Loopback(2)));
+    over.Send(RawGet("/healthz"));
+    EXPECT_FALSE(ReadRawAnswer(over, 5000).Complete) << "a seventh connection in all was served";
+}
+
 TEST(ServerLimits, SigtermEndsIdleConnectionsAtOnceAndFinishesRequestsUnderWay) {
     LimitsServer s;
     const int port = s.server.Port();
