@@ -176,6 +176,8 @@ public:
 
     void Start() {
         _loop.Conns.insert(this);
+        // Accepted as the server began to stop: it serves nothing more.
+        if (_srv.Stopped.load()) _stopping = true;
         if constexpr (IsTls()) {
             _state = State::Handshake;
             Arm(_srv.Limits.HeaderTimeoutMs);

@@ -34,13 +34,13 @@ bool RangeReadable(const std::string& range) {
     if (rest.empty()) return false;
     while (!rest.empty()) {
         size_t comma = rest.find(',');
-        std::string_view spec = rest.substr(0, comma);
+        std::string_view part = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-        const size_t dash = spec.find('-');
-        if (dash == std::string_view::npos || spec.size() == 1) return false;
-        for (size_t i = 0; i < spec.size(); ++i)
-            if (i != dash && !std::isdigit(static_cast<unsigned char>(spec[i]))) return false;
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        const size_t dash = part.find('-');
+        if (dash == std::string_view::npos || part.size() == 1) return false;
+        for (size_t i = 0; i < part.size(); ++i)
+            if (i != dash && !std::isdigit(static_cast<unsigned char>(part[i]))) return false;
     }
     return true;
 }
