@@ -1,8 +1,13 @@
 // Defeat clips: GIFs uploaded by players, kept in the database so that every server behind a
 // load balancer serves every clip.
+#include <strings.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "server/Gif.h"
+#include "server/Pages.h"
+#include "server/Routes.h"
 #include "server/Service.h"
 
 namespace vserver {
@@ -58,6 +63,53 @@ std::optional<StoredClip> Service::Clip(const std::string& id) {
         out = std::move(c);
     });
     return out;
+}
+
+void ClipRoutes(Routes& routes, Service& service) {
+    Service* s = &service;
+    routes.Post("/v1/clips", "/v1/clips", true, [s](Call& c) {
+        // Exactly the GIF type: "image/gifx", "image/gif-like" or one with parameters is not it.
+        std::string type = c.Req.Header("Content-Type");
+        type.erase(0, type.find_first_not_of(" \t"));
+        type.erase(type.find_last_not_of(" \t") + 1);
+        if (strcasecmp(type.c_str(), "image/gif") != 0) throw ApiError{415, "unsupported_media_type", "A clip is sent as image/gif."};
+        SendJson(c.Res, 201, s->UploadClip(c.Account, c.Req.Body, c.Req.Param("tags")));
+    });
+    auto page = [](HttpResponse& res, int status, const std::string& html) {
+        res.Status = status;
+        for (const auto& [name, value] : PageHeaders()) res.Set(name, value);
+        res.Body = html;
+        res.Set("Content-Type", std::string(kPageContentType));
+    };
+    routes.Get(PathPattern{"/clips/", "A-Za-z0-9_-", 64, ".gif"}, "/clips/:id.gif", false, [s, page](Call& c) {
+        std::optional<StoredClip> clip = s->Clip(c.Captures.at(0));
+        if (!clip) return page(c.Res, 404, RenderNotFoundPage());
+        for (const auto& [name, value] : ClipHeaders()) c.Res.Set(name, value);
+        // A clip never changes once uploaded.
+        c.Res.Set("Cache-Control", "public, max-age=31536000, immutable");
+        c.Res.Body = std::move(clip->Data);
+        c.Res.Set("Content-Type", std::string(kClipContentType));
+    });
+    routes.Get(PathPattern{"/clips/", "A-Za-z0-9_-", 64, ""}, "/clips/:id", false, [s, page](Call& c) {
+        std::optional<StoredClip> clip = s->Clip(c.Captures.at(0));
+        if (!clip) return page(c.Res, 404, RenderNotFoundPage());
+        std::time_t t = static_cast<std::time_t>(clip->CreatedAt / 1000);
+        std::tm day{};
+        gmtime_r(&t, &day);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+        page(c.Res, 200, RenderClipPage({clip->Id, "/clips/" + clip->Id + ".gif", clip->Tags, clip->Width, clip->Height, date}));
+    });
+    routes.Get(PathPattern{"/clips/", "", 0, "", true}, "/clips/:id", false, [page](Call& c) { page(c.Res, 404, RenderNotFoundPage()); });
+    routes.Get("/leaderboards", "/leaderboards", false, [s, page](Call& c) {
+        std::vector<BoardView> boards;
+        for (const BoardTop& b : s->AllBoardsTop(10)) {
+            BoardView v{b.Name, {}};
+            for (const json& e : b.Entries) v.Entries.push_back({e["rank"].get<int64_t>(), e["player"].get<std::string>(), e["score"].get<int64_t>()});
+            boards.push_back(std::move(v));
+        }
+        page(c.Res, 200, RenderLeaderboardsPage(boards));
+    });
 }
 
 } // namespace vserver

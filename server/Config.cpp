@@ -66,10 +66,20 @@ const std::map<std::string, Setting>& Settings() {
         {"--rate-account", {"VALKYN_RATE_ACCOUNT", true, [](Config& c, auto& n, auto& v) { c.RateAccount = static_cast<double>(Number(n, v, 0, 1000000)); }}},
         {"--rate-address", {"VALKYN_RATE_ADDRESS", true, [](Config& c, auto& n, auto& v) { c.RateAddress = static_cast<double>(Number(n, v, 0, 1000000)); }}},
         {"--trust-proxy", {"VALKYN_TRUST_PROXY", false, [](Config& c, auto&, auto& v) { c.TrustProxy = Truthy(v); }}},
-        {"--threads", {"VALKYN_THREADS", true, [](Config& c, auto& n, auto& v) { c.Threads = static_cast<int>(Number(n, v, 2, 4096)); }}},
+        {"--threads", {"VALKYN_THREADS", true, [](Config& c, auto& n, auto& v) { c.Threads = static_cast<int>(Number(n, v, 0, 1024)); }}},
         {"--hash-workers", {"VALKYN_HASH_WORKERS", true, [](Config& c, auto& n, auto& v) { c.HashWorkers = static_cast<int>(Number(n, v, 1, 64)); }}},
         {"--db-pool", {"VALKYN_DB_POOL", true, [](Config& c, auto& n, auto& v) { c.DbPool = static_cast<int>(Number(n, v, 1, 1024)); }}},
         {"--gate", {"VALKYN_GATE", true, [](Config& c, auto& n, auto& v) { c.Gate = static_cast<int>(Number(n, v, 0, 4096)); }}},
+        {"--max-header-bytes", {"VALKYN_MAX_HEADER_BYTES", true, [](Config& c, auto& n, auto& v) { c.MaxHeaderBytes = static_cast<int>(Number(n, v, 1024, 1 << 20)); }}},
+        {"--max-header-lines", {"VALKYN_MAX_HEADER_LINES", true, [](Config& c, auto& n, auto& v) { c.MaxHeaderLines = static_cast<int>(Number(n, v, 8, 10000)); }}},
+        {"--header-timeout", {"VALKYN_HEADER_TIMEOUT", true, [](Config& c, auto& n, auto& v) { c.HeaderTimeoutSeconds = static_cast<int>(Number(n, v, 1, 3600)); }}},
+        {"--body-timeout", {"VALKYN_BODY_TIMEOUT", true, [](Config& c, auto& n, auto& v) { c.BodyTimeoutSeconds = static_cast<int>(Number(n, v, 1, 3600)); }}},
+        {"--idle-timeout", {"VALKYN_IDLE_TIMEOUT", true, [](Config& c, auto& n, auto& v) { c.IdleTimeoutSeconds = static_cast<int>(Number(n, v, 1, 3600)); }}},
+        {"--max-connections", {"VALKYN_MAX_CONNECTIONS", true, [](Config& c, auto& n, auto& v) { c.MaxConnections = static_cast<int>(Number(n, v, 1, 1000000)); }}},
+        {"--max-connections-per-address", {"VALKYN_MAX_CONNECTIONS_PER_ADDRESS", true, [](Config& c, auto& n, auto& v) { c.MaxConnectionsPerAddress = static_cast<int>(Number(n, v, 1, 1000000)); }}},
+        {"--login-failure-burst", {"VALKYN_LOGIN_FAILURE_BURST", true, [](Config& c, auto& n, auto& v) { c.LoginFailureBurst = static_cast<int>(Number(n, v, 1, 100000)); }}},
+        {"--login-failures-per-minute", {"VALKYN_LOGIN_FAILURES_PER_MINUTE", true, [](Config& c, auto& n, auto& v) { c.LoginFailuresPerMinute = static_cast<int>(Number(n, v, 1, 100000)); }}},
+        {"--test-clock-file", {"VALKYN_TEST_CLOCK_FILE", true, [](Config& c, auto&, auto& v) { c.TestClockFile = v; }}},
         {"--today", {"VALKYN_TODAY", true, [](Config& c, auto& n, auto& v) { CheckDate(n, v); c.Today = v; }}},
     };
     return all;
@@ -91,7 +101,10 @@ std::string Usage() {
            "                     [--allow-plain-http] [--public-url URL] [--token-key-file FILE] [--session-ttl S]\n"
            "                     [--refresh-ttl S] [--lockout-seconds S] [--rate-account N] [--rate-address N]\n"
            "                     [--trust-proxy] [--threads N] [--hash-workers N] [--db-pool N] [--gate N]\n"
-           "                     [--today YYYY-MM-DD]\n"
+           "                     [--today YYYY-MM-DD] [--max-header-bytes N] [--max-header-lines N] [--header-timeout S]\n"
+           "                     [--body-timeout S] [--idle-timeout S] [--max-connections N]\n"
+           "                     [--max-connections-per-address N] [--login-failure-burst N]\n"
+           "                     [--login-failures-per-minute N]\n"
            "Every flag also reads an environment variable (VALKYN_LISTEN, VALKYN_DATA, VALKYN_DATABASE_URL, ...);\n"
            "docs/server.md lists them.\n";
 }
@@ -120,6 +133,12 @@ Config ParseConfig(const std::vector<std::string>& args, bool& help) {
     if (!c.Tls() && !c.AllowPlainHttp && !IsLoopback(c.ListenHost))
         Fail("plain HTTP is served on loopback only: give --tls-cert and --tls-key, or --allow-plain-http behind a TLS proxy");
     if (c.DataDir.empty()) Fail("--data must name a folder");
+    if (!c.TestClockFile.empty()) {
+        // A clock from a file would let whoever writes it hand out rate budgets: tests only.
+        const char* hooks = std::getenv("VALKYN_TEST_HOOKS");
+        if (!hooks || std::string(hooks) != "1" || !IsLoopback(c.ListenHost))
+            Fail("--test-clock-file is for tests: it needs VALKYN_TEST_HOOKS=1 and a loopback address");
+    }
     if (c.TokenKeyFile.empty()) c.TokenKeyFile = c.DataDir + "/token.key";
     return c;
 }

@@ -21,12 +21,27 @@ struct Config {
     double RateAccount = 50;
     double RateAddress = 200;
     bool TrustProxy = false;
-    int Threads = 96;
+    // Event loops; 0: one for each core the server may use.
+    int Threads = 0;
     int HashWorkers = 2;
     int DbPool = 16;
     // Requests worked on at once; 0: the usable cores with SQLite, the pool's size with PostgreSQL.
     int Gate = 0;
     std::string Today;
+    // What one connection may cost before it is cut off.
+    int MaxHeaderBytes = 16 * 1024; // the request line and every header together (431)
+    int MaxHeaderLines = 100;       // header lines (431)
+    int HeaderTimeoutSeconds = 10;  // from a request's first byte to its last header
+    int BodyTimeoutSeconds = 30;    // for its body
+    int IdleTimeoutSeconds = 30;    // a keep-alive connection between requests
+    int MaxConnections = 20000;     // open at once in all; beyond, refused at accept
+    int MaxConnectionsPerAddress = 256; // open at once from one client address
+    // Failed e-mail logins one client address may make: a burst, then so many a minute.
+    int LoginFailureBurst = 20;
+    int LoginFailuresPerMinute = 10;
+    // Test-only: the limits' clock is the milliseconds written in this file. Taken only with
+    // VALKYN_TEST_HOOKS=1 in the environment and a loopback address.
+    std::string TestClockFile;
     // Off for the game's own in-process server, whose requests would only crowd the game's log.
     bool LogRequests = true;
 

@@ -1,106 +1,58 @@
 #include "server/HttpApp.h"
 
-#include <httplib.h>
 #include <sched.h>
 #include <strings.h>
 
 #include <cmath>
-#include <ctime>
-
-#include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include "server/Pages.h"
+#include "server/Http.h"
 
 namespace vserver {
 namespace {
 
 constexpr size_t BODY_LIMIT = 64 * 1024;
 constexpr size_t CLIP_LIMIT = 16 * 1024 * 1024;
-constexpr int MAX_JSON_DEPTH = 32;
-
-// What the log line and the metrics need of the request being answered on this worker.
-struct RequestState {
-    std::chrono::steady_clock::time_point Start;
-    int Endpoint = 0;
-    int64_t Account = 0;
-    std::string Address;
-    // Set when this request reached the pre-routing step; one the library refused before that
-    // (a bad request line, headers too long) has none of the above.
-    bool Seen = false;
-};
-thread_local RequestState t_request;
-// The answer was given before the body was read and ends the connection.
-thread_local bool t_refused = false;
 
 std::mutex g_logMutex;
 
-void SendJson(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+HttpResponse ErrorAnswer(const ApiError& e, bool close) {
+    HttpResponse res;
+    SendError(res, e);
+    res.Close = close;
+    return res;
 }
 
-void SendError(httplib::Response& res, const ApiError& e) {
-    SendJson(res, e.Status, {{"error", e.Code}, {"message", e.Message}});
-}
-
-// nlohmann's parser recurses per level: refuse deep nesting before it sees the text.
-bool TooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > MAX_JSON_DEPTH) return true;
-        } else if (c == ']' || c == '}') --depth;
+// A Range the server could not read is refused; a readable one is answered whole, which a client
+// that asks for part of an answer must accept.
+bool RangeReadable(const std::string& range) {
+    if (range.rfind("bytes=", 0) != 0) return false;
+    std::string_view rest = std::string_view(range).substr(6);
+    if (rest.empty()) return false;
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        const size_t dash = part.find('-');
+        if (dash == std::string_view::npos || part.size() == 1) return false;
+        for (size_t i = 0; i < part.size(); ++i)
+            if (i != dash && !std::isdigit(static_cast<unsigned char>(part[i]))) return false;
     }
-    return false;
+    return true;
 }
 
-json ParseBody(const httplib::Request& req, bool emptyIsObject) {
-    if (req.body.size() > BODY_LIMIT) throw ApiError{413, "payload_too_large", "The body may be at most 64 KiB."};
-    if (req.body.find_first_not_of(" \t\r\n") == std::string::npos) {
-        if (emptyIsObject) return json::object();
-        throw ApiError{400, "bad_request", "The body must be a JSON object."};
-    }
-    if (TooDeep(req.body)) throw ApiError{400, "bad_request", "The body nests too deeply."};
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) throw ApiError{400, "bad_request", "The body is not JSON."};
-    return body;
+int Cores() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    return std::max(1, n);
 }
 
-bool ValidKey(const std::string& key) {
-    return !key.empty() && key.size() <= 64 && std::all_of(key.begin(), key.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-';
-    });
-}
-
-std::string IdempotencyKey(const httplib::Request& req) {
-    if (!req.has_header("Idempotency-Key")) return {};
-    std::string key = req.get_header_value("Idempotency-Key");
-    if (!ValidKey(key)) throw ApiError{400, "bad_request", "\"Idempotency-Key\" must be 1 to 64 letters, digits, '_' or '-'."};
-    return key;
-}
-
-std::string ClientAddress(const httplib::Request& req, bool trustProxy) {
-    if (trustProxy && req.has_header("X-Forwarded-For")) {
-        std::string f = req.get_header_value("X-Forwarded-For");
-        size_t comma = f.rfind(',');
-        std::string last = comma == std::string::npos ? f : f.substr(comma + 1);
-        last.erase(0, last.find_first_not_of(' '));
-        if (!last.empty() && last.size() <= 64) return last;
-    }
-    return req.remote_addr;
-}
+int EventLoops(const Config& c) { return c.Threads > 0 ? c.Threads : Cores(); }
 
 } // namespace
 
@@ -167,299 +119,188 @@ void LogLine(const json& line) { Writer().Push(line.dump(-1, ' ', false, json::e
 
 void FlushLog() { Writer().Flush(); }
 
-namespace {
-int GateSlots(const Config& c) {
+// The password workers and the 32 logins that may wait for them (beyond, 429): the rest of a
+// login waits on the hashing in one of these, never in a request worker.
+int SlowWorkers(const Config& c) { return c.HashWorkers + 32; }
+
+int RequestWorkers(const Config& c) {
     if (c.Gate > 0) return c.Gate;
     if (!c.DatabaseUrl.empty()) return c.DbPool;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
-    return std::max(1, n);
+    // A few a core: a worker waiting on SQLite's file or on its turn at the loop leaves the core
+    // to another rather than idle (measured best at two to three on one core).
+    return 3 * Cores();
 }
-} // namespace
 
-HttpApp::HttpApp(const Config& config, Service& service)
-    : _config(config), _service(service), _perAccount(config.RateAccount), _perAddress(config.RateAddress),
-      _gate(GateSlots(config)) {
-    if (config.Tls()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(config.TlsCert.c_str(), config.TlsKey.c_str());
-        if (!ssl->is_valid()) throw std::runtime_error("cannot read the TLS certificate or key");
-        _server = std::move(ssl);
-    } else {
-        _server = std::make_unique<httplib::Server>();
-    }
-    const int threads = config.Threads;
-    _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    _server->set_read_timeout(10, 0);
-    _server->set_write_timeout(10, 0);
-    // Answers are small and written in pieces: without this, delayed ACKs stall each one ~40 ms.
-    _server->set_tcp_nodelay(true);
-    _server->set_keep_alive_timeout(5);
-    _server->set_keep_alive_max_count(100000);
-    _server->set_payload_max_length(CLIP_LIMIT + 64 * 1024);
+HttpApp::HttpApp(const Config& config, Service& service, const Clock& clock)
+    : _config(config), _service(service), _perAccount(config.RateAccount, clock), _perAddress(config.RateAddress, clock) {
     _metrics.Register("unmatched");
-    Routes();
+    _routes.Get("/healthz", "/healthz", false, [this](Call& c) {
+        const bool ok = _service.Healthy();
+        SendJson(c.Res, ok ? 200 : 503, {{"status", ok ? "ok" : "unavailable"}});
+    });
+    _routes.Get("/metrics", "/metrics", false, [this](Call& c) {
+        c.Res.Body = _metrics.Render() + _server->RenderMetrics();
+        c.Res.Set("Content-Type", "text/plain; version=0.0.4");
+    });
+    AccountRoutes(_routes, _service);
+    ScriptRoutes(_routes, _service);
+    WalletRoutes(_routes, _service);
+    GameServiceRoutes(_routes, _service);
+    ClipRoutes(_routes, _service);
+    for (Route& r : _routes.All()) r.Id = _metrics.Register(r.Endpoint);
+
+    HttpLimits limits;
+    limits.HeaderBytes = static_cast<size_t>(config.MaxHeaderBytes);
+    limits.HeaderLines = config.MaxHeaderLines;
+    limits.HeaderTimeoutMs = config.HeaderTimeoutSeconds * 1000;
+    limits.BodyTimeoutMs = config.BodyTimeoutSeconds * 1000;
+    limits.IdleTimeoutMs = config.IdleTimeoutSeconds * 1000;
+    limits.MaxConnections = config.MaxConnections;
+    // Behind a proxy every connection comes from the proxy's address: only the total holds.
+    limits.MaxPerAddress = config.TrustProxy ? config.MaxConnections : config.MaxConnectionsPerAddress;
+    limits.BodyLimit = CLIP_LIMIT + 64 * 1024;
+    HttpServer::Handlers handlers;
+    handlers.Screen = [this](const HttpRequest& req) { return Screen(req); };
+    handlers.PoolOf = [this](HttpRequest& req) {
+        req.Route = _routes.IndexOf(req.Method, req.Path);
+        return req.Route >= 0 && _routes.All()[static_cast<size_t>(req.Route)].Hashes ? 1 : 0;
+    };
+    handlers.Handle = [this](HttpRequest& req) { return Handle(req); };
+    handlers.Unreadable = [this](int status, const std::string& method, const std::string& peer) {
+        return Unreadable(status, method, peer);
+    };
+    _server = std::make_unique<HttpServer>(limits, EventLoops(config), RequestWorkers(config), SlowWorkers(config), std::move(handlers), config.TlsCert,
+                                           config.TlsKey);
 }
 
 HttpApp::~HttpApp() = default;
 
-int HttpApp::Bind() {
-    // The HTTP library listens with a backlog of 5; a burst of connections beyond it is reset.
-    int listening = -1;
-    _server->set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening = sock;
-    });
-    int port = _config.ListenPort;
-    if (port == 0) port = _server->bind_to_any_port(_config.ListenHost);
-    else if (!_server->bind_to_port(_config.ListenHost, port)) port = -1;
-    _server->set_socket_options(httplib::default_socket_options);
-    if (port > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
-    if (port <= 0) throw std::runtime_error("cannot listen on " + _config.ListenHost + ":" + std::to_string(_config.ListenPort));
-    return port;
+int HttpApp::Bind() { return _server->Bind(_config.ListenHost, _config.ListenPort); }
+void HttpApp::Serve() { _server->Serve(); }
+void HttpApp::Stop() { _server->Stop(); }
+
+std::string HttpApp::Address(const HttpRequest& req) const {
+    if (_config.TrustProxy && req.Has("X-Forwarded-For")) {
+        std::string f = req.Header("X-Forwarded-For");
+        size_t comma = f.rfind(',');
+        std::string last = comma == std::string::npos ? f : f.substr(comma + 1);
+        last.erase(0, last.find_first_not_of(' '));
+        if (!last.empty() && last.size() <= 64) return last;
+    }
+    return req.Peer;
 }
 
-void HttpApp::Serve() { _server->listen_after_bind(); }
-void HttpApp::Stop() { _server->stop(); }
-
-void HttpApp::Routes() {
-    httplib::Server& s = *_server;
-
-    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        t_request = {std::chrono::steady_clock::now(), 0, 0, ClientAddress(req, _config.TrustProxy), true};
-        // A refusal here comes before the body is read: the connection ends with the answer, or
-        // the unread body would be read as the next request.
-        auto refuse = [&](const ApiError& e) {
-            res.status = e.Status;
-            res.set_header("Connection", "close");
-            auto text = std::make_shared<std::string>(
-                json{{"error", e.Code}, {"message", e.Message}}.dump(-1, ' ', false, json::error_handler_t::replace));
-            // The answer is written whole, then the provider reports it cannot go on: the
-            // library's only way to drop a connection after an answer.
-            res.set_content_provider(text->size(), "application/json",
-                                     [text](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         sink.write(text->data() + offset, length);
-                                         return false;
-                                     });
-            t_refused = true;
-            return httplib::Server::HandlerResponse::Handled;
-        };
-        int retry = 0;
-        if (!_perAddress.Allow(t_request.Address, &retry)) {
-            res.set_header("Retry-After", std::to_string(retry));
-            return refuse({429, "rate_limited", "Too many requests from this address."});
-        }
+// Before the body is read: a refusal here ends the connection with the answer, or the unread
+// body would be read as the next request.
+std::optional<HttpResponse> HttpApp::Screen(const HttpRequest& req) {
+    const std::string address = Address(req);
+    std::optional<HttpResponse> refusal;
+    int retry = 0;
+    if (!_perAddress.Allow(address, &retry)) {
+        refusal = ErrorAnswer({429, "rate_limited", "Too many requests from this address."}, true);
+        refusal->Set("Retry-After", std::to_string(retry));
+    } else if (req.Has("Transfer-Encoding")) {
         // Bodies come with a length and as they are: a chunked or compressed one could grow past
         // every limit before a handler saw it.
-        if (req.has_header("Transfer-Encoding"))
-            return refuse({411, "length_required", "A body is sent with a Content-Length, not in chunks."});
-        if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
-            return refuse({415, "unsupported_media_type", "A body is sent uncompressed."});
-        const bool hasLength = req.has_header("Content-Length");
-        // Without a length the body would run to the end of the connection, holding a worker.
-        if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && !hasLength)
-            return refuse({411, "length_required", "A body needs a Content-Length (0 for none)."});
-        if (hasLength) {
-            const std::string cl = req.get_header_value("Content-Length");
+        refusal = ErrorAnswer({411, "length_required", "A body is sent with a Content-Length, not in chunks."}, true);
+    } else if (req.Has("Content-Encoding") && req.Header("Content-Encoding") != "identity") {
+        refusal = ErrorAnswer({415, "unsupported_media_type", "A body is sent uncompressed."}, true);
+    } else {
+        const bool hasLength = req.Has("Content-Length");
+        if ((req.Method == "POST" || req.Method == "PUT" || req.Method == "PATCH") && !hasLength) {
+            refusal = ErrorAnswer({411, "length_required", "A body needs a Content-Length (0 for none)."}, true);
+        } else if (hasLength) {
+            const std::string cl = req.Header("Content-Length");
             const bool digits = !cl.empty() && cl.size() < 19 &&
                                 std::all_of(cl.begin(), cl.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-            if (!digits) return refuse({400, "bad_request", "Content-Length is not a number."});
-            const size_t limit = req.path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT;
-            if (std::stoull(cl) > limit) return refuse({413, "payload_too_large", "The body is too large."});
+            if (!digits) refusal = ErrorAnswer({400, "bad_request", "Content-Length is not a number."}, true);
+            else if (std::stoull(cl) > (req.Path == "/v1/clips" ? CLIP_LIMIT : BODY_LIMIT))
+                refusal = ErrorAnswer({413, "payload_too_large", "The body is too large."}, true);
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    }
+    if (refusal) Finish(req, *refusal, 0, 0, address, req.Method);
+    return refusal;
+}
 
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (!t_request.Seen) t_request = {std::chrono::steady_clock::now(), 0, 0, req.remote_addr, true};
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_request.Start).count();
-        _metrics.Record(t_request.Endpoint, res.status, seconds);
-        if (!_config.LogRequests) {
-            t_request.Seen = false;
-            return;
+HttpResponse HttpApp::Handle(HttpRequest& req) {
+    HttpResponse res;
+    const std::string address = Address(req);
+    int endpoint = 0;
+    int64_t account = 0;
+    try {
+        std::vector<std::string> captures;
+        static const char* known[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+        const bool knownMethod = std::any_of(std::begin(known), std::end(known), [&](const char* m) { return req.Method == m; });
+        const Route* route = nullptr;
+        if (knownMethod) {
+            route = _routes.Find(req.Method, req.Path, captures);
         }
-        json line = {{"event", "request"}, {"method", req.method}, {"path", req.path.size() > 200 ? req.path.substr(0, 200) : req.path},
-                     {"status", res.status}, {"ms", std::round(seconds * 1e5) / 100}};
-        if (!t_request.Address.empty()) line["address"] = t_request.Address;
-        if (t_request.Account) line["account"] = t_request.Account;
-        t_request.Seen = false;
-        LogLine(line);
-    });
-
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (t_refused) {
-            t_refused = false;
-            return;
-        }
-        if (!res.body.empty()) return;
-        switch (res.status) {
-        case 404: SendError(res, {404, "not_found", "There is nothing here."}); break;
-        case 413: SendError(res, {413, "payload_too_large", "The body is too large."}); break;
-        case 414: SendError(res, {414, "uri_too_long", "The address is too long."}); break;
-        case 431: SendError(res, {431, "headers_too_large", "The headers are too large."}); break;
-        default:
-            if (res.status >= 400 && res.status < 500) SendError(res, {res.status, "bad_request", "The request could not be read."});
-            break;
-        }
-    });
-
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {}
-        LogLine({{"event", "fault"}, {"message", what}});
-        SendError(res, {500, "internal", "Something failed on the server."});
-    });
-
-    // A route: its metric name, whether it needs a session, and what it does.
-    using Fn = std::function<void(const httplib::Request&, httplib::Response&, int64_t account)>;
-    auto route = [this](const std::string& endpoint, bool auth, Fn fn) {
-        const int id = _metrics.Register(endpoint);
-        return [this, id, endpoint, auth, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
-            t_request.Endpoint = id;
-            struct InGate {
-                FairGate& g;
-                explicit InGate(FairGate& gate) : g(gate) { g.Enter(); }
-                ~InGate() { g.Leave(); }
-            } inGate(_gate);
+        if (!knownMethod) {
+            SendError(res, {400, "bad_request", "The request could not be read."});
+        } else if (!route) {
+            SendError(res, {404, "not_found", "There is nothing here."});
+        } else if (req.Has("Range") && !RangeReadable(req.Header("Range"))) {
+            endpoint = route->Id;
+            res.Status = 416;
+            SendError(res, {416, "bad_request", "The request could not be read."});
+        } else {
+            endpoint = route->Id;
             try {
-                int64_t account = 0;
-                if (auth) {
-                    std::string h = req.get_header_value("Authorization");
+                if (route->Auth) {
+                    const std::string h = req.Header("Authorization");
                     // The scheme's name is case-insensitive.
                     if (h.size() < 7 || strncasecmp(h.c_str(), "Bearer ", 7) != 0)
                         throw ApiError{401, "unauthorized", "A valid session token is required."};
                     account = _service.Authenticate(std::string_view(h).substr(7));
-                    t_request.Account = account;
                     int retry = 0;
                     if (!_perAccount.Allow(std::to_string(account), &retry)) {
-                        res.set_header("Retry-After", std::to_string(retry));
+                        res.Set("Retry-After", std::to_string(retry));
                         throw ApiError{429, "rate_limited", "Too many requests from this account."};
                     }
                 }
-                fn(req, res, account);
+                Call call{req, res, account, std::move(captures), address};
+                route->Fn(call);
             } catch (const ApiError& e) {
                 SendError(res, e);
             } catch (const DbError& e) {
-                LogLine({{"event", "fault"}, {"endpoint", endpoint}, {"message", e.what()}});
+                LogLine({{"event", "fault"}, {"endpoint", route->Endpoint}, {"message", e.what()}});
                 SendError(res, {503, "unavailable", "The database is not answering; try again."});
             }
-        };
-    };
-    auto reply = [](httplib::Response& res, const json& body) { SendJson(res, 200, body); };
-
-    s.Get("/healthz", route("/healthz", false, [this](auto&, auto& res, int64_t) {
-        bool ok = _service.Healthy();
-        SendJson(res, ok ? 200 : 503, {{"status", ok ? "ok" : "unavailable"}});
-    }));
-    s.Get("/metrics", route("/metrics", false, [this](auto&, auto& res, int64_t) {
-        res.set_content(_metrics.Render(), "text/plain; version=0.0.4");
-    }));
-
-    s.Post("/v1/auth/custom", route("/v1/auth/custom", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.LoginCustom(ParseBody(req, false)));
-    }));
-    s.Post("/v1/auth/device", route("/v1/auth/device", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.LoginDevice(ParseBody(req, false)));
-    }));
-    s.Post("/v1/auth/register", route("/v1/auth/register", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.Register(ParseBody(req, false)));
-    }));
-    s.Post("/v1/auth/email", route("/v1/auth/email", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.LoginEmail(ParseBody(req, false), t_request.Address));
-    }));
-    s.Post("/v1/auth/refresh", route("/v1/auth/refresh", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.Refresh(ParseBody(req, false)));
-    }));
-    s.Post("/v1/auth/logout", route("/v1/auth/logout", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.Logout(ParseBody(req, false)));
-    }));
-    s.Post("/v1/account/link-device", route("/v1/account/link-device", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.LinkDevice(a, ParseBody(req, false)));
-    }));
-
-    s.Post(R"(/v1/scripts/([A-Za-z0-9_]{1,64}))", route("/v1/scripts/:name", true, [this](auto& req, auto& res, int64_t a) {
-        Reply r = _service.Script(a, req.matches[1].str(), ParseBody(req, true), IdempotencyKey(req));
-        SendJson(res, r.Status, r.Body);
-    }));
-    s.Post("/v1/events", route("/v1/events", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.Event(a, ParseBody(req, false)));
-    }));
-
-    s.Get("/v1/catalogue", route("/v1/catalogue", false, [this, reply](auto&, auto& res, int64_t) {
-        reply(res, _service.Catalogue());
-    }));
-    s.Get("/v1/inventory", route("/v1/inventory", true, [this, reply](auto&, auto& res, int64_t a) {
-        reply(res, _service.Inventory(a));
-    }));
-    s.Post("/v1/purchase", route("/v1/purchase", true, [this](auto& req, auto& res, int64_t a) {
-        Reply r = _service.Purchase(a, ParseBody(req, false), IdempotencyKey(req));
-        SendJson(res, r.Status, r.Body);
-    }));
-
-    s.Get("/v1/achievements", route("/v1/achievements", true, [this, reply](auto&, auto& res, int64_t a) {
-        reply(res, _service.Achievements(a));
-    }));
-    s.Post("/v1/achievements/unlock", route("/v1/achievements/unlock", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.UnlockAchievement(a, ParseBody(req, false)));
-    }));
-    s.Post("/v1/achievements/progress", route("/v1/achievements/progress", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.ProgressAchievement(a, ParseBody(req, false)));
-    }));
-    s.Post("/v1/leaderboards/score", route("/v1/leaderboards/score", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.ReportScore(a, ParseBody(req, false)));
-    }));
-    s.Get("/v1/leaderboards/score", route("/v1/leaderboards/score", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.PlayerScore(a, req.get_param_value("board")));
-    }));
-    s.Get("/v1/leaderboards/top", route("/v1/leaderboards/top", false, [this, reply](auto& req, auto& res, int64_t) {
-        reply(res, _service.Top(req.get_param_value("board"), req.get_param_value("limit")));
-    }));
-    s.Get("/v1/leaderboards/around", route("/v1/leaderboards/around", true, [this, reply](auto& req, auto& res, int64_t a) {
-        reply(res, _service.Around(a, req.get_param_value("board"), req.get_param_value("count")));
-    }));
-
-    s.Post("/v1/clips", route("/v1/clips", true, [this](auto& req, auto& res, int64_t a) {
-        if (req.get_header_value("Content-Type").rfind("image/gif", 0) != 0)
-            throw ApiError{415, "unsupported_media_type", "A clip is sent as image/gif."};
-        SendJson(res, 201, _service.UploadClip(a, req.body, req.get_param_value("tags")));
-    }));
-    auto page = [](httplib::Response& res, int status, const std::string& html) {
-        res.status = status;
-        for (const auto& [name, value] : PageHeaders()) res.set_header(name, value);
-        res.set_content(html, std::string(kPageContentType));
-    };
-    s.Get(R"(/clips/([A-Za-z0-9_-]{1,64})\.gif)", route("/clips/:id.gif", false, [this, page](auto& req, auto& res, int64_t) {
-        std::optional<StoredClip> clip = _service.Clip(req.matches[1].str());
-        if (!clip) return page(res, 404, RenderNotFoundPage());
-        for (const auto& [name, value] : ClipHeaders()) res.set_header(name, value);
-        // A clip never changes once uploaded.
-        res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-        res.set_content(clip->Data, std::string(kClipContentType));
-    }));
-    s.Get(R"(/clips/([A-Za-z0-9_-]{1,64}))", route("/clips/:id", false, [this, page](auto& req, auto& res, int64_t) {
-        std::optional<StoredClip> clip = _service.Clip(req.matches[1].str());
-        if (!clip) return page(res, 404, RenderNotFoundPage());
-        std::time_t t = static_cast<std::time_t>(clip->CreatedAt / 1000);
-        std::tm day{};
-        gmtime_r(&t, &day);
-        char date[16];
-        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
-        page(res, 200, RenderClipPage({clip->Id, "/clips/" + clip->Id + ".gif", clip->Tags, clip->Width, clip->Height, date}));
-    }));
-    s.Get(R"(/clips/.*)", route("/clips/:id", false, [page](auto&, auto& res, int64_t) { page(res, 404, RenderNotFoundPage()); }));
-    s.Get("/leaderboards", route("/leaderboards", false, [this, page](auto&, auto& res, int64_t) {
-        std::vector<BoardView> boards;
-        for (const BoardTop& b : _service.AllBoardsTop(10)) {
-            BoardView v{b.Name, {}};
-            for (const json& e : b.Entries) v.Entries.push_back({e["rank"].get<int64_t>(), e["player"].get<std::string>(), e["score"].get<int64_t>()});
-            boards.push_back(std::move(v));
         }
-        page(res, 200, RenderLeaderboardsPage(boards));
-    }));
+    } catch (const std::exception& e) {
+        LogLine({{"event", "fault"}, {"message", e.what()}});
+        res = HttpResponse{};
+        SendError(res, {500, "internal", "Something failed on the server."});
+    }
+    Finish(req, res, endpoint, account, address, req.Method);
+    return res;
+}
+
+HttpResponse HttpApp::Unreadable(int status, const std::string& method, const std::string& peer) {
+    HttpResponse res;
+    switch (status) {
+    case 413: SendError(res, {413, "payload_too_large", "The body is too large."}); break;
+    case 414: SendError(res, {414, "uri_too_long", "The address is too long."}); break;
+    case 431: SendError(res, {431, "headers_too_large", "The headers are too large."}); break;
+    default: SendError(res, {status, "bad_request", "The request could not be read."}); break;
+    }
+    res.Close = true;
+    HttpRequest none;
+    none.Start = std::chrono::steady_clock::now();
+    Finish(none, res, 0, 0, peer, method);
+    return res;
+}
+
+void HttpApp::Finish(const HttpRequest& req, const HttpResponse& res, int endpoint, int64_t account, const std::string& address,
+                     const std::string& method) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - req.Start).count();
+    _metrics.Record(endpoint, res.Status, seconds);
+    if (!_config.LogRequests) return;
+    json line = {{"event", "request"}, {"method", method}, {"path", req.Path.size() > 200 ? req.Path.substr(0, 200) : req.Path},
+                 {"status", res.Status}, {"ms", std::round(seconds * 1e5) / 100}};
+    if (!address.empty()) line["address"] = address;
+    if (account) line["account"] = account;
+    LogLine(line);
 }
 
 } // namespace vserver

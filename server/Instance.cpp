@@ -19,9 +19,10 @@ ServerInstance::ServerInstance(Config config) : _config(std::move(config)) {
     if (!std::filesystem::is_directory(_config.DataDir))
         throw std::runtime_error("the data folder " + _config.DataDir + " cannot be made");
     _signer = std::make_unique<TokenSigner>(TokenSigner::LoadOrCreateKey(_config.TokenKeyFile));
-    // SQLite readers cost little: one per connection worker, so that no worker waits for one.
+    _clock = std::make_unique<Clock>(_config.TestClockFile);
+    // SQLite readers cost little: one per request worker, so that no worker waits for one.
     if (_config.DatabaseUrl.empty())
-        _db = OpenSqlite(_config.DataDir + "/valkyn.db", std::max(_config.DbPool, _config.Threads));
+        _db = OpenSqlite(_config.DataDir + "/valkyn.db", std::max(_config.DbPool, RequestWorkers(_config) + SlowWorkers(_config)));
     else
         _db = OpenPostgres(_config.DatabaseUrl, _config.DbPool);
     Migrate(*_db);
@@ -32,8 +33,10 @@ ServerInstance::ServerInstance(Config config) : _config(std::move(config)) {
     settings.RefreshTtl = _config.RefreshTtl;
     settings.LockoutSeconds = _config.LockoutSeconds;
     settings.Today = _config.Today;
-    _service = std::make_unique<Service>(*_db, Content::BuiltIn(), *_signer, *_hasher, settings);
-    _app = std::make_unique<HttpApp>(_config, *_service);
+    settings.AddressFailureBurst = _config.LoginFailureBurst;
+    settings.AddressFailuresPerMinute = _config.LoginFailuresPerMinute;
+    _service = std::make_unique<Service>(*_db, Content::BuiltIn(), *_signer, *_hasher, settings, *_clock);
+    _app = std::make_unique<HttpApp>(_config, *_service, *_clock);
     const int port = _app->Bind();
     const std::string scheme = _config.Tls() ? "https" : "http";
     const std::string host = _config.ListenHost.find(':') != std::string::npos ? "[" + _config.ListenHost + "]" : _config.ListenHost;

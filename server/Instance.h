@@ -15,6 +15,7 @@ class TokenSigner;
 class PasswordHasher;
 class Service;
 class HttpApp;
+class Clock;
 
 class ServerInstance {
 public:
@@ -37,6 +38,7 @@ public:
 
 private:
     Config _config;
+    std::unique_ptr<Clock> _clock;
     std::unique_ptr<Database> _db;
     std::unique_ptr<TokenSigner> _signer;
     std::unique_ptr<PasswordHasher> _hasher;

@@ -1,65 +1,62 @@
 #include "server/Limits.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 namespace vserver {
 
-bool RateLimiter::Allow(const std::string& key, int* retryAfter) {
-    if (_rate <= 0) return true;
-    const auto now = std::chrono::steady_clock::now();
-    Shard& s = _shards[std::hash<std::string>{}(key) % _shards.size()];
-    std::lock_guard lock(s.Mutex);
+int64_t Clock::NowMs() const {
+    if (_file.empty())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::ifstream in(_file);
+    long long ms = 0;
+    in >> ms;
+    return ms;
+}
+
+RateLimiter::Bucket& RateLimiter::Refilled(Shard& s, const std::string& key, int64_t now) {
     if (s.Buckets.size() > 50000) {
         // Full buckets carry no information: forget them rather than grow without end.
         for (auto it = s.Buckets.begin(); it != s.Buckets.end();) {
-            double seconds = std::chrono::duration<double>(now - it->second.Last).count();
+            const double seconds = static_cast<double>(now - it->second.Last) / 1000.0;
             if (it->second.Tokens + seconds * _rate >= _burst) it = s.Buckets.erase(it);
             else ++it;
         }
     }
     auto [it, fresh] = s.Buckets.try_emplace(key, Bucket{_burst, now});
     Bucket& b = it->second;
-    if (!fresh) {
-        double seconds = std::chrono::duration<double>(now - b.Last).count();
+    if (!fresh && now > b.Last) {
+        const double seconds = static_cast<double>(now - b.Last) / 1000.0;
+        // Saving up stops at the burst: an idle hour buys no more than a full bucket.
         b.Tokens = std::min(_burst, b.Tokens + seconds * _rate);
         b.Last = now;
     }
+    return b;
+}
+
+bool RateLimiter::Take(const std::string& key, bool spend, int* retryAfter) {
+    if (_rate <= 0) return true;
+    const int64_t now = _clock.NowMs();
+    Shard& s = _shards[std::hash<std::string>{}(key) % _shards.size()];
+    std::lock_guard lock(s.Mutex);
+    Bucket& b = Refilled(s, key, now);
     if (b.Tokens >= 1) {
-        b.Tokens -= 1;
+        if (spend) b.Tokens -= 1;
         return true;
     }
     if (retryAfter) *retryAfter = std::max(1, static_cast<int>(std::ceil((1 - b.Tokens) / _rate)));
     return false;
 }
 
-void FairGate::Enter() {
-    thread_local std::binary_semaphore turn{0};
-    {
-        std::lock_guard lock(_mutex);
-        if (_free > 0 && _waiting.empty()) {
-            --_free;
-            return;
-        }
-        _waiting.push_back(&turn);
-    }
-    turn.acquire();
-}
-
-void FairGate::Leave() {
-    std::binary_semaphore* next = nullptr;
-    {
-        std::lock_guard lock(_mutex);
-        if (_waiting.empty()) {
-            ++_free;
-            return;
-        }
-        // The slot passes straight to the longest waiter.
-        next = _waiting.front();
-        _waiting.pop_front();
-    }
-    next->release();
+void RateLimiter::Spend(const std::string& key) {
+    if (_rate <= 0) return;
+    const int64_t now = _clock.NowMs();
+    Shard& s = _shards[std::hash<std::string>{}(key) % _shards.size()];
+    std::lock_guard lock(s.Mutex);
+    Bucket& b = Refilled(s, key, now);
+    b.Tokens = std::max(0.0, b.Tokens - 1);
 }
 
 int Metrics::Register(const std::string& endpoint) {

@@ -3,8 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <semaphore>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,40 +12,45 @@
 
 namespace vserver {
 
-class RateLimiter {
+// The time the limits count in: the steady clock, or, for tests only, a clock the test sets by
+// writing its milliseconds to a file (Config's TestClockFile), so that refills need no sleeping.
+class Clock {
 public:
-    // rate: requests per second (0: no limit); a key may spend a burst of 4 × rate at once.
-    explicit RateLimiter(double rate) : _rate(rate), _burst(rate * 4) {}
-    // false: over budget; retryAfter gets the whole seconds until a request fits again.
-    bool Allow(const std::string& key, int* retryAfter = nullptr);
+    explicit Clock(std::string file = {}) : _file(std::move(file)) {}
+    int64_t NowMs() const;
+    bool Driven() const { return !_file.empty(); }
 
 private:
+    std::string _file;
+};
+
+class RateLimiter {
+public:
+    // rate: requests per second (0: no limit); a key may save up a burst of 4 × rate and no more.
+    RateLimiter(double rate, const Clock& clock) : RateLimiter(rate, rate * 4, clock) {}
+    RateLimiter(double rate, double burst, const Clock& clock) : _rate(rate), _burst(burst), _clock(clock) {}
+    // Takes one from the key's budget; false: over budget (nothing is taken), and retryAfter gets
+    // the whole seconds until one fits again.
+    bool Allow(const std::string& key, int* retryAfter = nullptr) { return Take(key, true, retryAfter); }
+    // Whether the key has one to spend, without spending it.
+    bool Has(const std::string& key, int* retryAfter = nullptr) { return Take(key, false, retryAfter); }
+    // Spends one whether or not it is there (down to empty).
+    void Spend(const std::string& key);
+
+private:
+    bool Take(const std::string& key, bool spend, int* retryAfter);
     struct Bucket {
         double Tokens;
-        std::chrono::steady_clock::time_point Last;
+        int64_t Last; // the clock's milliseconds
     };
     struct Shard {
         std::mutex Mutex;
         std::unordered_map<std::string, Bucket> Buckets;
     };
+    Bucket& Refilled(Shard& s, const std::string& key, int64_t now);
     double _rate, _burst;
+    const Clock& _clock;
     std::array<Shard, 32> _shards;
-};
-
-// Lets a fixed number of requests be worked on at once and queues the rest first come, first
-// served. With a thread per connection, dozens of ready threads on a few cores otherwise take
-// the cores in the scheduler's order, not the requests', and a call that loses its core mid-way
-// waits for all the others: that is the long tail.
-class FairGate {
-public:
-    explicit FairGate(int slots) : _free(slots) {}
-    void Enter();
-    void Leave();
-
-private:
-    std::mutex _mutex;
-    int _free;
-    std::deque<std::binary_semaphore*> _waiting;
 };
 
 class Metrics {

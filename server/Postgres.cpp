@@ -47,7 +47,12 @@ public:
         PQreset(_conn);
         _prepared.clear();
         if (PQstatus(_conn) != CONNECTION_OK) throw DbError(std::string("postgres: ") + PQerrorMessage(_conn));
+        PQclear(PQexec(_conn, "SET client_min_messages TO warning"));
     }
+
+    // The connection is gone (the server restarted or failed over): it is opened anew at its
+    // next use.
+    bool Broken() const { return !_conn || PQstatus(_conn) != CONNECTION_OK; }
 
     void Run(const char* sql) {
         PGresult* r = PQexec(_conn, sql);
@@ -199,23 +204,40 @@ private:
             PgConnection* c;
             ~Give() { db->Return(c); }
         } give{this, c};
+        // A connection that died since its last use fails its first statement: the work runs
+        // again once on the connection opened anew, as long as nothing of it was committed.
+        bool reopened = false;
         for (int attempt = 0;; ++attempt) {
             c->EnsureOpen();
             if (!begin) {
-                PgTx tx(*c);
-                fn(tx);
-                return;
+                try {
+                    PgTx tx(*c);
+                    fn(tx);
+                    return;
+                } catch (const PgError&) {
+                    if (!c->Broken() || reopened) throw;
+                    reopened = true;
+                    continue;
+                }
             }
+            bool committing = false;
             try {
                 c->Run(begin);
                 PgTx tx(*c);
                 fn(tx);
+                committing = true;
                 c->Run("COMMIT");
                 return;
             } catch (const RetryTransaction&) {
                 try { c->Run("ROLLBACK"); } catch (...) {}
                 if (attempt >= 8) throw;
             } catch (const PgError& e) {
+                if (c->Broken()) {
+                    // A COMMIT cut off may or may not have landed: that one is not run twice.
+                    if (committing || reopened) throw;
+                    reopened = true;
+                    continue;
+                }
                 try { c->Run("ROLLBACK"); } catch (...) {}
                 // A race lost to another server's transaction is run again from the start.
                 bool retry = e.State == "40001" || e.State == "40P01";

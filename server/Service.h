@@ -17,6 +17,7 @@
 #include "server/Content.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
+#include "server/Limits.h"
 
 namespace vserver {
 
@@ -26,6 +27,7 @@ struct ApiError {
     int Status;
     std::string Code;
     std::string Message;
+    int RetryAfter = 0; // seconds, sent as Retry-After when set
 };
 
 struct Reply {
@@ -38,9 +40,9 @@ struct ServiceSettings {
     int64_t RefreshTtl = 30 * 24 * 3600;
     int64_t LockoutSeconds = 900;
     int LockoutFailures = 5;
-    // A client address with this many failed logins within the window is slowed.
-    int AddressFailures = 20;
-    int64_t AddressWindowSeconds = 900;
+    // Failed e-mail logins from one client address: a burst, refilling at a rate; beyond, 429.
+    int AddressFailureBurst = 20;
+    int AddressFailuresPerMinute = 10;
     std::string Today; // YYYY-MM-DD, empty: the server's local date
     std::string PublicUrl;
 };
@@ -60,7 +62,8 @@ struct BoardTop {
 
 class Service {
 public:
-    Service(Database& db, const Content& content, TokenSigner& signer, PasswordHasher& hasher, ServiceSettings settings);
+    Service(Database& db, const Content& content, TokenSigner& signer, PasswordHasher& hasher, ServiceSettings settings,
+            const Clock& clock);
 
     json LoginCustom(const json& body);
     json LoginDevice(const json& body);
@@ -102,8 +105,6 @@ private:
     json NewSession(Tx& tx, int64_t account, bool created);
     Reply Idempotent(int64_t account, const std::string& key, const std::string& request,
                      const std::function<Reply(Tx&)>& write);
-    void RecordAddressFailure(const std::string& address);
-    bool AddressSlowed(const std::string& address);
 
     Database& _db;
     const Content& _content;
@@ -122,8 +123,7 @@ private:
     };
     std::array<LiveShard, 16> _live;
 
-    std::mutex _addressMutex;
-    std::unordered_map<std::string, std::vector<int64_t>> _addressFailures;
+    RateLimiter _addressFailures;
 };
 
 int64_t NowMs();

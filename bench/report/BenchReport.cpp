@@ -565,6 +565,9 @@ ServiceTable BuildServiceTable(const ServiceBook& book, const ServiceRun* run) {
             details.push_back("the host took " + WholeNumber(100.0 * v.at("coreStolen")) + " % of them");
         if (has("serverThreadsWaiting"))
             details.push_back(FormatNumber(v.at("serverThreadsWaiting")) + " server threads waiting for " + (has("processes") && v.at("processes") > 1 ? "each core" : "the core") + " on average");
+        if (has("idleConnections"))
+            details.push_back(WholeNumber(v.at("idleConnections")) + " idle keep-alive connections held beside the load");
+        if (has("serverRss_mb")) details.push_back("server memory " + FormatNumber(v.at("serverRss_mb")) + " MB");
         if (has("databaseCpuPerCall_us"))
             details.push_back("PostgreSQL CPU " + FormatNumber(v.at("databaseCpuPerCall_us")) + " µs a call");
         if (has("calls")) details.push_back(WholeNumber(v.at("calls")) + " calls, all 2xx");

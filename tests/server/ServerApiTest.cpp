@@ -1057,6 +1057,21 @@ std::map<std::string, double> Samples(const std::string& text, const std::string
     return out;
 }
 
+TEST_P(ServerApiTest, AClipIsTakenOnlyAsExactlyImageGif) {
+    Serve();
+    const Session hero = api().LoginCustom("clip-type-hero");
+    // A GIF of one pixel.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                          35);
+    for (const char* type : {"image/gifx", "image/gif-like", "image/gif2", "image/png", "text/plain", "image/gif; q=1"}) {
+        const Reply r = api().PostRaw("/v1/clips", gif, type, hero.token);
+        EXPECT_EQ(r.status, 415) << type << ": " << r.Describe();
+        EXPECT_EQ(r.Json()["error"], "unsupported_media_type") << type;
+    }
+    const Reply ok = api().PostRaw("/v1/clips", gif, "image/gif", hero.token);
+    EXPECT_EQ(ok.status, 201) << ok.Describe();
+}
+
 TEST_P(ServerApiTest, HealthAndMetricsCountEveryEndpoint) {
     Serve();
     const Reply health = api().Get("/healthz");

@@ -1414,7 +1414,7 @@ std::vector<Case> Systematic(const Route& r, Rng& g, Pools& p) {
             Draft d = base();
             DropKey(d);
             d.Headers.push_back("Idempotency-Key: " + key);
-            // The HTTP library drops a header without a value: the request then has no key.
+            // A header without a value counts as none: the request then has no key.
             if (key.empty()) d.Unsure("an empty Idempotency-Key");
             else d.Refuse("Idempotency-Key " + Show(key, 20));
             add(d);
@@ -2355,9 +2355,8 @@ TEST_F(ServerFuzz, HttpFramingHoldsOnEveryConnection) {
     std::vector<std::thread> unknown;
     for (size_t i = 0; i < unknownFailures.size(); ++i)
         unknown.emplace_back([&, i] { unknownFailures[i] = SendRaw(Port(), UnknownLengths()[i]); });
-    // An announced close waits on the server's keep-alive timeout (5 s) beside the rest too.
-    // Pipelined requests and a client that half-closes its stream are not served by the HTTP
-    // library (docs/server.md says so); the game's client sends neither.
+    // An announced close runs beside the rest too. Pipelined and half-closed requests have
+    // tests of their own (ServerLimitsTest).
     std::string closeKept;
     std::thread close([&] {
         // The refused body holds requests; a server that closes as it says reads none of them.

@@ -62,6 +62,15 @@ public:
     }
 
     int Port() const { return _port; }
+
+    // Restarts the server as an operator or a failover does: every connection is cut, and the
+    // server comes back on the same data. Answers once it accepts connections again.
+    void Restart() {
+        Check(Run({Bin("pg_ctl"), "-D", Data(), "-l", (_folder.path() / "postgres.log").string(), "-m", "fast", "-w", "-t",
+                   "60", "restart"},
+                  true),
+              "pg_ctl restart");
+    }
     const std::filesystem::path& SocketFolder() const { return _folder.path(); }
 
 private:

@@ -102,6 +102,17 @@ public:
 
     bool Tls() const { return HasFlag(_options, "--tls-cert"); }
     int Port() const { return _port; }
+    pid_t Pid() const { return _pid; }
+    // Whether the process has exited (it is reaped then); false while it runs.
+    bool Exited(int* status = nullptr) {
+        if (_pid <= 0) return true;
+        int st = 0;
+        if (::waitpid(_pid, &st, WNOHANG) != _pid) return false;
+        if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        _pid = -1;
+        _port = 0;
+        return true;
+    }
     std::string Url() const {
         return std::string(Tls() ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port);
     }
