@@ -9,6 +9,7 @@
 #include "engine/device/FileIO.h"
 #include "game/online/BackendClient.h"
 #include "game/online/BackendHelper.h"
+#include "game/models/SaveSystem.h"
 #include "server/Config.h"
 #include "server/Instance.h"
 
@@ -60,11 +61,29 @@ WindowBackend::WindowBackend(const std::optional<std::string>& commandLine, cons
         engine::Log::Info("backend: " + _url + " (from " + choice.From + ")");
         return;
     }
+    const std::string folder = (dataFolder / "server").string();
+    std::string why;
+    if (StartOwnServer(folder, why)) return;
+    // Its data is damaged (a corrupt database, a bad key, a newer schema): kept aside like a
+    // damaged save, and a fresh one started; the player's record and the reports still waiting
+    // rebuild the account on it at the login.
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec) ||
+        !game::SaveSystem::SetAside(folder, "the game's own server could not start with it: " + why.substr(0, 300))) {
+        engine::Log::Error("The in-process backend could not start, so the game plays offline: " + why);
+        return;
+    }
+    engine::Log::Warning("The in-process backend could not start with its data (" + why + "); it starts afresh.");
+    if (!StartOwnServer(folder, why))
+        engine::Log::Error("The in-process backend could not start, so the game plays offline: " + why);
+}
+
+bool WindowBackend::StartOwnServer(const std::string& folder, std::string& why) {
     try {
         vserver::Config config;
         config.ListenHost = "127.0.0.1";
         config.ListenPort = 0;
-        config.DataDir = (dataFolder / "server").string();
+        config.DataDir = folder;
         config.TokenKeyFile = config.DataDir + "/token.key";
         config.LogRequests = false;
         // One player: a few connection workers and one password worker are plenty.
@@ -75,9 +94,11 @@ WindowBackend::WindowBackend(const std::optional<std::string>& commandLine, cons
         _server->Start();
         _url = _server->Url();
         engine::Log::Info("backend: " + _url + " (in-process, data in " + config.DataDir + ")");
+        return true;
     } catch (const std::exception& e) {
         _server.reset();
-        engine::Log::Error(std::string("The in-process backend could not start, so the game plays offline: ") + e.what());
+        why = e.what();
+        return false;
     }
 }
 
@@ -88,6 +109,8 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::Attach() {
+    // The player's reports are kept for the server even when none could be started.
+    game::BackendHelper::KeepReports = true;
     game::BackendHelper::SetServerUrl(_url);
     if (game::BackendHelper::Instance) return;
     // The splash scene's helper, until the splash scene exists: one for the whole game.

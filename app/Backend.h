@@ -3,7 +3,8 @@
 // environment's VALKYN_SERVER_URL, then `backend.json` in the data folder ({"server": URL}).
 // With none of them the window runs valkyn-server in-process on 127.0.0.1 (a free port), its
 // data under `<data folder>/server`, so the game has its accounts, statistics and purchases on a
-// machine of its own; it stops when the window closes.
+// machine of its own; it stops when the window closes. Data it cannot start with is kept aside
+// as `server.damaged-<UTC>` and a fresh server starts.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ public:
     const std::string& Url() const { return _url; }
 
 private:
+    bool StartOwnServer(const std::string& folder, std::string& why);
+
     std::unique_ptr<vserver::ServerInstance> _server;
     std::string _url;
 };

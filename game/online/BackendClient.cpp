@@ -98,12 +98,14 @@ void BackendClient::Send(Call call, Handler handler) {
     job.OnAnswer = std::move(handler);
     // With nowhere to send it, the call fails at once, without a thread.
     if (!_address) {
+        const BackendAnswer failed =
+            Failed(_url.empty() ? "No server is configured." : "The server's address is not an http or https URL.");
+        if (job.Request.OnWorker) job.Request.OnWorker(failed);
         if (job.OnAnswer) {
             std::lock_guard lock(_mutex);
             if (_stopping) return;
             ++_pending;
-            _done.push_back({Failed(_url.empty() ? "No server is configured." : "The server's address is not an http or https URL."),
-                             std::move(job.OnAnswer), {}});
+            _done.push_back({failed, std::move(job.OnAnswer), {}});
         }
         return;
     }
@@ -118,20 +120,25 @@ void BackendClient::Post(std::function<void()> work, std::function<void()> then)
 }
 
 void BackendClient::Enqueue(Job job) {
+    std::function<void(const BackendAnswer&)> notSent;
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) return;
-        if (_jobs.size() >= MAX_QUEUED) {
+        if (_stopping || _jobs.size() >= MAX_QUEUED) {
+            notSent = std::move(job.Request.OnWorker);
             // The worker is stuck behind a silent server; the newest calls give way.
-            if (job.OnAnswer || job.Then) {
+            if (!_stopping && (job.OnAnswer || job.Then)) {
                 ++_pending;
                 _done.push_back({Failed("Too many calls are waiting for the server."), std::move(job.OnAnswer), std::move(job.Then)});
             }
-            return;
+        } else {
+            ++_pending;
+            _jobs.push_back(std::move(job));
+            if (!_worker.joinable()) _worker = std::thread([this] { WorkerLoop(); });
         }
-        ++_pending;
-        _jobs.push_back(std::move(job));
-        if (!_worker.joinable()) _worker = std::thread([this] { WorkerLoop(); });
+    }
+    if (notSent) {
+        notSent(Failed("The call was not sent."));
+        return;
     }
     _wake.notify_one();
 }
@@ -175,11 +182,14 @@ void BackendClient::ForgetSession() {
 }
 
 void BackendClient::Stop() {
+    std::deque<Job> dropped;
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        _jobs.clear();
+        dropped.swap(_jobs);
     }
+    for (Job& job : dropped)
+        if (job.Request.OnWorker) job.Request.OnWorker(Failed("The call was cut off."));
     _wake.notify_all();
     if (_worker.joinable()) {
         // A call under way is cut off; the worker may be between two calls, so keep cutting
@@ -236,8 +246,18 @@ void BackendClient::WorkerLoop() {
             } catch (...) {
                 // The work reports its own failures through what it leaves for `then`.
             }
+        } else if (job.Request.Chain != 0 && job.Request.Chain == _brokenChain) {
+            answer = Failed("An earlier call of its kind was not answered.");
         } else {
             answer = Perform(job.Request);
+            if (job.Request.Chain != 0 && answer.WorthRetrying()) _brokenChain = job.Request.Chain;
+        }
+        if (job.Request.OnWorker) {
+            try {
+                job.Request.OnWorker(answer);
+            } catch (const std::exception& e) {
+                engine::Log::Error(std::string("Something failed while keeping the server's answer. Error: ") + e.what());
+            }
         }
         std::lock_guard lock(_mutex);
         if (_stopping) break;

@@ -36,6 +36,11 @@ struct BackendAnswer {
     bool Ok() const { return Failure.empty() && Status >= 200 && Status < 300; }
     // The server answered, with an error status.
     bool Refused() const { return Failure.empty() && Status >= 300; }
+    // Worth sending again later: no answer, the server's own trouble, too many calls, or a
+    // session that could not be renewed. Any other refusal is for good.
+    bool WorthRetrying() const {
+        return !Failure.empty() || Status >= 500 || Status == 401 || Status == 408 || Status == 429 || Status < 200;
+    }
 };
 
 // Where the server is: "http(s)://host[:port]" and a path every call goes under.
@@ -75,6 +80,12 @@ public:
         Access Auth = Access::Session;
         // Writes that must happen once however often they are sent (gold, purchases).
         std::string IdempotencyKey;
+        // Calls of one chain (non-zero) keep their order: once one of them goes unanswered the
+        // rest of that chain are not sent at all, and come back with a failure.
+        uint64_t Chain = 0;
+        // Runs on the worker as soon as the answer is there, even when the client is stopping
+        // (the reports' queue, which must learn what the server has before the game quits).
+        std::function<void(const BackendAnswer&)> OnWorker;
     };
     using Handler = std::function<void(const BackendAnswer&)>;
 
@@ -138,6 +149,8 @@ private:
     bool _workerDone = false;
     std::condition_variable _workerFinished;
     std::atomic<int> _pending{0};
+    // The chain that lost a call; its later calls are not sent.
+    uint64_t _brokenChain = 0;
 
     // Only the worker reads and writes these, except ForgetSession and HasSession (under _mutex).
     std::string _sessionToken;

@@ -62,6 +62,13 @@ public:
     // After BuyCharacter: success and the class's id, or false and a message.
     static inline SessionState<engine::Event<bool, std::string>> CharacterPurchaseResult{
         "BackendHelper::CharacterPurchaseResult"};
+    // Something the player must know about their progress (gold the server refused, the game's
+    // own server set aside); kept for TakeNotices as well.
+    static inline SessionState<engine::Event<std::string>> Notice{"BackendHelper::Notice"};
+    // The reports that change the record go through a queue in the data folder
+    // (outbox.json) whenever a server is named; the window sets this so that they are kept
+    // even when its own server could not start. Tools without a server send nothing.
+    static inline SessionValue<bool> KeepReports{"BackendHelper::KeepReports", false};
     // A progress text for the splash screen ("Gathering save data", …).
     static inline SessionState<engine::Event<std::string>> StatusText{"BackendHelper::StatusText"};
 
@@ -70,9 +77,10 @@ public:
     // (headless tools and most tests), as if the device had no network.
     static void SetServerUrl(std::string url);
     static const std::string& ServerUrl();
-    // Stops the worker thread: calls under way are cut off and dropped, no answer is handled any
-    // more. The window calls it when it closes, before it stops its own server; a new session
-    // does the same by itself.
+    // Stops the worker thread: the waiting reports get up to a second to reach the server (the
+    // rest stay queued for the next start), other calls under way are cut off and dropped, no
+    // answer is handled any more. The window calls it when it closes, before it stops its own
+    // server; a new session does the same by itself.
     static void Disconnect();
 
     // The date the quest count is reckoned from, as YYYYMMDD; 0 (the default) is today's local
@@ -133,6 +141,10 @@ public:
 
     // For tests and the frame benchmark: calls sent and not yet answered.
     static int PendingCalls();
+    // Reports in the queue that the server has not acknowledged yet.
+    static size_t ReportsWaiting();
+    // The notices not yet shown; the list is emptied.
+    static std::vector<std::string> TakeNotices();
 
 protected:
     void Awake() override;
