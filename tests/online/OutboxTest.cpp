@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Backend.h"
 #include "engine/GameObject.h"
 #include "engine/device/Device.h"
 #include "engine/device/Preferences.h"
@@ -380,6 +381,40 @@ TEST_F(Outbox, AKillBetweenTheLocalWriteAndTheSendLosesNothing) {
     ASSERT_TRUE(game.Settle());
     EXPECT_EQ(LocalGold(), 3);
     EXPECT_EQ(ServerGold(server.Url()), 3);
+}
+
+// The game's own server cannot start with its data (here a database that is not one): the data
+// is kept aside as server.damaged-<UTC>, a fresh server starts, the player is told, and the
+// account on it is rebuilt from the local record.
+TEST_F(Outbox, TheGamesOwnDamagedServerIsSetAsideAndTheAccountRebuilt) {
+    Launches game(_folder.path());
+    ASSERT_TRUE(game.Start(""));
+    SaveSystem::CurrentGeneralSave->GoldCoins = 6;
+    ASSERT_TRUE(SaveSystem::Save(*SaveSystem::CurrentGeneralSave));
+    game.Quit();
+    std::filesystem::create_directories(_folder.path() / "server");
+    std::ofstream(_folder.path() / "server" / "valkyn.db") << std::string(8192, 'x');
+
+    engine::Device::SetDataFolder(_folder.path());
+    game::Session::Begin();
+    SaveSystem::InitSaves();
+    std::optional<valkyn::WindowBackend> backend;
+    backend.emplace(std::nullopt, _folder.path());
+    ASSERT_FALSE(backend->Url().empty()) << "no fresh server started";
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder.path()))
+        aside += entry.path().filename().string().rfind("server.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+    const auto told = SaveSystem::TakeSetAsideFiles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].MovedTo.find("server.damaged-"), std::string::npos);
+
+    ASSERT_TRUE(game.Start(backend->Url()));
+    ASSERT_TRUE(game.Settle());
+    EXPECT_EQ(LocalGold(), 6);
+    EXPECT_EQ(ServerGold(backend->Url()), 6);
+    game.Quit();
+    backend.reset();
 }
 
 } // namespace
