@@ -19,11 +19,11 @@ std::runtime_error FileError(const std::string& what, const std::filesystem::pat
 std::atomic<unsigned> g_tempCounter{0};
 } // namespace
 
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync, unsigned mode) {
     std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     std::filesystem::path tmp = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                                        std::to_string(g_tempCounter++));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) throw FileError("cannot create", tmp);
     const char* p = bytes.data();
     size_t left = bytes.size();

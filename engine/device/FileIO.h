@@ -8,8 +8,9 @@ namespace engine {
 
 // Writes through a temporary file in the same folder and renames it over the target, so a crash
 // leaves the old file or the new one, never a torn one. With sync the data and the folder entry
-// reach the disk before it returns. Throws std::runtime_error naming the file on failure.
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true);
+// reach the disk before it returns. The file gets the permission bits given (less the umask).
+// Throws std::runtime_error naming the file on failure.
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true, unsigned mode = 0644);
 
 // Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
 // Files larger than maxBytes are refused rather than loaded.

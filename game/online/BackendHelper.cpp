@@ -132,6 +132,15 @@ void Tell(const std::string& text) {
     BackendHelper::Notice.Invoke(text);
 }
 
+// The local record holds something of the player's (a device id that went missing with it is
+// not a first launch).
+bool HasLocalProgress() {
+    const auto& g = SaveSystem::CurrentGeneralSave;
+    if (!g) return false;
+    return g->GoldCoins > 0 || (g->CompletedQuests && !g->CompletedQuests->empty()) ||
+           (g->CompletedTutorials && !g->CompletedTutorials->empty()) || (g->Characters && !g->Characters->empty());
+}
+
 void LoggedIn() {
     g_loggedIn = true;
     g_chain = g_chain + 1;
@@ -406,7 +415,15 @@ void BackendHelper::OnDestroy() {
 void BackendHelper::Start() {
     if (_duplicate || g_loginStarted) return;
     g_loginStarted = true;
+    std::error_code ec;
+    const bool hadDeviceId = std::filesystem::exists(engine::Device::DataFolder() / "device-id", ec);
     _uniqueDeviceId = engine::Device::DeviceId();
+    if (!hadDeviceId && HasLocalProgress())
+        // The login below makes a new account for the new id; the player must know why, and how
+        // to reach the account they had.
+        Tell("This computer's device id was missing, so the game made a new one and the server a new account for it. "
+             "Your progress kept here goes to that account. If you had signed in with an e-mail address, sign in "
+             "again from the Account panel to reach that account.");
     Online = engine::Device::IsReachable() && !ServerUrl().empty();
     // What the last runs left for the server is read now: a damaged queue is told at once.
     if (UsesOutbox()) Reports();

@@ -417,4 +417,27 @@ TEST_F(Outbox, TheGamesOwnDamagedServerIsSetAsideAndTheAccountRebuilt) {
     backend.reset();
 }
 
+// The device id went missing while the record here holds progress: the login makes a new
+// account, and the game says so and where to reach the old one; the gold goes to the new one.
+TEST_F(Outbox, AMissingDeviceIdIsToldAndTheGoldKept) {
+    ValkynServerProcess server;
+    ASSERT_FALSE(server.Url().empty());
+    Launches game(_folder.path());
+    ASSERT_TRUE(game.Start(server.Url()));
+    EXPECT_TRUE(BackendHelper::TakeNotices().empty());
+    BackendHelper::AddGold(3);
+    ASSERT_TRUE(game.Settle());
+    game.Quit();
+    std::filesystem::remove(_folder.path() / "device-id");
+
+    ASSERT_TRUE(game.Start(server.Url()));
+    ASSERT_TRUE(game.Settle());
+    const std::vector<std::string> told = BackendHelper::TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("device id was missing"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Account panel"), std::string::npos) << told[0];
+    EXPECT_EQ(LocalGold(), 3);
+    EXPECT_EQ(ServerGold(server.Url()), 3);
+}
+
 } // namespace
