@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP side of the backend client: one worker thread holding one keep-alive connection to
-// valkyn-server, a queue of calls in, a queue of answers out. The worker never runs game code:
+// valkyn-server (libcurl's multi interface, so a stop cuts a call off at once), a queue of calls in, a queue of answers out. The worker never runs game code:
 // an answer's handler runs on the main thread when RunAnswers is called (BackendHelper's
 // Update), so a scene without a BackendHelper never runs a handler at all. The session and
 // refresh tokens live only here, in memory, and are never logged or handed out.
@@ -15,10 +15,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Client;
-}
 
 namespace game {
 
@@ -57,8 +53,12 @@ public:
     // and then says nothing for READ_TIMEOUT is a failure, so a call never waits for ever.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{3};
     static constexpr std::chrono::seconds READ_TIMEOUT{10};
-    // No answer of our API comes near this; a longer one is cut off and counts as a failure.
+    // However the server trickles its answer, a call ends by this.
+    static constexpr std::chrono::seconds CALL_DEADLINE{10};
+    // No answer of our API comes near these; a longer one is cut off and counts as a failure,
+    // so a server that sends for ever costs no memory.
     static constexpr size_t MAX_BODY = 1 << 20;
+    static constexpr size_t MAX_HEADERS = 64 << 10;
     // Calls waiting beyond this are dropped (a server that has gone quiet during a long run).
     static constexpr size_t MAX_QUEUED = 512;
 
@@ -156,8 +156,11 @@ private:
     std::string _sessionToken;
     std::string _refreshToken;
 
+    // libcurl's multi and easy handles (CURLM*, CURL*), the worker's own; Stop only wakes the
+    // multi handle, under _httpMutex.
     std::mutex _httpMutex;
-    std::unique_ptr<httplib::Client> _http;
+    void* _multi = nullptr;
+    void* _easy = nullptr;
     std::thread _worker;
 };
 

@@ -386,6 +386,17 @@ void BackendHelper::Disconnect() {
     if (outbox) outbox->ForgetInFlight();
 }
 
+void BackendHelper::GoOffline() {
+    Online = false;
+    // Every call under way is cut off now, and no answer that comes late is handled; the
+    // reports stay queued for the next start.
+    if (std::shared_ptr<BackendClient> client = g_client) {
+        client->Stop();
+        g_client = nullptr;
+    }
+    if (const std::shared_ptr<Outbox> outbox = g_outbox) outbox->ForgetInFlight();
+}
+
 size_t BackendHelper::ReportsWaiting() { return UsesOutbox() ? Reports().Size() : 0; }
 
 std::vector<std::string> BackendHelper::TakeNotices() { return std::exchange(static_cast<std::vector<std::string>&>(g_notices), {}); }
@@ -506,6 +517,8 @@ void BackendHelper::GetData() {
     }
     SendScript("getGeneralData", ojson::object(), false, [fallbackQuestAmount](const BackendAnswer& answer) {
         constexpr const char* FAILED = "Failed Gathering save data. Fixing";
+        // The player chose to start offline meanwhile: the local record is the data now.
+        if (!Online) return;
         if (!answer.Ok()) {
             engine::Log::Warning("The backend's save data could not be fetched: " + ErrorText(answer));
             LoadFallback(FAILED, fallbackQuestAmount);

@@ -83,6 +83,10 @@ public:
     // server; a new session does the same by itself.
     static void Disconnect();
 
+    // The player chose to play offline ("Start offline" on the splash): Online becomes false,
+    // every call under way is cut off at once and no late answer changes anything.
+    static void GoOffline();
+
     // The date the quest count is reckoned from, as YYYYMMDD; 0 (the default) is today's local
     // date. Tests set it to replay a given day.
     static inline SessionValue<int32_t> FixedDate{"BackendHelper::FixedDate", 0};

@@ -393,7 +393,7 @@ TEST_F(BackendData, BuyingAClassChangesTheRecordOnlyOnSuccess) {
         {"bought", valkyn::test::Misbehaviour::None, true, "Spartan"},
         {"refused", valkyn::test::Misbehaviour::Refuse, false, "Something went wrong."},
         {"server fault", valkyn::test::Misbehaviour::ServerError, false, "Something went wrong."},
-        {"cut off", valkyn::test::Misbehaviour::DropMidAnswer, false, "The server's answer did not arrive in time or was cut off."},
+        {"cut off", valkyn::test::Misbehaviour::DropMidAnswer, false, "The server's answer was cut off."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
