@@ -28,6 +28,8 @@ using ojson = nlohmann::ordered_json;
 
 constexpr const char* PURCHASE_FAILED = "Something went wrong.";
 constexpr const char* EMAIL_PREFERENCE = "email";
+// The e-mail account this device is linked to (scrambled as "email" is); none: the device's own.
+constexpr const char* ACCOUNT_PREFERENCE = "account";
 // Written by earlier versions; read, never written.
 constexpr const char* LEGACY_PASSWORD_PREFERENCE = "password";
 // The server takes at most this much in one "updateStatistic" or "addGold".
@@ -123,6 +125,8 @@ void Report(const std::string& script, const ojson& argument) {
 
 // What the player must be told, for the next notice on screen.
 SessionState<std::vector<std::string>> g_notices{"BackendHelper::Notices"};
+// Whom the session belongs to: an e-mail address, or empty for the device's own account.
+SessionState<std::string> g_signedInAs{"BackendHelper::SignedInAs"};
 // Quitting waits this long for the server to take the waiting reports.
 constexpr std::chrono::milliseconds QUIT_FLUSH{1000};
 
@@ -443,12 +447,75 @@ void BackendHelper::Start() {
         GetData();
         return;
     }
-    // The desktop logs in with its own id, the account made the first time. What the last runs
-    // left for the server goes before the record is fetched, so the record holds it.
+    // A device linked to an e-mail account reaches it by its id; one that is not (or whose link
+    // went) logs in with its own id, the account made the first time.
+    const std::string scrambled = engine::Preferences::GetString(ACCOUNT_PREFERENCE);
+    const std::string linked = scrambled.empty() ? std::string() : SaveSystem::EncryptDecrypt(scrambled);
+    if (!linked.empty()) {
+        BackendClient::Call call;
+        call.Path = "/v1/auth/device";
+        call.Body = ojson{{"deviceId", _uniqueDeviceId}, {"createAccount", false}}.dump();
+        call.Auth = BackendClient::Access::Login;
+        Client().Send(std::move(call), [linked](const BackendAnswer& answer) {
+            if (answer.Ok()) {
+                g_signedInAs = linked;
+                LoggedIn();
+                if (BackendHelper* self = Instance.Get()) self->GetData();
+                return;
+            }
+            if (answer.Refused() && answer.Status == 404) {
+                Tell("This device is no longer linked to " + linked + ", so the game plays on this device's own account. "
+                     "Sign in again from the Account panel to reach " + linked + ".");
+                engine::Preferences::DeleteKey(ACCOUNT_PREFERENCE);
+                engine::Preferences::Save();
+                if (BackendHelper* self = Instance.Get()) self->LoginOwnAccount();
+                return;
+            }
+            engine::Log::Warning("The backend login failed: " + ErrorText(answer));
+            Online = false;
+            if (BackendHelper* self = Instance.Get()) self->GetData();
+        });
+        return;
+    }
+    LoginOwnAccount();
+}
+
+void BackendHelper::LoginOwnAccount() {
+    // What the last runs left for the server goes before the record is fetched, so the record
+    // holds it.
     LoginWith("/v1/auth/custom", ojson{{"customId", _uniqueDeviceId}, {"createAccount", true}}.dump(), [](bool ok) {
         if (!ok) Online = false;
         else LoggedIn();
         if (BackendHelper* self = Instance.Get()) self->GetData();
+    });
+}
+
+const std::string& BackendHelper::SignedInAs() { return g_signedInAs; }
+
+void BackendHelper::SignOut(std::function<void(std::optional<std::string>)> done) {
+    if (_uniqueDeviceId.empty()) _uniqueDeviceId = engine::Device::DeviceId();
+    BackendClient::Call call;
+    call.Path = "/v1/auth/custom";
+    call.Body = ojson{{"customId", _uniqueDeviceId}, {"createAccount", true}}.dump();
+    call.Auth = BackendClient::Access::Login;
+    const std::string deviceId = _uniqueDeviceId;
+    Client().Send(std::move(call), [deviceId, done = std::move(done)](const BackendAnswer& answer) {
+        if (!answer.Ok()) {
+            if (done) done(ErrorText(answer));
+            return;
+        }
+        // The device's id points at its own account again, so the next start reaches it too.
+        BackendClient::Call link;
+        link.Path = "/v1/account/link-device";
+        link.Body = ojson{{"deviceId", deviceId}, {"forceLink", true}}.dump();
+        Client().Send(std::move(link));
+        engine::Preferences::DeleteKey(ACCOUNT_PREFERENCE);
+        engine::Preferences::Save();
+        g_signedInAs = std::string();
+        Online = true;
+        LoggedIn();
+        if (BackendHelper* self = Instance.Get()) self->GetData();
+        if (done) done(std::nullopt);
     });
 }
 
@@ -674,12 +741,31 @@ void BackendHelper::AccountLogin(const std::string& path, const std::string& ema
     call.Path = path;
     call.Body = ojson{{"email", email}, {"password", password}}.dump(-1, ' ', false, ojson::error_handler_t::replace);
     call.Auth = BackendClient::Access::Login;
-    Client().Send(std::move(call), [email, password, done = std::move(done)](const BackendAnswer& answer) {
+    if (_uniqueDeviceId.empty()) _uniqueDeviceId = engine::Device::DeviceId();
+    const std::string deviceId = _uniqueDeviceId;
+    Client().Send(std::move(call), [email, password, deviceId, done = std::move(done)](const BackendAnswer& answer) {
         if (!answer.Ok()) {
             if (done) done(ErrorText(answer));
             return;
         }
         SaveCredentials(email, password);
+        // This device now reaches the account at every start (by its id, taken from whichever
+        // account had it).
+        BackendClient::Call link;
+        link.Path = "/v1/account/link-device";
+        link.Body = ojson{{"deviceId", deviceId}, {"forceLink", true}}.dump();
+        Client().Send(std::move(link), [email](const BackendAnswer& linked) {
+            if (!linked.Ok()) {
+                engine::Log::Warning("This device could not be linked to the account: " + ErrorText(linked));
+                return;
+            }
+            engine::Preferences::SetString(ACCOUNT_PREFERENCE, SaveSystem::EncryptDecrypt(email));
+            engine::Preferences::Save();
+        });
+        g_signedInAs = email;
+        // The account's record, merged as at the start, and the game online with it.
+        Online = true;
+        LoggedIn();
         if (BackendHelper* self = Instance.Get()) self->GetData();
         if (done) done(std::nullopt);
     });

@@ -124,8 +124,9 @@ public:
     static void GetStatistics(std::function<void(std::optional<Statistics>)> done);
 
     // The login panel: e-mail and password from its fields. The callback runs on the main thread
-    // with nothing on success (the credentials are remembered, the data fetched again) or the
-    // server's message.
+    // with nothing on success or the server's message. A success remembers the credentials,
+    // links this device to the account (forced) so that every later start reaches it, goes
+    // online and merges the account's record as at the start.
     void Login(const std::string& email, const std::string& password, std::function<void(std::optional<std::string>)> done);
     void Register(const std::string& email, const std::string& password,
                   std::function<void(std::optional<std::string>)> done);
@@ -133,6 +134,11 @@ public:
     // comes from the protected store, read off the main thread when the helper starts: until that
     // read is done only a password of an earlier version (the "password" preference) is there.
     static std::pair<std::string, std::string> GetCredentials();
+    // The e-mail address of the account signed in to, or empty for the device's own account.
+    static const std::string& SignedInAs();
+    // Back to the device's own account: logged in with the device's id, the device linked to it
+    // again, its record merged. The callback runs with nothing on success or the server's message.
+    void SignOut(std::function<void(std::optional<std::string>)> done);
     // The same, once the protected store has been read; the callback runs on the main thread.
     static void GetCredentials(std::function<void(std::pair<std::string, std::string>)> done);
     // Remembers the credentials after a successful login or registration: the e-mail in the
@@ -158,6 +164,7 @@ protected:
 
 private:
     void LoginWith(const std::string& path, const std::string& body, std::function<void(bool)> then);
+    void LoginOwnAccount();
     void AccountLogin(const std::string& path, const std::string& email, const std::string& password,
                       std::function<void(std::optional<std::string>)> done);
 
