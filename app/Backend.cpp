@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/GameObject.h"
@@ -17,22 +19,54 @@ namespace valkyn {
 
 namespace {
 
-ServerChoice Checked(std::string url, std::string from) {
+// Whether the host of "http(s)://host[:port]" is this machine.
+bool Loopback(const std::string& schemeHostPort) {
+    std::string host = schemeHostPort.substr(schemeHostPort.find("://") + 3);
+    if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1) == "[::1]";
+    host = host.substr(0, host.find(':'));
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost") return true;
+    // 127.0.0.0/8, written as four numbers.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 && d < 256;
+}
+
+ServerChoice Checked(std::string url, std::string from, bool plainAllowed) {
     ServerChoice choice;
     choice.From = std::move(from);
-    if (game::ServerAddress::Parse(url)) {
-        choice.Url = std::move(url);
-    } else {
+    const std::optional<game::ServerAddress> address = game::ServerAddress::Parse(url);
+    if (!address) {
         choice.Error = choice.From + ": '" + url.substr(0, 200) + "' is not an http or https URL";
+        return choice;
     }
+    // Plain HTTP to another machine carries the e-mail, the password, the tokens and the device
+    // id in clear: only when the player has said so.
+    if (address->SchemeHostPort.rfind("http://", 0) == 0 && !Loopback(address->SchemeHostPort)) {
+        if (!plainAllowed) {
+            choice.Error = choice.From + ": '" + url.substr(0, 200) +
+                           "' is plain HTTP to another machine, which would send the login and password unencrypted; use "
+                           "https, or allow it with \"allowPlainHttp\": true in " + BACKEND_SETTINGS_FILE + " or " +
+                           PLAIN_HTTP_VARIABLE + "=1";
+            return choice;
+        }
+        choice.PlainHttp = true;
+    }
+    choice.Url = std::move(url);
     return choice;
+}
+
+bool PlainHttpAllowedByEnvironment() {
+    const char* v = std::getenv(PLAIN_HTTP_VARIABLE);
+    return v && std::string(v) == "1";
 }
 
 } // namespace
 
 ServerChoice ChooseServer(const std::optional<std::string>& commandLine, const std::filesystem::path& dataFolder) {
-    if (commandLine) return Checked(*commandLine, "--server");
-    if (const char* env = std::getenv("VALKYN_SERVER_URL"); env && *env) return Checked(env, "VALKYN_SERVER_URL");
+    if (commandLine) return Checked(*commandLine, "--server", PlainHttpAllowedByEnvironment());
+    if (const char* env = std::getenv("VALKYN_SERVER_URL"); env && *env)
+        return Checked(env, "VALKYN_SERVER_URL", PlainHttpAllowedByEnvironment());
     const std::filesystem::path file = dataFolder / BACKEND_SETTINGS_FILE;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return {};
@@ -43,7 +77,10 @@ ServerChoice ChooseServer(const std::optional<std::string>& commandLine, const s
         if (!settings.is_object()) throw std::runtime_error("not a JSON object");
         const auto server = settings.find("server");
         if (server == settings.end() || !server->is_string()) throw std::runtime_error("no \"server\" text in it");
-        return Checked(server->get<std::string>(), file.string());
+        const auto allow = settings.find("allowPlainHttp");
+        if (allow != settings.end() && !allow->is_boolean()) throw std::runtime_error("\"allowPlainHttp\" is not true or false");
+        return Checked(server->get<std::string>(), file.string(),
+                       PlainHttpAllowedByEnvironment() || (allow != settings.end() && allow->get<bool>()));
     } catch (const std::exception& e) {
         choice.Error = file.string() + ": " + e.what();
         return choice;
@@ -54,11 +91,18 @@ WindowBackend::WindowBackend(const std::optional<std::string>& commandLine, cons
     const ServerChoice choice = ChooseServer(commandLine, dataFolder);
     if (!choice.Error.empty()) {
         engine::Log::Error("The backend's address cannot be used, so the game plays offline: " + choice.Error);
+        game::BackendHelper::TellPlayer("The game plays offline: " + choice.Error + ".");
         return;
     }
     if (!choice.Url.empty()) {
         _url = choice.Url;
         engine::Log::Info("backend: " + _url + " (from " + choice.From + ")");
+        if (choice.PlainHttp) {
+            game::BackendHelper::InsecureServer = true;
+            game::BackendHelper::TellPlayer("The server " + _url.substr(0, 200) +
+                                            " is reached over plain HTTP: your e-mail, password and session travel "
+                                            "unencrypted.");
+        }
         return;
     }
     const std::string folder = (dataFolder / "server").string();

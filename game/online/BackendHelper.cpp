@@ -401,6 +401,8 @@ void BackendHelper::GoOffline() {
     if (const std::shared_ptr<Outbox> outbox = g_outbox) outbox->ForgetInFlight();
 }
 
+void BackendHelper::TellPlayer(const std::string& text) { Tell(text); }
+
 size_t BackendHelper::ReportsWaiting() { return UsesOutbox() ? Reports().Size() : 0; }
 
 std::vector<std::string> BackendHelper::TakeNotices() { return std::exchange(static_cast<std::vector<std::string>&>(g_notices), {}); }

@@ -69,6 +69,11 @@ public:
     // (outbox.json) whenever a server is named; the window sets this so that they are kept
     // even when its own server could not start. Tools without a server send nothing.
     static inline SessionValue<bool> KeepReports{"BackendHelper::KeepReports", false};
+    // The server is reached over plain HTTP on another machine (the player allowed it): the
+    // account panel warns.
+    static inline SessionValue<bool> InsecureServer{"BackendHelper::InsecureServer", false};
+    // Something the player must know, from outside the helper (the window's server settings).
+    static void TellPlayer(const std::string& text);
     // A progress text for the splash screen ("Gathering save data", …).
     static inline SessionState<engine::Event<std::string>> StatusText{"BackendHelper::StatusText"};
 

@@ -97,8 +97,8 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     auto* form = kit::UiElement("LoginForm", panel.card, menu::CENTRE, {0.0f, 0.0f}, {920.0f, 1120.0f});
     auto* formGroup = form->gameObject()->AddComponent<engine::CanvasGroup>();
     engine::Transform* f = &form->transform();
-    engine::Text* account = menu::Label("LoginHint", f, menu::CENTRE, {0.0f, 330.0f}, {800.0f, 120.0f},
-                                        LoginPanel::OWN_ACCOUNT, 38.0f, menu::CAPTION);
+    engine::Text* account = menu::Label("LoginHint", f, menu::CENTRE, {0.0f, 330.0f}, {800.0f, 140.0f},
+                                        LoginPanel::OWN_ACCOUNT, 34.0f, menu::CAPTION);
     account->wrap = true;
     engine::TextField* email = Field("EmailInput", f, {0.0f, 170.0f}, "E-mail", false);
     engine::TextField* password = Field("PasswordInput", f, {0.0f, 30.0f}, "Password", true);

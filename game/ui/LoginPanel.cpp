@@ -33,7 +33,8 @@ std::string LoginPanel::AccountLine(const std::string& signedInAs) {
 
 void LoginPanel::ShowAccount() {
     const std::string& who = BackendHelper::SignedInAs();
-    if (engine::Text* line = AccountText.Get()) line->text = AccountLine(who);
+    if (engine::Text* line = AccountText.Get())
+        line->text = AccountLine(who) + (BackendHelper::InsecureServer ? std::string(" ") + UNENCRYPTED : std::string());
     if (engine::GameObject* button = SignOutButton.Get()) button->SetActive(!who.empty());
 }
 

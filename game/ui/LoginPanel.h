@@ -31,6 +31,7 @@ public:
     static constexpr const char* SUCCESSFUL = "Successful";
     static constexpr const char* NO_CLIENT = "The game cannot reach its server.";
     static constexpr const char* SIGNING_OUT = "Signing out...";
+    static constexpr const char* UNENCRYPTED = "<color=#FF7878>This server is reached without encryption.</color>";
     // A server's message longer than this is cut, so that it stays inside the panel.
     static constexpr size_t MAX_MESSAGE = 120;
     static constexpr const char* OWN_ACCOUNT =

@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "app/Backend.h"
+#include "game/misc/Session.h"
 #include "game/online/BackendHelper.h"
+#include "game/ui/LoginPanel.h"
 #include "tests/online/OnlineSupport.h"
 #include "tests/online/Relaunch.h"
 #include "tests/support/TempFolder.h"
@@ -132,6 +135,29 @@ TEST_F(Account, APanelLoginAfterAFailedStartGoesOnlineWithTheAccountsRecord) {
     BackendHelper::AddGold(2);
     ASSERT_TRUE(game.Settle());
     EXPECT_EQ(AccountGold(server.Url()), 42);
+}
+
+// Plain HTTP to another machine: refused with the reason on screen, or, when the player allowed
+// it, used with a warning on screen and on the account panel.
+TEST(PlainHttp, RefusedOrWarnedOnScreen) {
+    valkyn::test::TempFolder data("valkyn-plain-http");
+    const char* saved = std::getenv("VALKYN_SERVER_URL");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv("VALKYN_SERVER_URL");
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        game::Session::Begin();
+        if (allowed) ::setenv(valkyn::PLAIN_HTTP_VARIABLE, "1", 1);
+        else ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
+        const valkyn::WindowBackend backend(std::string("http://lan.example:8480"), data.path());
+        EXPECT_EQ(backend.Url(), allowed ? "http://lan.example:8480" : "");
+        EXPECT_EQ(static_cast<bool>(BackendHelper::InsecureServer), allowed);
+        const std::vector<std::string> told = BackendHelper::TakeNotices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(allowed ? "unencrypted" : "plays offline"), std::string::npos) << told[0];
+    }
+    ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
+    if (before) ::setenv("VALKYN_SERVER_URL", before->c_str(), 1);
 }
 
 } // namespace

@@ -144,11 +144,22 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
     };
     const Case cases[] = {
         {"nothing", std::nullopt, nullptr, nullptr, "", false},
-        {"the file", std::nullopt, nullptr, R"({"server":"http://file.example:1"})", "http://file.example:1", false},
-        {"the environment over the file", std::nullopt, "http://env.example:2", R"({"server":"http://file.example:1"})",
-         "http://env.example:2", false},
-        {"the command line over both", std::string("https://cli.example"), "http://env.example:2",
-         R"({"server":"http://file.example:1"})", "https://cli.example", false},
+        {"the file", std::nullopt, nullptr, R"({"server":"https://file.example:1"})", "https://file.example:1", false},
+        {"the environment over the file", std::nullopt, "https://env.example:2", R"({"server":"https://file.example:1"})",
+         "https://env.example:2", false},
+        {"the command line over both", std::string("https://cli.example"), "https://env.example:2",
+         R"({"server":"https://file.example:1"})", "https://cli.example", false},
+        // Plain HTTP to another machine would carry the password in clear.
+        {"plain HTTP to another machine", std::nullopt, nullptr, R"({"server":"http://file.example:1"})", "", true},
+        {"plain HTTP in the environment", std::nullopt, "http://10.0.0.7:8480", nullptr, "", true},
+        {"plain HTTP allowed by the file", std::nullopt, nullptr, R"({"server":"http://file.example:1","allowPlainHttp":true})",
+         "http://file.example:1", false},
+        {"an allowance that is not true or false", std::nullopt, nullptr,
+         R"({"server":"http://file.example:1","allowPlainHttp":"yes"})", "", true},
+        {"plain HTTP on this machine", std::nullopt, "http://127.0.0.1:8480", nullptr, "http://127.0.0.1:8480", false},
+        {"plain HTTP to localhost", std::nullopt, nullptr, R"({"server":"http://LocalHost:9"})", "http://LocalHost:9", false},
+        {"plain HTTP to the IPv6 loopback", std::string("http://[::1]:8480"), nullptr, nullptr, "http://[::1]:8480", false},
+        {"a name that only starts like the loopback", std::string("http://127.0.0.1.example.org"), nullptr, nullptr, "", true},
         {"a file that is not JSON", std::nullopt, nullptr, "server = x", "", true},
         {"a file without a server", std::nullopt, nullptr, R"({"url":"http://a.example"})", "", true},
         {"a file naming no URL", std::nullopt, nullptr, R"({"server":"a.example"})", "", true},
@@ -156,6 +167,7 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
     };
     const char* saved = std::getenv("VALKYN_SERVER_URL");
     const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         valkyn::test::TempFolder data("valkyn-server-choice");
@@ -165,6 +177,15 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
         const valkyn::ServerChoice choice = valkyn::ChooseServer(c.commandLine, data.path());
         EXPECT_EQ(choice.Url, c.url);
         EXPECT_EQ(!choice.Error.empty(), c.error) << choice.Error;
+    }
+    // The environment's allowance covers the command line and the environment's own URL.
+    {
+        valkyn::test::TempFolder data("valkyn-server-choice");
+        ::setenv(valkyn::PLAIN_HTTP_VARIABLE, "1", 1);
+        const valkyn::ServerChoice choice = valkyn::ChooseServer(std::string("http://lan.example:8480"), data.path());
+        EXPECT_EQ(choice.Url, "http://lan.example:8480");
+        EXPECT_TRUE(choice.PlainHttp);
+        ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
     }
     if (before) ::setenv("VALKYN_SERVER_URL", before->c_str(), 1);
     else ::unsetenv("VALKYN_SERVER_URL");
