@@ -181,7 +181,8 @@ TEST_F(BackendData, TheMergeNeverTakesGoldAway) {
         SaveSystem::CurrentGeneralSave->GoldCoins = c.local;
         ASSERT_TRUE(StartUp(h));
         EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, c.merged);
-        EXPECT_EQ(SaveSystem::CurrentGeneralSave->QuestAmount, 900);
+        // A count behind today's is today's.
+        EXPECT_EQ(SaveSystem::CurrentGeneralSave->QuestAmount, std::max(900, BackendHelper::DaysSinceFirstQuest()));
         // Missing members are a new record's.
         EXPECT_TRUE(SaveSystem::CurrentGeneralSave->CompletedQuests->empty());
         ASSERT_TRUE(Settle(h));
@@ -328,6 +329,30 @@ TEST_F(BackendData, AddGoldOfNothingStillWritesSendsAndTells) {
     EXPECT_EQ(BodyOf(gold[0]), json::parse(R"({"amount":0})"));
     // Sent once however often it is retried.
     EXPECT_EQ(gold[0].IdempotencyKey.size(), 32u);
+}
+
+// A large award reaches the server whole, in calls of at most 1,000.
+TEST_F(BackendData, AllOfALargeAwardIsSentInParts) {
+    GameHarness h;
+    Listen();
+    TestServer server;
+    BackendHelper::SetServerUrl(server.Url());
+    SaveSystem::InitSaves();
+    ASSERT_TRUE(StartUp(h));
+    ASSERT_TRUE(Settle(h));
+    BackendHelper::AddGold(20500);
+    ASSERT_TRUE(Settle(h));
+    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 20500);
+    int64_t sent = 0;
+    size_t calls = 0;
+    for (const SeenRequest& r : server.RequestsTo("/v1/scripts/addGold")) {
+        const int64_t amount = BodyOf(r)["amount"].get<int64_t>();
+        EXPECT_LE(amount, 1000);
+        sent += amount;
+        ++calls;
+    }
+    EXPECT_EQ(sent, 20500);
+    EXPECT_EQ(calls, 21u);
 }
 
 // The general record's reports go out only while online: a completed lesson, the daily streak.

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, BackendFaults, ::testing::ValuesIn(FAULTS), []
 TEST(BackendRecords, ARecordNoFileCouldHoldIsRefusedAtStartUp) {
     const char* records[] = {
         R"({"GoldCoins":-5})",
-        R"({"QuestAmount":99999999})",
+        R"({"QuestAmount":-3})",
         R"({"CompletedQuests":[0]})",
         R"({"CompletedTutorials":[-7]})",
         R"({"GoldCoins":"lots"})",

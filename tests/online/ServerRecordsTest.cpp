@@ -39,7 +39,6 @@ TEST(ServerRecords, RecordsNoFileCouldHoldAreRefused) {
         {"gold past 32 bits", Answer(R"({"GoldCoins":2147483648})")},
         {"gold as text", Answer(R"({"GoldCoins":"12"})")},
         {"gold as a fraction", Answer(R"({"GoldCoins":1.5})")},
-        {"a quest count of a thousand years", Answer(R"({"QuestAmount":365000})")},
         {"a negative quest count", Answer(R"({"QuestAmount":-3})")},
         {"quest id 0", Answer(R"({"CompletedQuests":[0]})")},
         {"a quest id past the catalogue's end", Answer(R"({"CompletedQuests":[36501]})")},
@@ -77,14 +76,50 @@ TEST(ServerRecords, AReadableRecordIsTakenWithItsValuesInRange) {
     // A server clock far ahead of ours: the count stops one day past today, the daily id with it.
     EXPECT_EQ(r.QuestAmount, 1979);
     EXPECT_EQ(r.LastDailyId, 1979);
-    // Valkyn is everyone's, an unknown class cannot be played, repeats count once.
+    // Valkyn is everyone's, an unknown class cannot be played, repeats count once; each change
+    // has its line (the quest count, the daily id, the repeated quest, the unknown class, the
+    // repeated class).
     EXPECT_EQ(*r.Characters, (std::vector<std::string>{"Spartan", "IceMage"}));
-    EXPECT_EQ(read.Adjusted.size(), 3u);
+    EXPECT_EQ(read.Adjusted.size(), 5u);
 
-    // Nothing given: a new record's values.
+    // Nothing given: a new record's values, with today's quest count.
     const ServerRecords::General empty = ServerRecords::ReadGeneral(Answer("{}"), 1978);
     ASSERT_TRUE(empty.Record);
-    EXPECT_EQ(*empty.Record, game::GeneralSave{});
+    game::GeneralSave expected;
+    expected.QuestAmount = 1978;
+    EXPECT_EQ(*empty.Record, expected);
+}
+
+// A quest count or streak out of reason is brought into range, never a reason to lose the rest of
+// the record: a count of 0, missing or null is today's; one of a thousand years stops one day
+// past today; a streak longer than the quests there have been is brought down.
+TEST(ServerRecords, TheQuestCountAndStreakAreBroughtIntoRange) {
+    struct Case {
+        const char* name;
+        std::string record;
+        int32_t questAmount;
+        int32_t streak;
+        int32_t lastDailyId;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"a count of 0", R"({"QuestAmount":0,"GoldCoins":5})", 1978, 0, 0, 1},
+        {"no count", R"({"GoldCoins":5})", 1978, 0, 0, 0},
+        {"a null count", R"({"QuestAmount":null,"GoldCoins":5})", 1978, 0, 0, 0},
+        {"a thousand years", R"({"QuestAmount":365000,"LastDailyId":1970,"GoldCoins":5})", 1979, 0, 1970, 1},
+        {"a streak of 30,000", R"({"QuestAmount":1978,"DailyQuestStreak":30000,"LastDailyId":1977,"GoldCoins":5})", 1978,
+         1978, 1977, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerRecords::General read = ServerRecords::ReadGeneral(Answer(c.record), 1978);
+        ASSERT_TRUE(read.Record) << read.Refused;
+        EXPECT_EQ(read.Record->QuestAmount, c.questAmount);
+        EXPECT_EQ(read.Record->DailyQuestStreak, c.streak);
+        EXPECT_EQ(read.Record->LastDailyId, c.lastDailyId);
+        EXPECT_EQ(read.Record->GoldCoins, 5);
+        EXPECT_EQ(read.Adjusted.size(), c.lines);
+    }
 }
 
 TEST(ServerRecords, StatisticsMessagesAndPurchasesAreChecked) {
