@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/GameObject.h"
@@ -19,19 +17,6 @@ namespace valkyn {
 
 namespace {
 
-// Whether the host of "http(s)://host[:port]" is this machine.
-bool Loopback(const std::string& schemeHostPort) {
-    std::string host = schemeHostPort.substr(schemeHostPort.find("://") + 3);
-    if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1) == "[::1]";
-    host = host.substr(0, host.find(':'));
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (host == "localhost") return true;
-    // 127.0.0.0/8, written as four numbers.
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    char tail = 0;
-    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 && d < 256;
-}
-
 ServerChoice Checked(std::string url, std::string from, bool plainAllowed) {
     ServerChoice choice;
     choice.From = std::move(from);
@@ -42,7 +27,7 @@ ServerChoice Checked(std::string url, std::string from, bool plainAllowed) {
     }
     // Plain HTTP to another machine carries the e-mail, the password, the tokens and the device
     // id in clear: only when the player has said so.
-    if (address->SchemeHostPort.rfind("http://", 0) == 0 && !Loopback(address->SchemeHostPort)) {
+    if (address->SchemeHostPort.rfind("http://", 0) == 0 && !address->IsLoopback()) {
         if (!plainAllowed) {
             choice.Error = choice.From + ": '" + url.substr(0, 200) +
                            "' is plain HTTP to another machine, which would send the login and password unencrypted; use "
@@ -137,6 +122,7 @@ bool WindowBackend::StartOwnServer(const std::string& folder, std::string& why) 
         _server = std::make_unique<vserver::ServerInstance>(config);
         _server->Start();
         _url = _server->Url();
+        game::BackendHelper::OwnServer = true;
         engine::Log::Info("backend: " + _url + " (in-process, data in " + config.DataDir + ")");
         return true;
     } catch (const std::exception& e) {

@@ -135,8 +135,10 @@ int WindowLoop(const AppOptions& o) {
         };
         relayout();
         SceneArtGuard guard;
-        // The game begins.
+        // The game begins, on the desktop's own services: reachability from the network
+        // interfaces, links opened by the desktop's opener (Contact, Privacy, the rating).
         game::Session::Begin();
+        engine::Device::SetBackend(std::make_unique<engine::SystemDevice>());
         // One game per data folder, for the whole run: a second one would undo the first's saves.
         const engine::FolderLock folderLock(engine::Device::DataFolder());
         std::optional<WindowBackend> backend;

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -126,6 +128,18 @@ std::optional<ServerAddress> ServerAddress::Parse(const std::string& url) {
                           std::stoi(port) < 1 || std::stoi(port) > 65535))
         return std::nullopt;
     return ServerAddress{scheme + hostPort, path};
+}
+
+bool ServerAddress::IsLoopback() const {
+    std::string host = SchemeHostPort.substr(SchemeHostPort.find("://") + 3);
+    if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1) == "[::1]";
+    host = host.substr(0, host.find(':'));
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost") return true;
+    // 127.0.0.0/8, written as four numbers and nothing more.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 && d < 256;
 }
 
 BackendClient::BackendClient(std::string url) : _url(std::move(url)), _address(ServerAddress::Parse(_url)) {}

@@ -45,6 +45,8 @@ struct ServerAddress {
     std::string PathPrefix;
     // None when the text is not an http or https URL the client can use.
     static std::optional<ServerAddress> Parse(const std::string& url);
+    // The host is this machine: localhost, 127.0.0.0/8 or [::1].
+    bool IsLoopback() const;
 };
 
 class BackendClient {

@@ -441,7 +441,8 @@ void BackendHelper::Start() {
         Tell("This computer's device id was missing, so the game made a new one and the server a new account for it. "
              "Your progress kept here goes to that account. If you had signed in with an e-mail address, sign in "
              "again from the Account panel to reach that account.");
-    Online = engine::Device::IsReachable() && !ServerUrl().empty();
+    // The window's own server needs no network.
+    Online = !ServerUrl().empty() && (engine::Device::IsReachable() || OwnServer);
     // What the last runs left for the server is read now: a damaged queue is told at once.
     if (UsesOutbox()) Reports();
     AskForRememberedPassword();

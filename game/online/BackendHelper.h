@@ -69,6 +69,8 @@ public:
     // (outbox.json) whenever a server is named; the window sets this so that they are kept
     // even when its own server could not start. Tools without a server send nothing.
     static inline SessionValue<bool> KeepReports{"BackendHelper::KeepReports", false};
+    // The server is the window's own, in this process: reachable without a network.
+    static inline SessionValue<bool> OwnServer{"BackendHelper::OwnServer", false};
     // The server is reached over plain HTTP on another machine (the player allowed it): the
     // account panel warns.
     static inline SessionValue<bool> InsecureServer{"BackendHelper::InsecureServer", false};
