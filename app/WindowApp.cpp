@@ -73,6 +73,9 @@ bool HasDisplay() {
 
 double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
+// The window's log in its data folder.
+constexpr const char* LOG_FILE = "valkyn.log";
+
 // What a second game on a data folder in use shows, for this long, before it closes.
 constexpr double FOLDER_IN_USE_SECONDS = 6.0;
 constexpr const char* FOLDER_IN_USE_SCENE = "FolderInUse";
@@ -156,6 +159,9 @@ int WindowLoop(const AppOptions& o) {
             engine::SceneManager::Load(FOLDER_IN_USE_SCENE);
             closeAt = Now() + FOLDER_IN_USE_SECONDS;
         } else {
+            // The window's log, for the player and for bug reports, even from a release build.
+            if (!engine::Log::SetFile(engine::Device::DataFolder() / LOG_FILE))
+                engine::Log::Warning("The log cannot be kept in the data folder.");
             RegisterScenes(art);
             // Before the first scene, so that the login starts with the first frame.
             backend.emplace(o.serverUrl, engine::Device::DataFolder());
@@ -314,6 +320,8 @@ int ScreenshotFrames(const AppOptions& o) {
 // SDL is shut down only after every window, texture and font is gone.
 int RunWindow(const AppOptions& o) {
     int rc = WindowLoop(o);
+    // Every line of the window's end is in its log file by now.
+    engine::Log::SetFile({});
     SDL_Quit();
     return rc;
 }

@@ -73,6 +73,12 @@ TEST(FolderLock, ASecondGameOnTheSameDataFolderSaysSoAndCloses) {
     ::kill(first, SIGTERM);
     EXPECT_EQ(Wait(first, 60), 0) << Slurp(firstLog);
 
+    // Its log is in the data folder (the second game never wrote there).
+    const std::string kept = Slurp(data / "valkyn.log");
+    EXPECT_NE(kept.find("window open"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("window closed after"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("already running"), std::string::npos) << kept;
+
     // Once it has closed, the folder is free again.
     const int again = RunApp({VALKYN_APP, "--data", data.string(), "--frames", "20"}, env, secondLog.string(), 120);
     EXPECT_EQ(again, 0) << Slurp(secondLog);
