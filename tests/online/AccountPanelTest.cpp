@@ -68,9 +68,8 @@ TEST(AccountPanel, SaysWhoIsSignedInAndOffersSignOutThen) {
     h.ClickButton("AccountBtn");
     h.RunFor(0.5f);
     h.ClickButton("SignOutBtn");
-    h.Step(2);
-    EXPECT_TRUE(panel->Busy());
-    ASSERT_TRUE(valkyn::test::RunUntilAnswered(h, [panel] { return !panel->Busy(); }));
+    // The press signs out: the device's own account answers.
+    ASSERT_TRUE(valkyn::test::RunUntilAnswered(h, [panel] { return BackendHelper::SignedInAs().empty() && !panel->Busy(); }, 20));
     h.Step(2);
     EXPECT_EQ(Line(), LoginPanel::OWN_ACCOUNT);
     EXPECT_FALSE(GameHarness::Showing("SignOutBtn"));

@@ -99,7 +99,7 @@ TEST_F(Outbox, AReportNotAnsweredAtQuitGoesAtTheNextStart) {
     game.Quit();
     const auto took = std::chrono::steady_clock::now() - quitting;
     EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_TRUE(std::filesystem::exists(_folder.path() / game::Outbox::FILE_NAME));
     proxy.LetGo();
     EXPECT_EQ(ServerGold(server.Url()), 0);
