@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
@@ -13,7 +14,13 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
 #include "engine/device/Device.h"
+#include "engine/device/FolderLock.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/render/Application.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Renderer.h"
@@ -26,6 +33,7 @@
 #include "game/misc/Session.h"
 #include "game/models/SaveSystem.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/MenuKit.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SplashScene.h"
 #include "tools/RunRecorder.h"
@@ -64,6 +72,26 @@ bool HasDisplay() {
 }
 
 double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+// The window's log in its data folder.
+constexpr const char* LOG_FILE = "valkyn.log";
+
+// What a second game on a data folder in use shows, for this long, before it closes.
+constexpr double FOLDER_IN_USE_SECONDS = 6.0;
+constexpr const char* FOLDER_IN_USE_SCENE = "FolderInUse";
+
+void RegisterFolderInUse(const std::string& message) {
+    engine::SceneManager::Register(FOLDER_IN_USE_SCENE, [message] {
+        engine::GameObject* camObj = engine::GameObject::Create("Main Camera");
+        camObj->tag = "MainCamera";
+        camObj->AddComponent<engine::Camera>()->backgroundColor = game::menu::BACKGROUND;
+        engine::GameObject* canvasObj = engine::GameObject::Create("FolderInUseCanvas");
+        canvasObj->AddComponent<engine::RectTransform>();
+        canvasObj->AddComponent<engine::Canvas>();
+        game::menu::Label("FolderInUseText", &canvasObj->transform(), game::menu::CENTRE, {0.0f, 0.0f}, {960.0f, 900.0f},
+                          message, 46.0f, game::menu::LIGHT);
+    });
+}
 
 } // namespace
 
@@ -110,17 +138,40 @@ int WindowLoop(const AppOptions& o) {
         };
         relayout();
         SceneArtGuard guard;
-        // The game begins.
+        // The game begins, on the desktop's own services: reachability from the network
+        // interfaces, links opened by the desktop's opener (Contact, Privacy, the rating).
         game::Session::Begin();
-        RegisterScenes(art);
-        // Before the first scene, so that the login starts with the first frame.
-        WindowBackend backend(o.serverUrl, engine::Device::DataFolder());
-        backend.Attach();
-        // The run being played is recorded beside its save, so that a bug report can carry it.
-        tools::RunRecorder recorder(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
-        if (!CheckScene(FirstScene(o))) return 2;
-        WindowSound::CreateServices(FirstScene(o));
-        engine::SceneManager::Load(FirstScene(o));
+        engine::Device::SetBackend(std::make_unique<engine::SystemDevice>());
+        // One game per data folder, for the whole run: a second one would undo the first's saves.
+        const engine::FolderLock folderLock(engine::Device::DataFolder());
+        std::optional<WindowBackend> backend;
+        std::optional<tools::RunRecorder> recorder;
+        double closeAt = 0.0;
+        if (!folderLock.Held()) {
+            const std::string message =
+                folderLock.InUse()
+                    ? "Valkyn is already running with this data folder:\n" + engine::Device::DataFolder().string() +
+                          "\n\nPlay on in the other window. This one closes."
+                    : "Valkyn cannot use its data folder:\n" + folderLock.Error() + "\n\nThis window closes.";
+            engine::Log::Error("The data folder is not this game's to use (" + folderLock.Error() + "); shown in the window: " +
+                               message);
+            RegisterFolderInUse(message);
+            engine::SceneManager::Load(FOLDER_IN_USE_SCENE);
+            closeAt = Now() + FOLDER_IN_USE_SECONDS;
+        } else {
+            // The window's log, for the player and for bug reports, even from a release build.
+            if (!engine::Log::SetFile(engine::Device::DataFolder() / LOG_FILE))
+                engine::Log::Warning("The log cannot be kept in the data folder.");
+            RegisterScenes(art);
+            // Before the first scene, so that the login starts with the first frame.
+            backend.emplace(o.serverUrl, engine::Device::DataFolder());
+            backend->Attach();
+            // The run being played is recorded beside its save, so that a bug report can carry it.
+            recorder.emplace(engine::Device::DataFolder(), static_cast<uint64_t>(SDL_GetPerformanceCounter()));
+            if (!CheckScene(FirstScene(o))) return 2;
+            WindowSound::CreateServices(FirstScene(o));
+            engine::SceneManager::Load(FirstScene(o));
+        }
         engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
 
         bool running = true, paused = false;
@@ -166,9 +217,10 @@ int WindowLoop(const AppOptions& o) {
             }
             double now = Now();
             engine.Frame(static_cast<float>(now - last));
-            recorder.AfterFrame();
+            if (recorder) recorder->AfterFrame();
             last = now;
             if (engine::Application::QuitRequested()) break;
+            if (closeAt > 0.0 && now >= closeAt) break;
             renderer.Draw();
             SDL_RenderPresent(window.renderer());
             if (o.frames > 0 && ++frames >= o.frames) break;
@@ -176,7 +228,7 @@ int WindowLoop(const AppOptions& o) {
             if (spent < TARGET_FRAME_SECONDS) SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
         }
         engine::Log::Info("window closed after " + std::to_string(frames) + " frames");
-        return 0;
+        return folderLock.Held() ? 0 : 3;
     } catch (const std::exception& e) {
         std::fputs(tools::ErrorLine("valkyn", e.what()).c_str(), stderr);
         return 1;
@@ -268,6 +320,8 @@ int ScreenshotFrames(const AppOptions& o) {
 // SDL is shut down only after every window, texture and font is gone.
 int RunWindow(const AppOptions& o) {
     int rc = WindowLoop(o);
+    // Every line of the window's end is in its log file by now.
+    engine::Log::SetFile({});
     SDL_Quit();
     return rc;
 }

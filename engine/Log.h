@@ -1,5 +1,6 @@
 #pragma once
 // The engine's log. Game code logs through it; tests can capture what was written.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ public:
     static bool Enabled();
     // Replaces where lines go (default: standard error). Pass nullptr to restore the default.
     static void SetSink(Sink sink);
+    // Also keeps every line in this file (the last run's moved to "<file>.1"), whether or not
+    // the output is switched off, up to 8 MiB; an empty path closes it. False when it cannot be
+    // made. Control bytes in a line are escaped everywhere, so a line is always one line.
+    static bool SetFile(const std::filesystem::path& file);
 };
 
 } // namespace engine

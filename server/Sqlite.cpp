@@ -25,10 +25,17 @@ public:
             throw DbError("cannot open " + path + ": " + why);
         }
         sqlite3_busy_timeout(_db, 10000);
-        Run("PRAGMA journal_mode=WAL");
-        // A commit is in the WAL before it is acknowledged; that survives the process's death.
-        Run("PRAGMA synchronous=NORMAL");
-        Run("PRAGMA foreign_keys=ON");
+        try {
+            Run("PRAGMA journal_mode=WAL");
+            // A commit is in the WAL before it is acknowledged; that survives the process's death.
+            Run("PRAGMA synchronous=NORMAL");
+            Run("PRAGMA foreign_keys=ON");
+        } catch (...) {
+            // A file that is not a database: no destructor runs for a half-made connection.
+            sqlite3_close(_db);
+            _db = nullptr;
+            throw;
+        }
     }
     ~Connection() {
         for (auto& [sql, st] : _statements) sqlite3_finalize(st);

@@ -73,6 +73,8 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
         _file.inputs.push_back(input);
     };
     _fortificationToken = game::GameMenu::FortificationChosenEvent.Subscribe(chosen);
+    // So is an ability's button: the cell tapped after it is a leap, a bash or a throw.
+    _abilityToken = game::GameMenu::AbilityChosenEvent.Subscribe(chosen);
     _skillCardToken = game::SelectSkill::ChosenEvent.Subscribe(
         [chosen](game::SkillType skill) { chosen(game::SelectSkill::CardName(skill)); });
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
@@ -85,6 +87,7 @@ RunRecorder::RunRecorder(std::filesystem::path dataFolder, uint64_t newRunSeed)
 RunRecorder::~RunRecorder() {
     GameManager::ChangeStateEvent.Unsubscribe(_token);
     game::GameMenu::FortificationChosenEvent.Unsubscribe(_fortificationToken);
+    game::GameMenu::AbilityChosenEvent.Unsubscribe(_abilityToken);
     game::SelectSkill::ChosenEvent.Unsubscribe(_skillCardToken);
 }
 

@@ -48,6 +48,7 @@ private:
     bool _active = false;
     engine::EventToken _token = 0;
     engine::EventToken _fortificationToken = 0;
+    engine::EventToken _abilityToken = 0;
     engine::EventToken _skillCardToken = 0;
     bool _playerTurnEntered = false;
     bool _executeEntered = false;

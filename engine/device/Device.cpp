@@ -81,7 +81,8 @@ std::string Device::DeviceId() {
     }
     std::string id = NewId();
     try {
-        WriteFileAtomic(file, id + "\n");
+        // The account's key on this machine: this user's alone.
+        WriteFileAtomic(file, id + "\n", true, 0600);
     } catch (const std::exception& e) {
         Log::Error(std::string("Cannot keep the device id: ") + e.what());
     }

@@ -1,6 +1,7 @@
 #include "engine/device/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,11 +20,11 @@ std::runtime_error FileError(const std::string& what, const std::filesystem::pat
 std::atomic<unsigned> g_tempCounter{0};
 } // namespace
 
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool sync, unsigned mode) {
     std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     std::filesystem::path tmp = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                                        std::to_string(g_tempCounter++));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) throw FileError("cannot create", tmp);
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -64,17 +65,46 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
     }
 }
 
-std::string ReadFile(const std::filesystem::path& path, size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError("cannot open", path);
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) throw FileError("cannot read", path);
-    if (static_cast<size_t>(size) > maxBytes)
-        throw std::runtime_error("file " + path.string() + " is too large (" + std::to_string(size) + " bytes)");
-    std::string data(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (size > 0 && !in.read(data.data(), size)) throw FileError("cannot read", path);
+std::string ReadFile(const std::filesystem::path& path, size_t maxBytes, bool followLinks) {
+    // Without blocking: a FIFO or a device in the file's place must not hold the game up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ELOOP && !followLinks) throw std::runtime_error("file " + path.string() + " is a link, not a file");
+        throw FileError("cannot open", path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        auto err = FileError("cannot read", path);
+        ::close(fd);
+        throw err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error("file " + path.string() + " is not a regular file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw std::runtime_error("file " + path.string() + " is too large (" + std::to_string(st.st_size) + " bytes)");
+    }
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto err = FileError("cannot read", path);
+            ::close(fd);
+            throw err;
+        }
+        if (n == 0) break;
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            throw std::runtime_error("file " + path.string() + " is too large (it grew while it was read)");
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return data;
 }
 

@@ -75,6 +75,10 @@ public:
     // be played), and lists it for the player; a file holding another record is left alone.
     static void SetAsideRun(const PlayerSave& run, const std::string& reason);
 
+    // Moves any other file or folder of the game's aside as damaged (path.damaged-<UTC>) and
+    // lists it for the player; false when it could not be moved.
+    static bool SetAside(const std::string& path, const std::string& reason) { return MoveAside(path, reason); }
+
     // The files set aside since the records were loaded, oldest first; the list is emptied.
     static std::vector<SetAsideFile> TakeSetAsideFiles();
 

@@ -1,10 +1,12 @@
 #include "game/online/BackendClient.h"
 
-#include <httplib.h>
+#include <curl/curl.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -21,18 +23,58 @@ BackendAnswer Failed(std::string why) {
 }
 
 // What the player may read of a failure; the library's own words are kept short.
-std::string Describe(httplib::Error error) {
-    switch (error) {
-    case httplib::Error::Connection: return "Could not connect to the server.";
-    case httplib::Error::ConnectionTimeout: return "The server did not take the connection in time.";
-    case httplib::Error::Read: return "The server's answer did not arrive in time or was cut off.";
-    case httplib::Error::Write: return "The request could not be sent to the server.";
-    case httplib::Error::Canceled: return "The call was cut off.";
-    case httplib::Error::SSLConnection:
-    case httplib::Error::SSLLoadingCerts:
-    case httplib::Error::SSLServerVerification: return "The server's certificate could not be checked.";
+std::string Describe(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: return "Could not connect to the server.";
+    case CURLE_OPERATION_TIMEDOUT: return "The server's answer did not arrive in time.";
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING: return "The server's answer was cut off.";
+    case CURLE_SEND_ERROR: return "The request could not be sent to the server.";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM: return "The server's certificate could not be checked.";
     default: return "The server could not be reached.";
     }
+}
+
+// libcurl's process-wide set-up, once, before the first worker.
+void InitCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+// What one exchange gathers as it arrives, with the limits that cut it off.
+struct Arrival {
+    std::string Body;
+    size_t HeaderBytes = 0;
+    bool BodyTooLong = false;
+    bool HeadersTooLong = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* a = static_cast<Arrival*>(user);
+    const size_t n = size * count;
+    if (a->Body.size() + n > BackendClient::MAX_BODY) {
+        a->BodyTooLong = true;
+        return 0;
+    }
+    a->Body.append(data, n);
+    return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    (void)data;
+    auto* a = static_cast<Arrival*>(user);
+    const size_t n = size * count;
+    a->HeaderBytes += n;
+    if (a->HeaderBytes > BackendClient::MAX_HEADERS) {
+        a->HeadersTooLong = true;
+        return 0;
+    }
+    return n;
 }
 
 // A token as the server writes them: printable ASCII without spaces, of sane length.
@@ -88,6 +130,18 @@ std::optional<ServerAddress> ServerAddress::Parse(const std::string& url) {
     return ServerAddress{scheme + hostPort, path};
 }
 
+bool ServerAddress::IsLoopback() const {
+    std::string host = SchemeHostPort.substr(SchemeHostPort.find("://") + 3);
+    if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1) == "[::1]";
+    host = host.substr(0, host.find(':'));
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost") return true;
+    // 127.0.0.0/8, written as four numbers and nothing more.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 && d < 256;
+}
+
 BackendClient::BackendClient(std::string url) : _url(std::move(url)), _address(ServerAddress::Parse(_url)) {}
 
 BackendClient::~BackendClient() { Stop(); }
@@ -98,12 +152,14 @@ void BackendClient::Send(Call call, Handler handler) {
     job.OnAnswer = std::move(handler);
     // With nowhere to send it, the call fails at once, without a thread.
     if (!_address) {
+        const BackendAnswer failed =
+            Failed(_url.empty() ? "No server is configured." : "The server's address is not an http or https URL.");
+        if (job.Request.OnWorker) job.Request.OnWorker(failed);
         if (job.OnAnswer) {
             std::lock_guard lock(_mutex);
             if (_stopping) return;
             ++_pending;
-            _done.push_back({Failed(_url.empty() ? "No server is configured." : "The server's address is not an http or https URL."),
-                             std::move(job.OnAnswer), {}});
+            _done.push_back({failed, std::move(job.OnAnswer), {}});
         }
         return;
     }
@@ -118,20 +174,25 @@ void BackendClient::Post(std::function<void()> work, std::function<void()> then)
 }
 
 void BackendClient::Enqueue(Job job) {
+    std::function<void(const BackendAnswer&)> notSent;
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) return;
-        if (_jobs.size() >= MAX_QUEUED) {
+        if (_stopping || _jobs.size() >= MAX_QUEUED) {
+            notSent = std::move(job.Request.OnWorker);
             // The worker is stuck behind a silent server; the newest calls give way.
-            if (job.OnAnswer || job.Then) {
+            if (!_stopping && (job.OnAnswer || job.Then)) {
                 ++_pending;
                 _done.push_back({Failed("Too many calls are waiting for the server."), std::move(job.OnAnswer), std::move(job.Then)});
             }
-            return;
+        } else {
+            ++_pending;
+            _jobs.push_back(std::move(job));
+            if (!_worker.joinable()) _worker = std::thread([this] { WorkerLoop(); });
         }
-        ++_pending;
-        _jobs.push_back(std::move(job));
-        if (!_worker.joinable()) _worker = std::thread([this] { WorkerLoop(); });
+    }
+    if (notSent) {
+        notSent(Failed("The call was not sent."));
+        return;
     }
     _wake.notify_one();
 }
@@ -175,19 +236,22 @@ void BackendClient::ForgetSession() {
 }
 
 void BackendClient::Stop() {
+    std::deque<Job> dropped;
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        _jobs.clear();
+        dropped.swap(_jobs);
     }
+    for (Job& job : dropped)
+        if (job.Request.OnWorker) job.Request.OnWorker(Failed("The call was cut off."));
     _wake.notify_all();
     if (_worker.joinable()) {
-        // A call under way is cut off; the worker may be between two calls, so keep cutting
-        // until it has seen the stop.
+        // A call under way is cut off at once: the worker's wait wakes and sees the stop. It may
+        // be between two calls, so keep waking it until it has seen it.
         for (;;) {
             {
                 std::lock_guard http(_httpMutex);
-                if (_http) _http->stop();
+                if (_multi) curl_multi_wakeup(static_cast<CURLM*>(_multi));
             }
             std::unique_lock lock(_mutex);
             if (_workerFinished.wait_for(lock, std::chrono::milliseconds(20), [this] { return _workerDone; })) break;
@@ -210,15 +274,11 @@ std::string BackendClient::NewIdempotencyKey() {
 
 void BackendClient::WorkerLoop() {
     if (_address) {
+        InitCurlOnce();
         std::lock_guard http(_httpMutex);
-        _http = std::make_unique<httplib::Client>(_address->SchemeHostPort);
-        _http->set_connection_timeout(CONNECT_TIMEOUT);
-        _http->set_read_timeout(READ_TIMEOUT);
-        _http->set_write_timeout(READ_TIMEOUT);
-        _http->set_keep_alive(true);
-        // A request's head and body go out in two writes; neither waits for an acknowledgement.
-        _http->set_tcp_nodelay(true);
-        _http->set_follow_location(false);
+        _multi = curl_multi_init();
+        // One handle for every call, so the connection stays open between them.
+        _easy = curl_easy_init();
     }
     for (;;) {
         Job job;
@@ -236,8 +296,18 @@ void BackendClient::WorkerLoop() {
             } catch (...) {
                 // The work reports its own failures through what it leaves for `then`.
             }
+        } else if (job.Request.Chain != 0 && job.Request.Chain == _brokenChain) {
+            answer = Failed("An earlier call of its kind was not answered.");
         } else {
             answer = Perform(job.Request);
+            if (job.Request.Chain != 0 && answer.WorthRetrying()) _brokenChain = job.Request.Chain;
+        }
+        if (job.Request.OnWorker) {
+            try {
+                job.Request.OnWorker(answer);
+            } catch (const std::exception& e) {
+                engine::Log::Error(std::string("Something failed while keeping the server's answer. Error: ") + e.what());
+            }
         }
         std::lock_guard lock(_mutex);
         if (_stopping) break;
@@ -246,6 +316,13 @@ void BackendClient::WorkerLoop() {
         } else {
             --_pending;
         }
+    }
+    {
+        std::lock_guard http(_httpMutex);
+        if (_easy) curl_easy_cleanup(static_cast<CURL*>(_easy));
+        if (_multi) curl_multi_cleanup(static_cast<CURLM*>(_multi));
+        _easy = nullptr;
+        _multi = nullptr;
     }
     std::lock_guard lock(_mutex);
     _workerDone = true;
@@ -274,39 +351,97 @@ BackendAnswer BackendClient::Perform(const Call& call) {
 }
 
 BackendAnswer BackendClient::Exchange(const Call& call, const std::string& token) {
-    if (!_http || !_http->is_valid()) return Failed("The server's address is not an http or https URL.");
+    CURL* easy = static_cast<CURL*>(_easy);
+    CURLM* multi = static_cast<CURLM*>(_multi);
+    if (!easy || !multi || !_address) return Failed("The server's address is not an http or https URL.");
     {
         std::lock_guard lock(_mutex);
         if (_stopping) return Failed("The call was cut off.");
     }
-    httplib::Request req;
-    req.method = call.Method;
-    req.path = _address->PathPrefix + call.Path;
-    req.set_header("Accept", "application/json");
-    if (!token.empty()) req.set_header("Authorization", "Bearer " + token);
-    if (!call.IdempotencyKey.empty()) req.set_header("Idempotency-Key", call.IdempotencyKey);
-    if (!call.Body.empty() || call.Method == "POST") {
-        req.body = call.Body;
-        req.set_header("Content-Type", "application/json");
-    }
-    std::string body;
-    bool tooLong = false;
-    req.content_receiver = [&body, &tooLong](const char* data, size_t length, uint64_t, uint64_t) {
-        if (body.size() + length > MAX_BODY) {
-            tooLong = true;
-            return false;
+    curl_easy_reset(easy);
+    const std::string url = _address->SchemeHostPort + _address->PathPrefix + call.Path;
+    Arrival arrival;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Accept: application/json");
+    // No "100 Continue" round trip before a body.
+    headers = curl_slist_append(headers, "Expect:");
+    if (!token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
+    if (!call.IdempotencyKey.empty()) headers = curl_slist_append(headers, ("Idempotency-Key: " + call.IdempotencyKey).c_str());
+    const bool withBody = !call.Body.empty() || call.Method == "POST";
+    if (withBody) headers = curl_slist_append(headers, "Content-Type: application/json");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (call.Method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call.Body.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.Body.size()));
+    } else if (call.Method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, call.Method.c_str());
+        if (withBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call.Body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.Body.size()));
         }
-        body.append(data, length);
-        return true;
-    };
-    httplib::Response res;
-    httplib::Error error = httplib::Error::Success;
-    const bool sent = _http->send(req, res, error);
-    if (tooLong) return Failed("The server's answer was too long.");
-    if (!sent || error != httplib::Error::Success) return Failed(Describe(error));
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(CONNECT_TIMEOUT).count()));
+    // The whole exchange, however the server trickles it; and a server silent for a read's
+    // worth ends it sooner.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(CALL_DEADLINE).count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(READ_TIMEOUT.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_BODY));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &arrival);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &arrival);
+    // The system's certificate authorities (libcurl's default bundle), and the name checked.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    CURLcode result = CURLE_OK;
+    bool cut = false;
+    curl_multi_add_handle(multi, easy);
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        bool done = false;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+                result = m->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        {
+            std::lock_guard lock(_mutex);
+            if (_stopping) {
+                cut = true;
+                break;
+            }
+        }
+        // Woken at once by Stop; otherwise as soon as the connection has something.
+        curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi, easy);
+    curl_slist_free_all(headers);
+    if (cut) return Failed("The call was cut off.");
+    if (arrival.HeadersTooLong) return Failed("The server's answer had too many headers.");
+    if (arrival.BodyTooLong || result == CURLE_FILESIZE_EXCEEDED) return Failed("The server's answer was too long.");
+    if (result != CURLE_OK) return Failed(Describe(result));
     BackendAnswer answer;
-    answer.Status = res.status;
-    answer.Body = std::move(body);
+    answer.Status = static_cast<int>(status);
+    answer.Body = std::move(arrival.Body);
     return answer;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP side of the backend client: one worker thread holding one keep-alive connection to
-// valkyn-server, a queue of calls in, a queue of answers out. The worker never runs game code:
+// valkyn-server (libcurl's multi interface, so a stop cuts a call off at once), a queue of calls in, a queue of answers out. The worker never runs game code:
 // an answer's handler runs on the main thread when RunAnswers is called (BackendHelper's
 // Update), so a scene without a BackendHelper never runs a handler at all. The session and
 // refresh tokens live only here, in memory, and are never logged or handed out.
@@ -15,10 +15,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Client;
-}
 
 namespace game {
 
@@ -36,6 +32,11 @@ struct BackendAnswer {
     bool Ok() const { return Failure.empty() && Status >= 200 && Status < 300; }
     // The server answered, with an error status.
     bool Refused() const { return Failure.empty() && Status >= 300; }
+    // Worth sending again later: no answer, the server's own trouble, too many calls, or a
+    // session that could not be renewed. Any other refusal is for good.
+    bool WorthRetrying() const {
+        return !Failure.empty() || Status >= 500 || Status == 401 || Status == 408 || Status == 429 || Status < 200;
+    }
 };
 
 // Where the server is: "http(s)://host[:port]" and a path every call goes under.
@@ -44,6 +45,8 @@ struct ServerAddress {
     std::string PathPrefix;
     // None when the text is not an http or https URL the client can use.
     static std::optional<ServerAddress> Parse(const std::string& url);
+    // The host is this machine: localhost, 127.0.0.0/8 or [::1].
+    bool IsLoopback() const;
 };
 
 class BackendClient {
@@ -52,8 +55,12 @@ public:
     // and then says nothing for READ_TIMEOUT is a failure, so a call never waits for ever.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{3};
     static constexpr std::chrono::seconds READ_TIMEOUT{10};
-    // No answer of our API comes near this; a longer one is cut off and counts as a failure.
+    // However the server trickles its answer, a call ends by this.
+    static constexpr std::chrono::seconds CALL_DEADLINE{10};
+    // No answer of our API comes near these; a longer one is cut off and counts as a failure,
+    // so a server that sends for ever costs no memory.
     static constexpr size_t MAX_BODY = 1 << 20;
+    static constexpr size_t MAX_HEADERS = 64 << 10;
     // Calls waiting beyond this are dropped (a server that has gone quiet during a long run).
     static constexpr size_t MAX_QUEUED = 512;
 
@@ -75,6 +82,12 @@ public:
         Access Auth = Access::Session;
         // Writes that must happen once however often they are sent (gold, purchases).
         std::string IdempotencyKey;
+        // Calls of one chain (non-zero) keep their order: once one of them goes unanswered the
+        // rest of that chain are not sent at all, and come back with a failure.
+        uint64_t Chain = 0;
+        // Runs on the worker as soon as the answer is there, even when the client is stopping
+        // (the reports' queue, which must learn what the server has before the game quits).
+        std::function<void(const BackendAnswer&)> OnWorker;
     };
     using Handler = std::function<void(const BackendAnswer&)>;
 
@@ -138,13 +151,18 @@ private:
     bool _workerDone = false;
     std::condition_variable _workerFinished;
     std::atomic<int> _pending{0};
+    // The chain that lost a call; its later calls are not sent.
+    uint64_t _brokenChain = 0;
 
     // Only the worker reads and writes these, except ForgetSession and HasSession (under _mutex).
     std::string _sessionToken;
     std::string _refreshToken;
 
+    // libcurl's multi and easy handles (CURLM*, CURL*), the worker's own; Stop only wakes the
+    // multi handle, under _httpMutex.
     std::mutex _httpMutex;
-    std::unique_ptr<httplib::Client> _http;
+    void* _multi = nullptr;
+    void* _easy = nullptr;
     std::thread _worker;
 };
 

@@ -16,6 +16,7 @@
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendClient.h"
 #include "game/online/CredentialStore.h"
+#include "game/online/Outbox.h"
 #include "game/online/ServerRecords.h"
 #include "game/ui/SelectSkill.h"
 
@@ -27,6 +28,8 @@ using ojson = nlohmann::ordered_json;
 
 constexpr const char* PURCHASE_FAILED = "Something went wrong.";
 constexpr const char* EMAIL_PREFERENCE = "email";
+// The e-mail account this device is linked to (scrambled as "email" is); none: the device's own.
+constexpr const char* ACCOUNT_PREFERENCE = "account";
 // Written by earlier versions; read, never written.
 constexpr const char* LEGACY_PASSWORD_PREFERENCE = "password";
 // The server takes at most this much in one "updateStatistic" or "addGold".
@@ -67,23 +70,135 @@ void SendScript(const std::string& name, const ojson& argument, bool once, Backe
     Client().Send(std::move(call), std::move(handler));
 }
 
+std::string ErrorText(const BackendAnswer& answer);
+
+SessionState<std::shared_ptr<Outbox>> g_outbox{"BackendHelper::Outbox"};
+// The login of this game succeeded: reports may go out.
+SessionValue<bool> g_loggedIn{"BackendHelper::LoggedIn", false};
+// The reports' current chain (a lost report stops the rest of its chain) and when the waiting
+// reports are tried again.
+SessionValue<uint64_t> g_chain{"BackendHelper::Chain", 1};
+SessionState<std::chrono::steady_clock::time_point> g_retryAt{"BackendHelper::RetryAt"};
+constexpr std::chrono::seconds RETRY_EVERY{5};
+
+bool UsesOutbox() { return BackendHelper::KeepReports || !BackendHelper::ServerUrl().empty(); }
+
+Outbox& Reports() {
+    const std::shared_ptr<Outbox>& current = g_outbox;
+    if (!current || current->File().parent_path() != engine::Device::DataFolder())
+        g_outbox = std::make_shared<Outbox>(engine::Device::DataFolder());
+    return *static_cast<std::shared_ptr<Outbox>&>(g_outbox);
+}
+
+bool CanSendReports() { return BackendHelper::Online && g_loggedIn && UsesOutbox(); }
+
+// Hands every waiting report not yet under way to the client, in order, on the current chain.
+void SendWaitingReports() {
+    if (!CanSendReports()) return;
+    Reports();
+    std::shared_ptr<Outbox> outbox = g_outbox;
+    for (Outbox::Entry& e : outbox->TakeUnsent()) {
+        BackendClient::Call call;
+        call.Path = "/v1/scripts/" + e.Script;
+        call.Body = e.Argument.dump(-1, ' ', false, ojson::error_handler_t::replace);
+        call.IdempotencyKey = e.Key;
+        call.Chain = g_chain;
+        call.OnWorker = [outbox, key = e.Key](const BackendAnswer& answer) {
+            if (answer.Ok()) outbox->Acknowledged(key);
+            else if (answer.WorthRetrying()) outbox->NotDelivered(key);
+            else outbox->Refused(key, ErrorText(answer));
+        };
+        Client().Send(std::move(call));
+    }
+}
+
+// A report that changes the player's record: kept until the server has it (or sent once, for
+// the tools that have no server at all).
+void Report(const std::string& script, const ojson& argument) {
+    if (!UsesOutbox()) {
+        SendScript(script, argument, true);
+        return;
+    }
+    Reports().Add(script, argument);
+    SendWaitingReports();
+}
+
+// What the player must be told, for the next notice on screen.
+SessionState<std::vector<std::string>> g_notices{"BackendHelper::Notices"};
+// Whom the session belongs to: an e-mail address, or empty for the device's own account.
+SessionState<std::string> g_signedInAs{"BackendHelper::SignedInAs"};
+// Quitting waits this long for the server to take the waiting reports.
+constexpr std::chrono::milliseconds QUIT_FLUSH{1000};
+
+void Tell(const std::string& text) {
+    engine::Log::Warning(text);
+    g_notices.push_back(text);
+    BackendHelper::Notice.Invoke(text);
+}
+
+// The local record holds something of the player's (a device id that went missing with it is
+// not a first launch).
+bool HasLocalProgress() {
+    const auto& g = SaveSystem::CurrentGeneralSave;
+    if (!g) return false;
+    return g->GoldCoins > 0 || (g->CompletedQuests && !g->CompletedQuests->empty()) ||
+           (g->CompletedTutorials && !g->CompletedTutorials->empty()) || (g->Characters && !g->Characters->empty());
+}
+
+void LoggedIn() {
+    g_loggedIn = true;
+    g_chain = g_chain + 1;
+    SendWaitingReports();
+}
+
+// Gold the player has seen is never fewer after the merge: the server's, with what is still on
+// its way to it, or the local total when that is more (the server lost it: its data was reset,
+// a report was lost before it was queued); the difference is then sent.
+void MergeGold(GeneralSave& server, const GeneralSave& local, int64_t& goldToSend) {
+    const int64_t serverWithWaiting = static_cast<int64_t>(server.GoldCoins) + (UsesOutbox() ? Reports().GoldWaiting() : 0);
+    if (local.GoldCoins > serverWithWaiting) {
+        goldToSend = local.GoldCoins - serverWithWaiting;
+        server.GoldCoins = local.GoldCoins;
+    } else {
+        server.GoldCoins = static_cast<int32_t>(std::min<int64_t>(serverWithWaiting, std::numeric_limits<int32_t>::max()));
+    }
+}
+
+// The server will never take this report: gold it refused is taken back, and the player told.
+void TakeBackRefused(const Outbox::Refusal& r) {
+    if (r.Script != "addGold") {
+        engine::Log::Warning("The server refused the report \"" + r.Script + "\" for good: " + r.Message);
+        return;
+    }
+    const int64_t amount = r.Argument.value("amount", int64_t{0});
+    if (amount <= 0) return;
+    SaveSystem::InitSaves();
+    GeneralSave& general = *SaveSystem::CurrentGeneralSave;
+    general.GoldCoins = static_cast<int32_t>(std::max<int64_t>(0, general.GoldCoins - amount));
+    if (!SaveSystem::Save(general)) engine::Log::Error("Gold could not be written to the general save.");
+    Tell("The server refused " + std::to_string(amount) + (amount == 1 ? " gold coin" : " gold coins") + " (" + r.Message +
+         "), so they were taken back.");
+    BackendHelper::GoldUpdated.Invoke(general.GoldCoins);
+}
+
 // An amount the server takes, in as few calls as it allows.
-void SendAmount(const char* script, const char* statistic, int32_t amount) {
+void SendAmount(const char* script, const char* statistic, int64_t amount) {
     if (amount < 0) {
         engine::Log::Warning(std::string("A negative amount is not sent to \"") + script + "\".");
         return;
     }
-    if (amount > MAX_AMOUNT) {
+    // Gold is the player's: all of it goes, however many calls that takes.
+    if (statistic && amount > MAX_AMOUNT) {
         engine::Log::Warning(std::string("An amount of ") + std::to_string(amount) + " for \"" + script + "\" is sent as " +
                              std::to_string(MAX_AMOUNT) + ".");
         amount = MAX_AMOUNT;
     }
     do {
-        const int32_t part = std::min(amount, MAX_AMOUNT_PER_CALL);
+        const int64_t part = std::min<int64_t>(amount, MAX_AMOUNT_PER_CALL);
         ojson argument = ojson::object();
         if (statistic) argument["name"] = statistic;
         argument["amount"] = part;
-        SendScript(script, argument, true);
+        Report(script, argument);
         amount -= part;
     } while (amount > 0);
 }
@@ -126,7 +241,8 @@ ojson EventBody(const std::string& key, const EventValue& value) {
 
 // The general record's reports, while online.
 void ReportToBackend(const std::string& kind, const std::vector<int32_t>& levels, bool reset, int32_t currentDailyId) {
-    if (!BackendHelper::Online) return;
+    // Kept for the server when offline too; without a queue, only while online.
+    if (!BackendHelper::Online && !UsesOutbox()) return;
     if (kind == "streak") BackendHelper::AddToDailyStreak(reset, currentDailyId);
     else if (kind == "quest" || kind == "tutorial") BackendHelper::CompleteLevels(kind, levels);
 }
@@ -250,18 +366,46 @@ const char* PlayerEventsName(PlayerEvents e) {
 void BackendHelper::SetServerUrl(std::string url) {
     if (url == g_url) return;
     g_url = std::move(url);
-    // Calls sent to the old server are dropped; the next call opens the new one.
+    // Calls sent to the old server are dropped; the next call opens the new one. Reports under
+    // way stay in the queue and go to it.
     g_client = nullptr;
+    if (const std::shared_ptr<Outbox> outbox = g_outbox) outbox->ForgetInFlight();
 }
 
 const std::string& BackendHelper::ServerUrl() { return g_url; }
 
 void BackendHelper::Disconnect() {
+    std::shared_ptr<Outbox> outbox = g_outbox;
+    if (std::shared_ptr<BackendClient> client = g_client) {
+        // What the server can take within a second goes; the rest waits in the file for the
+        // next start.
+        if (outbox && CanSendReports()) {
+            if (outbox->InFlight() == 0) g_chain = g_chain + 1;
+            SendWaitingReports();
+            outbox->WaitUntilNoneInFlight(QUIT_FLUSH);
+        }
+        client->Stop();
+        g_client = nullptr;
+    }
+    if (outbox) outbox->ForgetInFlight();
+}
+
+void BackendHelper::GoOffline() {
+    Online = false;
+    // Every call under way is cut off now, and no answer that comes late is handled; the
+    // reports stay queued for the next start.
     if (std::shared_ptr<BackendClient> client = g_client) {
         client->Stop();
         g_client = nullptr;
     }
+    if (const std::shared_ptr<Outbox> outbox = g_outbox) outbox->ForgetInFlight();
 }
+
+void BackendHelper::TellPlayer(const std::string& text) { Tell(text); }
+
+size_t BackendHelper::ReportsWaiting() { return UsesOutbox() ? Reports().Size() : 0; }
+
+std::vector<std::string> BackendHelper::TakeNotices() { return std::exchange(static_cast<std::vector<std::string>&>(g_notices), {}); }
 
 int BackendHelper::PendingCalls() { return g_client ? g_client->Pending() : 0; }
 
@@ -288,17 +432,93 @@ void BackendHelper::OnDestroy() {
 void BackendHelper::Start() {
     if (_duplicate || g_loginStarted) return;
     g_loginStarted = true;
+    std::error_code ec;
+    const bool hadDeviceId = std::filesystem::exists(engine::Device::DataFolder() / "device-id", ec);
     _uniqueDeviceId = engine::Device::DeviceId();
-    Online = engine::Device::IsReachable() && !ServerUrl().empty();
+    if (!hadDeviceId && HasLocalProgress())
+        // The login below makes a new account for the new id; the player must know why, and how
+        // to reach the account they had.
+        Tell("This computer's device id was missing, so the game made a new one and the server a new account for it. "
+             "Your progress kept here goes to that account. If you had signed in with an e-mail address, sign in "
+             "again from the Account panel to reach that account.");
+    // The window's own server needs no network.
+    Online = !ServerUrl().empty() && (engine::Device::IsReachable() || OwnServer);
+    // What the last runs left for the server is read now: a damaged queue is told at once.
+    if (UsesOutbox()) Reports();
     AskForRememberedPassword();
     if (!Online) {
         GetData();
         return;
     }
-    // The desktop logs in with its own id, the account made the first time.
+    // A device linked to an e-mail account reaches it by its id; one that is not (or whose link
+    // went) logs in with its own id, the account made the first time.
+    const std::string scrambled = engine::Preferences::GetString(ACCOUNT_PREFERENCE);
+    const std::string linked = scrambled.empty() ? std::string() : SaveSystem::EncryptDecrypt(scrambled);
+    if (!linked.empty()) {
+        BackendClient::Call call;
+        call.Path = "/v1/auth/device";
+        call.Body = ojson{{"deviceId", _uniqueDeviceId}, {"createAccount", false}}.dump();
+        call.Auth = BackendClient::Access::Login;
+        Client().Send(std::move(call), [linked](const BackendAnswer& answer) {
+            if (answer.Ok()) {
+                g_signedInAs = linked;
+                LoggedIn();
+                if (BackendHelper* self = Instance.Get()) self->GetData();
+                return;
+            }
+            if (answer.Refused() && answer.Status == 404) {
+                Tell("This device is no longer linked to " + linked + ", so the game plays on this device's own account. "
+                     "Sign in again from the Account panel to reach " + linked + ".");
+                engine::Preferences::DeleteKey(ACCOUNT_PREFERENCE);
+                engine::Preferences::Save();
+                if (BackendHelper* self = Instance.Get()) self->LoginOwnAccount();
+                return;
+            }
+            engine::Log::Warning("The backend login failed: " + ErrorText(answer));
+            Online = false;
+            if (BackendHelper* self = Instance.Get()) self->GetData();
+        });
+        return;
+    }
+    LoginOwnAccount();
+}
+
+void BackendHelper::LoginOwnAccount() {
+    // What the last runs left for the server goes before the record is fetched, so the record
+    // holds it.
     LoginWith("/v1/auth/custom", ojson{{"customId", _uniqueDeviceId}, {"createAccount", true}}.dump(), [](bool ok) {
         if (!ok) Online = false;
+        else LoggedIn();
         if (BackendHelper* self = Instance.Get()) self->GetData();
+    });
+}
+
+const std::string& BackendHelper::SignedInAs() { return g_signedInAs; }
+
+void BackendHelper::SignOut(std::function<void(std::optional<std::string>)> done) {
+    if (_uniqueDeviceId.empty()) _uniqueDeviceId = engine::Device::DeviceId();
+    BackendClient::Call call;
+    call.Path = "/v1/auth/custom";
+    call.Body = ojson{{"customId", _uniqueDeviceId}, {"createAccount", true}}.dump();
+    call.Auth = BackendClient::Access::Login;
+    const std::string deviceId = _uniqueDeviceId;
+    Client().Send(std::move(call), [deviceId, done = std::move(done)](const BackendAnswer& answer) {
+        if (!answer.Ok()) {
+            if (done) done(ErrorText(answer));
+            return;
+        }
+        // The device's id points at its own account again, so the next start reaches it too.
+        BackendClient::Call link;
+        link.Path = "/v1/account/link-device";
+        link.Body = ojson{{"deviceId", deviceId}, {"forceLink", true}}.dump();
+        Client().Send(std::move(link));
+        engine::Preferences::DeleteKey(ACCOUNT_PREFERENCE);
+        engine::Preferences::Save();
+        g_signedInAs = std::string();
+        Online = true;
+        LoggedIn();
+        if (BackendHelper* self = Instance.Get()) self->GetData();
+        if (done) done(std::nullopt);
     });
 }
 
@@ -306,6 +526,7 @@ void BackendHelper::NewFrictionlessLogin() {
     if (_uniqueDeviceId.empty()) _uniqueDeviceId = engine::Device::DeviceId();
     LoginWith("/v1/auth/device", ojson{{"deviceId", _uniqueDeviceId}, {"createAccount", true}}.dump(), [](bool ok) {
         if (!ok) Online = false;
+        else LoggedIn();
         if (BackendHelper* self = Instance.Get()) self->GetData();
     });
 }
@@ -325,6 +546,16 @@ void BackendHelper::Update() {
     if (_duplicate) return;
     // Held while the handlers run: one of them may replace the client.
     if (std::shared_ptr<BackendClient> client = g_client) client->RunAnswers();
+    if (!UsesOutbox()) return;
+    Outbox& outbox = Reports();
+    for (const Outbox::Refusal& r : outbox.TakeRefusals()) TakeBackRefused(r);
+    // Reports that were not delivered go again, on a chain of their own, every few seconds.
+    if (CanSendReports() && !outbox.Empty() && outbox.InFlight() == 0 &&
+        std::chrono::steady_clock::now() >= static_cast<std::chrono::steady_clock::time_point&>(g_retryAt)) {
+        g_chain = g_chain + 1;
+        g_retryAt = std::chrono::steady_clock::now() + RETRY_EVERY;
+        SendWaitingReports();
+    }
 }
 
 int32_t BackendHelper::DaysSinceFirstQuest() {
@@ -356,6 +587,8 @@ void BackendHelper::GetData() {
     }
     SendScript("getGeneralData", ojson::object(), false, [fallbackQuestAmount](const BackendAnswer& answer) {
         constexpr const char* FAILED = "Failed Gathering save data. Fixing";
+        // The player chose to start offline meanwhile: the local record is the data now.
+        if (!Online) return;
         if (!answer.Ok()) {
             engine::Log::Warning("The backend's save data could not be fetched: " + ErrorText(answer));
             LoadFallback(FAILED, fallbackQuestAmount);
@@ -371,14 +604,28 @@ void BackendHelper::GetData() {
             }
             GeneralSave& server = *read.Record;
             if (!SaveSystem::Initialized()) SaveSystem::InitSaves();
+            // Refused reports first: the merge must not send their gold again.
+            if (UsesOutbox())
+                for (const Outbox::Refusal& r : Reports().TakeRefusals()) TakeBackRefused(r);
             std::vector<int32_t> tutorials, quests;
+            int64_t goldToSend = 0;
             if (const auto& local = SaveSystem::CurrentGeneralSave) {
                 tutorials = MergeInto(server.CompletedTutorials, local->CompletedTutorials);
                 quests = MergeInto(server.CompletedQuests, local->CompletedQuests);
+                MergeGold(server, *local, goldToSend);
+                // A class bought here stays the player's, whatever the server lost.
+                if (local->Characters)
+                    for (const std::string& c : *local->Characters) {
+                        if (!server.Characters) server.Characters.emplace();
+                        if (std::find(server.Characters->begin(), server.Characters->end(), c) == server.Characters->end())
+                            server.Characters->push_back(c);
+                    }
             }
             if (!quests.empty()) CompleteLevels("quest", quests);
             if (!tutorials.empty()) CompleteLevels("tutorial", tutorials);
-            // Gold, classes, the streak and the quest count are the server's from here on.
+            if (goldToSend > 0) SendAmount("addGold", nullptr, goldToSend);
+            // The streak and the quest count are the server's from here on; gold and classes are
+            // never fewer than the player has seen.
             SaveSystem::CurrentGeneralSave = std::move(server);
             DataLoaded.Invoke();
         } catch (const std::exception& e) {
@@ -442,7 +689,7 @@ void BackendHelper::CompleteLevels(const std::string& questOrTutorial, const std
         argument["name"] = questOrTutorial;
         argument["levels"] = std::vector<int32_t>(levelsToAdd.begin() + static_cast<std::ptrdiff_t>(start),
                                                   levelsToAdd.begin() + static_cast<std::ptrdiff_t>(end));
-        SendScript("completedLevel", argument, true);
+        Report("completedLevel", argument);
     }
 }
 
@@ -450,7 +697,7 @@ void BackendHelper::AddToDailyStreak(bool resetStreak, int32_t currentDailyId) {
     ojson argument = ojson::object();
     argument["reset"] = resetStreak;
     argument["dailyId"] = currentDailyId;
-    SendScript("addToStreak", argument, true);
+    Report("addToStreak", argument);
 }
 
 void BackendHelper::AddKills(int32_t killsToAdd) { SendAmount("updateStatistic", "kills", killsToAdd); }
@@ -464,6 +711,8 @@ void BackendHelper::AddGold(int32_t goldAmount) {
     constexpr int64_t MAX = std::numeric_limits<int32_t>::max();
     general.GoldCoins = static_cast<int32_t>(total > MAX ? MAX : (total < 0 ? 0 : total));
     if (!SaveSystem::Save(general)) engine::Log::Error("Gold could not be written to the general save.");
+    // The record first, then the report: a crash between them leaves the gold here, and the
+    // next start's merge sends what the server lacks.
     SendAmount("addGold", nullptr, goldAmount);
     GoldUpdated.Invoke(general.GoldCoins);
 }
@@ -495,12 +744,31 @@ void BackendHelper::AccountLogin(const std::string& path, const std::string& ema
     call.Path = path;
     call.Body = ojson{{"email", email}, {"password", password}}.dump(-1, ' ', false, ojson::error_handler_t::replace);
     call.Auth = BackendClient::Access::Login;
-    Client().Send(std::move(call), [email, password, done = std::move(done)](const BackendAnswer& answer) {
+    if (_uniqueDeviceId.empty()) _uniqueDeviceId = engine::Device::DeviceId();
+    const std::string deviceId = _uniqueDeviceId;
+    Client().Send(std::move(call), [email, password, deviceId, done = std::move(done)](const BackendAnswer& answer) {
         if (!answer.Ok()) {
             if (done) done(ErrorText(answer));
             return;
         }
         SaveCredentials(email, password);
+        // This device now reaches the account at every start (by its id, taken from whichever
+        // account had it).
+        BackendClient::Call link;
+        link.Path = "/v1/account/link-device";
+        link.Body = ojson{{"deviceId", deviceId}, {"forceLink", true}}.dump();
+        Client().Send(std::move(link), [email](const BackendAnswer& linked) {
+            if (!linked.Ok()) {
+                engine::Log::Warning("This device could not be linked to the account: " + ErrorText(linked));
+                return;
+            }
+            engine::Preferences::SetString(ACCOUNT_PREFERENCE, SaveSystem::EncryptDecrypt(email));
+            engine::Preferences::Save();
+        });
+        g_signedInAs = email;
+        // The account's record, merged as at the start, and the game online with it.
+        Online = true;
+        LoggedIn();
         if (BackendHelper* self = Instance.Get()) self->GetData();
         if (done) done(std::nullopt);
     });

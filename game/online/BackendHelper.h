@@ -62,6 +62,20 @@ public:
     // After BuyCharacter: success and the class's id, or false and a message.
     static inline SessionState<engine::Event<bool, std::string>> CharacterPurchaseResult{
         "BackendHelper::CharacterPurchaseResult"};
+    // Something the player must know about their progress (gold the server refused, the game's
+    // own server set aside); kept for TakeNotices as well.
+    static inline SessionState<engine::Event<std::string>> Notice{"BackendHelper::Notice"};
+    // The reports that change the record go through a queue in the data folder
+    // (outbox.json) whenever a server is named; the window sets this so that they are kept
+    // even when its own server could not start. Tools without a server send nothing.
+    static inline SessionValue<bool> KeepReports{"BackendHelper::KeepReports", false};
+    // The server is the window's own, in this process: reachable without a network.
+    static inline SessionValue<bool> OwnServer{"BackendHelper::OwnServer", false};
+    // The server is reached over plain HTTP on another machine (the player allowed it): the
+    // account panel warns.
+    static inline SessionValue<bool> InsecureServer{"BackendHelper::InsecureServer", false};
+    // Something the player must know, from outside the helper (the window's server settings).
+    static void TellPlayer(const std::string& text);
     // A progress text for the splash screen ("Gathering save data", …).
     static inline SessionState<engine::Event<std::string>> StatusText{"BackendHelper::StatusText"};
 
@@ -70,10 +84,15 @@ public:
     // (headless tools and most tests), as if the device had no network.
     static void SetServerUrl(std::string url);
     static const std::string& ServerUrl();
-    // Stops the worker thread: calls under way are cut off and dropped, no answer is handled any
-    // more. The window calls it when it closes, before it stops its own server; a new session
-    // does the same by itself.
+    // Stops the worker thread: the waiting reports get up to a second to reach the server (the
+    // rest stay queued for the next start), other calls under way are cut off and dropped, no
+    // answer is handled any more. The window calls it when it closes, before it stops its own
+    // server; a new session does the same by itself.
     static void Disconnect();
+
+    // The player chose to play offline ("Start offline" on the splash): Online becomes false,
+    // every call under way is cut off at once and no late answer changes anything.
+    static void GoOffline();
 
     // The date the quest count is reckoned from, as YYYYMMDD; 0 (the default) is today's local
     // date. Tests set it to replay a given day.
@@ -112,8 +131,9 @@ public:
     static void GetStatistics(std::function<void(std::optional<Statistics>)> done);
 
     // The login panel: e-mail and password from its fields. The callback runs on the main thread
-    // with nothing on success (the credentials are remembered, the data fetched again) or the
-    // server's message.
+    // with nothing on success or the server's message. A success remembers the credentials,
+    // links this device to the account (forced) so that every later start reaches it, goes
+    // online and merges the account's record as at the start.
     void Login(const std::string& email, const std::string& password, std::function<void(std::optional<std::string>)> done);
     void Register(const std::string& email, const std::string& password,
                   std::function<void(std::optional<std::string>)> done);
@@ -121,6 +141,11 @@ public:
     // comes from the protected store, read off the main thread when the helper starts: until that
     // read is done only a password of an earlier version (the "password" preference) is there.
     static std::pair<std::string, std::string> GetCredentials();
+    // The e-mail address of the account signed in to, or empty for the device's own account.
+    static const std::string& SignedInAs();
+    // Back to the device's own account: logged in with the device's id, the device linked to it
+    // again, its record merged. The callback runs with nothing on success or the server's message.
+    void SignOut(std::function<void(std::optional<std::string>)> done);
     // The same, once the protected store has been read; the callback runs on the main thread.
     static void GetCredentials(std::function<void(std::pair<std::string, std::string>)> done);
     // Remembers the credentials after a successful login or registration: the e-mail in the
@@ -133,6 +158,10 @@ public:
 
     // For tests and the frame benchmark: calls sent and not yet answered.
     static int PendingCalls();
+    // Reports in the queue that the server has not acknowledged yet.
+    static size_t ReportsWaiting();
+    // The notices not yet shown; the list is emptied.
+    static std::vector<std::string> TakeNotices();
 
 protected:
     void Awake() override;
@@ -142,6 +171,7 @@ protected:
 
 private:
     void LoginWith(const std::string& path, const std::string& body, std::function<void(bool)> then);
+    void LoginOwnAccount();
     void AccountLogin(const std::string& path, const std::string& email, const std::string& password,
                       std::function<void(std::optional<std::string>)> done);
 

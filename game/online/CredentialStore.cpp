@@ -133,14 +133,19 @@ bool CredentialStore::Store(const std::string& email, const std::string& passwor
 
 std::optional<std::string> CredentialStore::LoadFile(const std::string& email, std::string& error) const {
     struct stat st {};
-    if (::stat(_file.c_str(), &st) != 0) return std::nullopt;
+    if (::lstat(_file.c_str(), &st) != 0) return std::nullopt;
+    // Never through a link or into a FIFO: only the file the game wrote.
+    if (!S_ISREG(st.st_mode)) {
+        error = _file.string() + " is not a regular file";
+        return std::nullopt;
+    }
     // A file others can read is not what we wrote; it is closed to them again before use.
     if ((st.st_mode & 077) != 0 && ::chmod(_file.c_str(), 0600) != 0) {
         error = _file.string() + " can be read by others and could not be closed to them";
         return std::nullopt;
     }
     try {
-        const nlohmann::json file = nlohmann::json::parse(engine::ReadFile(_file, 64 * 1024), nullptr, false);
+        const nlohmann::json file = nlohmann::json::parse(engine::ReadFile(_file, 64 * 1024, false), nullptr, false);
         if (!file.is_object()) throw std::runtime_error("not a JSON object");
         const auto e = file.find("email");
         const auto p = file.find("password");

@@ -69,17 +69,22 @@ int32_t InRange(const json& v, const char* key, int32_t lo, int32_t hi) {
     return n;
 }
 
-std::vector<int32_t> Ids(const json& v, const char* key, int32_t lo, int32_t hi, bool unique) {
+std::vector<int32_t> Ids(const json& v, const char* key, int32_t lo, int32_t hi, bool unique, std::vector<std::string>& adjusted) {
     if (!v.is_array()) throw Refusal{std::string("\"") + key + "\" is not a list"};
     if (v.size() > ServerRecords::MAX_LIST) throw Refusal{std::string("\"") + key + "\" is too long"};
     std::vector<int32_t> ids;
     ids.reserve(v.size());
     std::set<int32_t> seen;
+    size_t repeated = 0;
     for (const json& e : v) {
         const int32_t id = InRange(e, key, lo, hi);
-        if (unique && !seen.insert(id).second) continue;
+        if (unique && !seen.insert(id).second) {
+            ++repeated;
+            continue;
+        }
         ids.push_back(id);
     }
+    if (repeated > 0) adjusted.push_back(std::string("\"") + key + "\": " + std::to_string(repeated) + " repeated ids counted once");
     return ids;
 }
 
@@ -107,12 +112,17 @@ ServerRecords::General ServerRecords::ReadGeneral(std::string_view body, int32_t
         constexpr int32_t MAX_COUNT = SaveValidation::MAX_QUESTS;
         // Missing members keep a new record's values.
         if (const json* v = Member(*result, "CompletedQuests"))
-            record.CompletedQuests = Ids(*v, "CompletedQuests", 1, MAX_COUNT, true);
+            record.CompletedQuests = Ids(*v, "CompletedQuests", 1, MAX_COUNT, true, out.Adjusted);
         if (const json* v = Member(*result, "CompletedTutorials"))
-            record.CompletedTutorials = Ids(*v, "CompletedTutorials", FIRST_TUTORIAL, LAST_TUTORIAL, false);
+            record.CompletedTutorials = Ids(*v, "CompletedTutorials", FIRST_TUTORIAL, LAST_TUTORIAL, false, out.Adjusted);
         if (const json* v = Member(*result, "DailyQuestStreak")) record.DailyQuestStreak = InRange(*v, "DailyQuestStreak", 0, MAX_COUNT);
         if (const json* v = Member(*result, "LastDailyId")) record.LastDailyId = InRange(*v, "LastDailyId", 0, MAX_COUNT);
-        if (const json* v = Member(*result, "QuestAmount")) record.QuestAmount = InRange(*v, "QuestAmount", 0, MAX_COUNT);
+        // The quest count is only ever brought into range: a wrong one must not cost the rest.
+        bool questAmountGiven = false;
+        if (const json* v = Member(*result, "QuestAmount")) {
+            record.QuestAmount = InRange(*v, "QuestAmount", 0, std::numeric_limits<int32_t>::max());
+            questAmountGiven = true;
+        }
         if (const json* v = Member(*result, "GoldCoins"))
             record.GoldCoins = InRange(*v, "GoldCoins", 0, std::numeric_limits<int32_t>::max());
         if (const json* v = Member(*result, "Characters")) {
@@ -130,7 +140,11 @@ ServerRecords::General ServerRecords::ReadGeneral(std::string_view body, int32_t
                     out.Adjusted.push_back("\"Characters\": unknown class \"" + name.substr(0, 32) + "\" left out");
                     continue;
                 }
-                if (*gear == GearSet::Valkyn || std::find(names.begin(), names.end(), name) != names.end()) continue;
+                if (*gear == GearSet::Valkyn) continue;
+                if (std::find(names.begin(), names.end(), name) != names.end()) {
+                    out.Adjusted.push_back("\"Characters\": repeated class \"" + name + "\" counted once");
+                    continue;
+                }
                 names.push_back(name);
             }
             record.Characters = std::move(names);
@@ -139,6 +153,25 @@ ServerRecords::General ServerRecords::ReadGeneral(std::string_view body, int32_t
             out.Adjusted.push_back("\"QuestAmount\" " + std::to_string(record.QuestAmount) + " brought down to " +
                                    std::to_string(dayCount + 1) + ", one day past today");
             record.QuestAmount = dayCount + 1;
+        }
+        if (record.QuestAmount > MAX_COUNT) {
+            out.Adjusted.push_back("\"QuestAmount\" " + std::to_string(record.QuestAmount) + " brought down to " +
+                                   std::to_string(MAX_COUNT) + ", the catalogue's end");
+            record.QuestAmount = MAX_COUNT;
+        }
+        // Missing, null or behind today: today's count, as without the server, so the quest list
+        // never empties.
+        if (dayCount >= 0 && record.QuestAmount < std::min(dayCount, MAX_COUNT)) {
+            if (questAmountGiven)
+                out.Adjusted.push_back("\"QuestAmount\" " + std::to_string(record.QuestAmount) + " raised to today's " +
+                                       std::to_string(std::min(dayCount, MAX_COUNT)));
+            record.QuestAmount = std::min(dayCount, MAX_COUNT);
+        }
+        // No streak is longer than the daily quests there have been.
+        if (record.DailyQuestStreak > record.QuestAmount) {
+            out.Adjusted.push_back("\"DailyQuestStreak\" " + std::to_string(record.DailyQuestStreak) +
+                                   " brought down to the quest count");
+            record.DailyQuestStreak = record.QuestAmount;
         }
         if (record.LastDailyId > record.QuestAmount) {
             out.Adjusted.push_back("\"LastDailyId\" " + std::to_string(record.LastDailyId) + " brought down to the quest count");

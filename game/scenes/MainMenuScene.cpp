@@ -97,9 +97,9 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     auto* form = kit::UiElement("LoginForm", panel.card, menu::CENTRE, {0.0f, 0.0f}, {920.0f, 1120.0f});
     auto* formGroup = form->gameObject()->AddComponent<engine::CanvasGroup>();
     engine::Transform* f = &form->transform();
-    menu::Label("LoginHint", f, menu::CENTRE, {0.0f, 330.0f}, {800.0f, 120.0f},
-                "Log in to keep your progress on every device, or register a new account.", 38.0f, menu::CAPTION)
-        ->wrap = true;
+    engine::Text* account = menu::Label("LoginHint", f, menu::CENTRE, {0.0f, 330.0f}, {800.0f, 140.0f},
+                                        LoginPanel::OWN_ACCOUNT, 34.0f, menu::CAPTION);
+    account->wrap = true;
     engine::TextField* email = Field("EmailInput", f, {0.0f, 170.0f}, "E-mail", false);
     engine::TextField* password = Field("PasswordInput", f, {0.0f, 30.0f}, "Password", true);
     email->next = password;
@@ -107,10 +107,13 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     password->onSubmit.Subscribe([target](const std::string&) {
         if (LoginPanel* l = target.Get()) l->Login();
     });
-    engine::Text* error = menu::Label("ErrorMessage", f, menu::CENTRE, {0.0f, -80.0f}, {800.0f, 90.0f}, "", 36.0f, menu::ERROR_TEXT);
+    engine::Text* error = menu::Label("ErrorMessage", f, menu::CENTRE, {0.0f, -80.0f}, {800.0f, 90.0f}, "", 30.0f, menu::ERROR_TEXT);
     error->wrap = true;
-    menu::GoldButton("LoginBtn", f, menu::CENTRE, {0.0f, -210.0f}, "Log in", Call(target, &LoginPanel::Login));
-    menu::GoldButton("RegisterBtn", f, menu::CENTRE, {0.0f, -360.0f}, "Register", Call(target, &LoginPanel::Register));
+    menu::GoldButton("LoginBtn", f, menu::CENTRE, {0.0f, -195.0f}, "Log in", Call(target, &LoginPanel::Login));
+    menu::GoldButton("RegisterBtn", f, menu::CENTRE, {0.0f, -335.0f}, "Register", Call(target, &LoginPanel::Register));
+    engine::Button* signOut = menu::GoldButton("SignOutBtn", f, menu::CENTRE, {0.0f, -470.0f}, "Sign out",
+                                               Call(target, &LoginPanel::SignOut), {420.0f, 110.0f});
+    signOut->gameObject()->SetActive(false);
     engine::Image* close = menu::Picture("LoginCloseBtn", panel.card, menu::CENTRE, {380.0f, 480.0f}, {90.0f, 90.0f},
                                          Color::Rgb8(150, 48, 48), "ui/close");
     close->raycastTarget = true;
@@ -127,6 +130,8 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     login->PasswordInput = password;
     login->ErrorMessage = error;
     login->LoginRegisterText = progress;
+    login->AccountText = account;
+    login->SignOutButton = signOut->gameObject();
     return login;
 }
 

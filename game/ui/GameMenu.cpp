@@ -274,6 +274,11 @@ PlayerMode GameMenu::NormalOrFree() const {
 void GameMenu::AbilityButtonClick(const std::string& ability) {
     Player* player = GetPlayer();
     if (!player) return;
+    static const std::pair<const char*, const char*> BUTTONS[] = {
+        {"Leap", "LeapButton"},   {"Bash", "BashButton"},           {"Throw", "SpearButton"}, {"Judgment", "JudgmentBtn"},
+        {"ClassAbility", "ClassAbilityBtn"}, {"Follow", "FollowBtn"}, {"Recall", "RecallBtn"}};
+    for (const auto& [word, button] : BUTTONS)
+        if (ability == word) AbilityChosenEvent.Invoke(button);
     _common.TriggerEvent(EventTriggerType::ResetViables, 0);
     auto toggle = [&](PlayerMode mode) { player->Mode = player->Mode == mode ? NormalOrFree() : mode; };
     if (ability == "Leap") {

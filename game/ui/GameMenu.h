@@ -125,6 +125,9 @@ public:
     void HideSelectSkillScreen();
     // The blessing taken at the rune's screen: the button's name ("HealthUpBtn" or "RegenBtn").
     static inline SessionState<engine::Event<const std::string&>> FortificationChosenEvent{"GameMenu::FortificationChosenEvent"};
+    // An ability button pressed during the hero's turn: its name ("LeapButton", "BashButton",
+    // "SpearButton", "JudgmentBtn", "ClassAbilityBtn", "FollowBtn", "RecallBtn").
+    static inline SessionState<engine::Event<const std::string&>> AbilityChosenEvent{"GameMenu::AbilityChosenEvent"};
     // "+1 Heart" or "Regen"; only the first choice on an open screen counts.
     void ClickFortificationIcon(const std::string& type);
     // The screen is open and waits for the player's choice.

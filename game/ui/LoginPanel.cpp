@@ -22,7 +22,35 @@ void LoginPanel::Open() {
         if (engine::TextField* field = panel->PasswordInput.Get()) field->SetText(remembered.second);
     });
     if (!_busy) ShowRegisterLoginText(std::nullopt);
+    ShowAccount();
     ToggleBoolAnimator::FadePanel(Panel.Get(), true, ToggleBoolAnimator::PANEL_FADE);
+}
+
+std::string LoginPanel::AccountLine(const std::string& signedInAs) {
+    if (signedInAs.empty()) return OWN_ACCOUNT;
+    return "Signed in as " + signedInAs + ". Sign out to play on this device's own account.";
+}
+
+void LoginPanel::ShowAccount() {
+    const std::string& who = BackendHelper::SignedInAs();
+    if (engine::Text* line = AccountText.Get())
+        line->text = AccountLine(who) + (BackendHelper::InsecureServer ? std::string(" ") + UNENCRYPTED : std::string());
+    if (engine::GameObject* button = SignOutButton.Get()) button->SetActive(!who.empty());
+}
+
+void LoginPanel::SignOut() {
+    if (_busy) return;
+    BackendHelper* backend = BackendHelper::Instance.Get();
+    ShowRegisterLoginText(SIGNING_OUT);
+    if (!backend) {
+        Answered(std::string(NO_CLIENT));
+        return;
+    }
+    _busy = true;
+    engine::Ref<LoginPanel> self = this;
+    backend->SignOut([self](std::optional<std::string> error) {
+        if (LoginPanel* panel = self.Get()) panel->Answered(error);
+    });
 }
 
 void LoginPanel::Close() {
@@ -57,9 +85,18 @@ void LoginPanel::Answered(const std::optional<std::string>& error) {
     _busy = false;
     if (error) {
         ShowRegisterLoginText(std::nullopt);
-        if (engine::Text* message = ErrorMessage.Get()) message->text = *error;
+        // The server's words, kept to what fits the panel.
+        std::string shown = *error;
+        if (shown.size() > MAX_MESSAGE) {
+            size_t cut = MAX_MESSAGE - 3;
+            // Never inside a character.
+            while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+            shown = shown.substr(0, cut) + "...";
+        }
+        if (engine::Text* message = ErrorMessage.Get()) message->text = shown;
         return;
     }
+    ShowAccount();
     if (engine::Text* text = LoginRegisterText.Get()) {
         text->text = SUCCESSFUL;
         text->gameObject()->SetActive(true);

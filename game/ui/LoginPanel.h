@@ -1,5 +1,6 @@
 #pragma once
-// The account panel of the main menu: log in or register with an e-mail address and a password.
+// The account panel of the main menu: who is signed in, log in or register with an e-mail
+// address and a password, or sign out back to the device's own account.
 // While a request is out the form fades to a tenth and says what is happening ("Logging in...",
 // "Registering..."); a success says "Successful" and the panel closes, a failure brings the form
 // back with the server's message. The fields start from the remembered credentials.
@@ -12,6 +13,7 @@
 
 namespace engine {
 class CanvasGroup;
+class GameObject;
 class Text;
 class TextField;
 } // namespace engine
@@ -28,6 +30,12 @@ public:
     static constexpr const char* REGISTERING = "Registering...";
     static constexpr const char* SUCCESSFUL = "Successful";
     static constexpr const char* NO_CLIENT = "The game cannot reach its server.";
+    static constexpr const char* SIGNING_OUT = "Signing out...";
+    static constexpr const char* UNENCRYPTED = "<color=#FF7878>This server is reached without encryption.</color>";
+    // A server's message longer than this is cut, so that it stays inside the panel.
+    static constexpr size_t MAX_MESSAGE = 120;
+    static constexpr const char* OWN_ACCOUNT =
+        "Log in to keep your progress on every device, or register a new account.";
 
     // The whole panel, shown and hidden.
     engine::Ref<engine::CanvasGroup> Panel;
@@ -37,6 +45,10 @@ public:
     engine::Ref<engine::TextField> PasswordInput;
     engine::Ref<engine::Text> ErrorMessage;
     engine::Ref<engine::Text> LoginRegisterText;
+    // Who is signed in ("Signed in as …"), or the invitation to log in.
+    engine::Ref<engine::Text> AccountText;
+    // Shown only while an e-mail account is signed in.
+    engine::Ref<engine::GameObject> SignOutButton;
 
     // A login or registration went through (the main menu asks for the war effort again).
     engine::Event<> LoggedIn;
@@ -46,6 +58,11 @@ public:
     void Close();
     void Login();
     void Register();
+    // Back to the device's own account.
+    void SignOut();
+    // The account line and the sign-out button, as the backend has it now.
+    void ShowAccount();
+    static std::string AccountLine(const std::string& signedInAs);
     // Progress on the panel: the form fades to a tenth while a text shows, and back without one.
     void ShowRegisterLoginText(const std::optional<std::string>& text);
 

@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Text.h"
+#include "game/online/BackendHelper.h"
 
 namespace game {
 
@@ -27,11 +28,14 @@ void SaveNotice::Start() {
         return;
     }
     const std::vector<SaveSystem::SetAsideFile> files = SaveSystem::TakeSetAsideFiles();
-    if (files.empty()) {
+    std::string text = Describe(files);
+    // What the backend client had to tell about the player's progress joins it.
+    for (const std::string& notice : BackendHelper::TakeNotices()) text += (text.empty() ? "" : "\n") + notice;
+    if (text.empty()) {
         gameObject()->SetActive(false);
         return;
     }
-    if (Message) Message->text = Describe(files);
+    if (Message) Message->text = text;
     gameObject()->SetActive(true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game scene's notice of save files set aside as damaged: what was kept aside, where it now
-// lies, and that the game went on without it. Shown at the first scene start after the files
-// were set aside, until the player closes it.
+// lies, and that the game went on without it; and what the backend client had to tell of the
+// player's progress (gold the server refused, a new account for a lost device id, a server
+// reached without encryption). Shown at the first scene start after, until the player closes it.
 #include "engine/Object.h"
 #include <string>
 #include <vector>

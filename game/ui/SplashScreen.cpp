@@ -107,7 +107,7 @@ engine::Routine SplashScreen::Leave() {
 }
 
 void SplashScreen::StartOffline() {
-    BackendHelper::Online = false;
+    BackendHelper::GoOffline();
     if (!_dataFinished) {
         if (BackendHelper* backend = BackendHelper::Instance.Get()) {
             backend->ExecuteLoadErrorHandler(USING_LOCAL_DATA, BackendHelper::DaysSinceFirstQuest());

@@ -122,13 +122,16 @@ TEST_F(BackendData, TheMergeReportsLocalCompletionsBeforeDataLoaded) {
     SaveSystem::CurrentGeneralSave->CompletedQuests = std::vector<int32_t>{3, 7, 12};
     SaveSystem::CurrentGeneralSave->CompletedTutorials = std::vector<int32_t>{-6, -5};
     int pendingAtLoad = -1;
+    size_t arrivedAtLoad = 0;
     BackendHelper::DataLoaded.Subscribe([&] {
         pendingAtLoad = BackendHelper::PendingCalls();
+        arrivedAtLoad = server.RequestsTo("/v1/scripts/completedLevel").size();
         BackendHelper::TriggerEvent(PlayerEvents::StartedGame);
     });
     ASSERT_TRUE(StartUp(h));
     EXPECT_TRUE(BackendHelper::Online);
-    EXPECT_EQ(pendingAtLoad, 3);
+    // Both reports are under way (or there already) beside the record's own answer.
+    EXPECT_GE(pendingAtLoad + static_cast<int>(arrivedAtLoad), 3);
     ASSERT_TRUE(Settle(h));
 
     const std::vector<std::string> paths = server.Paths();
@@ -156,13 +159,18 @@ TEST_F(BackendData, TheMergeReportsLocalCompletionsBeforeDataLoaded) {
     EXPECT_EQ(_status, (std::vector<std::string>{"Gathering save data"}));
 }
 
-// The server's gold is the gold, higher or lower than what was kept here.
-TEST_F(BackendData, TheServersGoldReplacesTheLocalGold) {
+// Gold is never fewer than the player has seen: the server's when it holds more (earned on
+// another device), the local total when it holds less (its data was lost), and then what it
+// lacks is sent to it.
+TEST_F(BackendData, TheMergeNeverTakesGoldAway) {
     struct Case {
         int local;
         int server;
+        int merged;
+        // The "addGold" amounts sent after the merge.
+        std::vector<int> sent;
     };
-    for (const Case c : {Case{50, 10}, Case{5, 300}}) {
+    for (const Case& c : {Case{50, 10, 50, {40}}, Case{5, 300, 300, {}}, Case{2500, 0, 2500, {1000, 1000, 500}}}) {
         SCOPED_TRACE(std::to_string(c.local) + " here, " + std::to_string(c.server) + " there");
         GameHarness h;
         Listen();
@@ -172,10 +180,15 @@ TEST_F(BackendData, TheServersGoldReplacesTheLocalGold) {
         SaveSystem::InitSaves();
         SaveSystem::CurrentGeneralSave->GoldCoins = c.local;
         ASSERT_TRUE(StartUp(h));
-        EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, c.server);
-        EXPECT_EQ(SaveSystem::CurrentGeneralSave->QuestAmount, 900);
+        EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, c.merged);
+        // A count behind today's is today's.
+        EXPECT_EQ(SaveSystem::CurrentGeneralSave->QuestAmount, std::max(900, BackendHelper::DaysSinceFirstQuest()));
         // Missing members are a new record's.
         EXPECT_TRUE(SaveSystem::CurrentGeneralSave->CompletedQuests->empty());
+        ASSERT_TRUE(Settle(h));
+        std::vector<int> sent;
+        for (const SeenRequest& r : server.RequestsTo("/v1/scripts/addGold")) sent.push_back(BodyOf(r)["amount"].get<int>());
+        EXPECT_EQ(sent, c.sent);
     }
 }
 
@@ -318,6 +331,30 @@ TEST_F(BackendData, AddGoldOfNothingStillWritesSendsAndTells) {
     EXPECT_EQ(gold[0].IdempotencyKey.size(), 32u);
 }
 
+// A large award reaches the server whole, in calls of at most 1,000.
+TEST_F(BackendData, AllOfALargeAwardIsSentInParts) {
+    GameHarness h;
+    Listen();
+    TestServer server;
+    BackendHelper::SetServerUrl(server.Url());
+    SaveSystem::InitSaves();
+    ASSERT_TRUE(StartUp(h));
+    ASSERT_TRUE(Settle(h));
+    BackendHelper::AddGold(20500);
+    ASSERT_TRUE(Settle(h));
+    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 20500);
+    int64_t sent = 0;
+    size_t calls = 0;
+    for (const SeenRequest& r : server.RequestsTo("/v1/scripts/addGold")) {
+        const int64_t amount = BodyOf(r)["amount"].get<int64_t>();
+        EXPECT_LE(amount, 1000);
+        sent += amount;
+        ++calls;
+    }
+    EXPECT_EQ(sent, 20500);
+    EXPECT_EQ(calls, 21u);
+}
+
 // The general record's reports go out only while online: a completed lesson, the daily streak.
 TEST_F(BackendData, SaveGeneralReportsOnlyWhileOnline) {
     for (bool online : {true, false}) {
@@ -381,7 +418,7 @@ TEST_F(BackendData, BuyingAClassChangesTheRecordOnlyOnSuccess) {
         {"bought", valkyn::test::Misbehaviour::None, true, "Spartan"},
         {"refused", valkyn::test::Misbehaviour::Refuse, false, "Something went wrong."},
         {"server fault", valkyn::test::Misbehaviour::ServerError, false, "Something went wrong."},
-        {"cut off", valkyn::test::Misbehaviour::DropMidAnswer, false, "The server's answer did not arrive in time or was cut off."},
+        {"cut off", valkyn::test::Misbehaviour::DropMidAnswer, false, "The server's answer was cut off."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

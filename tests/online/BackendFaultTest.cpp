@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, BackendFaults, ::testing::ValuesIn(FAULTS), []
 TEST(BackendRecords, ARecordNoFileCouldHoldIsRefusedAtStartUp) {
     const char* records[] = {
         R"({"GoldCoins":-5})",
-        R"({"QuestAmount":99999999})",
+        R"({"QuestAmount":-3})",
         R"({"CompletedQuests":[0]})",
         R"({"CompletedTutorials":[-7]})",
         R"({"GoldCoins":"lots"})",
@@ -181,7 +181,8 @@ TEST(BackendWorker, AnExpiredSessionIsRenewedOnce) {
         ASSERT_TRUE(RunUntilAnswered(h, [] { return BackendHelper::PendingCalls() == 0; }));
         const std::vector<std::string> expected =
             renewable ? std::vector<std::string>{"/v1/auth/custom", "/v1/scripts/getGeneralData", "/v1/auth/refresh",
-                                                 "/v1/scripts/getGeneralData", "/v1/scripts/updateStatistic"}
+                                                 "/v1/scripts/getGeneralData", "/v1/scripts/addGold",
+                                                 "/v1/scripts/updateStatistic"}
                       : std::vector<std::string>{"/v1/auth/custom", "/v1/scripts/getGeneralData", "/v1/auth/refresh"};
         EXPECT_EQ(server.Paths(), expected);
         const auto refresh = server.RequestsTo("/v1/auth/refresh");
@@ -189,7 +190,9 @@ TEST(BackendWorker, AnExpiredSessionIsRenewedOnce) {
         EXPECT_EQ(valkyn::test::BodyOf(refresh[0]), (nlohmann::json{{"refreshToken", "refresh-1"}}));
         if (renewable) {
             EXPECT_EQ(server.RequestsTo("/v1/scripts/updateStatistic").at(0).Authorization, "Bearer v1.second");
-            EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 0);
+            // The server lacked the 7 coins kept here: they stay and are sent to it.
+            EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 7);
+            EXPECT_EQ(valkyn::test::BodyOf(server.RequestsTo("/v1/scripts/addGold").at(0)), (nlohmann::json{{"amount", 7}}));
         } else {
             EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 7);
         }

@@ -173,19 +173,19 @@ TEST_F(RealServer, AWholeRunsReportsArriveAndTheStatisticsShowThem) {
     engine::Preferences::Reset();
     BackendHelper::SetServerUrl(server.Url());
     SaveSystem::InitSaves();
-    // Gold earned offline that never reached the server is the server's to decide.
+    // Gold earned here that never reached the server stays, and is sent to it.
     SaveSystem::CurrentGeneralSave->GoldCoins = 500;
     int loads = 0;
     BackendHelper::DataLoaded.Subscribe([&loads] { ++loads; });
     valkyn::test::MakeBackendHelper();
     ASSERT_TRUE(RunUntilAnswered(h, [&loads] { return loads > 0; }));
     ASSERT_TRUE(BackendHelper::Online);
-    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 0);
+    EXPECT_EQ(SaveSystem::CurrentGeneralSave->GoldCoins, 500);
 
     PlayARun(h);
     const int localGold = SaveSystem::CurrentGeneralSave->GoldCoins;
     // At least a coin for the level and three for each of the quest's stages.
-    EXPECT_GE(localGold, 1 + 3 * game::QuestHelper::Quests.front().TotalLevels);
+    EXPECT_GE(localGold, 500 + 1 + 3 * game::QuestHelper::Quests.front().TotalLevels);
     const Held held = ReadBack(h, server.Url(), server.Database());
     EXPECT_EQ(held.Gold, localGold);
     EXPECT_EQ(held.Quests, std::vector<int64_t>{1});

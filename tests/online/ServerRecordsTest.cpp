@@ -39,7 +39,6 @@ TEST(ServerRecords, RecordsNoFileCouldHoldAreRefused) {
         {"gold past 32 bits", Answer(R"({"GoldCoins":2147483648})")},
         {"gold as text", Answer(R"({"GoldCoins":"12"})")},
         {"gold as a fraction", Answer(R"({"GoldCoins":1.5})")},
-        {"a quest count of a thousand years", Answer(R"({"QuestAmount":365000})")},
         {"a negative quest count", Answer(R"({"QuestAmount":-3})")},
         {"quest id 0", Answer(R"({"CompletedQuests":[0]})")},
         {"a quest id past the catalogue's end", Answer(R"({"CompletedQuests":[36501]})")},
@@ -77,14 +76,50 @@ TEST(ServerRecords, AReadableRecordIsTakenWithItsValuesInRange) {
     // A server clock far ahead of ours: the count stops one day past today, the daily id with it.
     EXPECT_EQ(r.QuestAmount, 1979);
     EXPECT_EQ(r.LastDailyId, 1979);
-    // Valkyn is everyone's, an unknown class cannot be played, repeats count once.
+    // Valkyn is everyone's, an unknown class cannot be played, repeats count once; each change
+    // has its line (the quest count, the daily id, the repeated quest, the unknown class, the
+    // repeated class).
     EXPECT_EQ(*r.Characters, (std::vector<std::string>{"Spartan", "IceMage"}));
-    EXPECT_EQ(read.Adjusted.size(), 3u);
+    EXPECT_EQ(read.Adjusted.size(), 5u);
 
-    // Nothing given: a new record's values.
+    // Nothing given: a new record's values, with today's quest count.
     const ServerRecords::General empty = ServerRecords::ReadGeneral(Answer("{}"), 1978);
     ASSERT_TRUE(empty.Record);
-    EXPECT_EQ(*empty.Record, game::GeneralSave{});
+    game::GeneralSave expected;
+    expected.QuestAmount = 1978;
+    EXPECT_EQ(*empty.Record, expected);
+}
+
+// A quest count or streak out of reason is brought into range, never a reason to lose the rest of
+// the record: a count of 0, missing or null is today's; one of a thousand years stops one day
+// past today; a streak longer than the quests there have been is brought down.
+TEST(ServerRecords, TheQuestCountAndStreakAreBroughtIntoRange) {
+    struct Case {
+        const char* name;
+        std::string record;
+        int32_t questAmount;
+        int32_t streak;
+        int32_t lastDailyId;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"a count of 0", R"({"QuestAmount":0,"GoldCoins":5})", 1978, 0, 0, 1},
+        {"no count", R"({"GoldCoins":5})", 1978, 0, 0, 0},
+        {"a null count", R"({"QuestAmount":null,"GoldCoins":5})", 1978, 0, 0, 0},
+        {"a thousand years", R"({"QuestAmount":365000,"LastDailyId":1970,"GoldCoins":5})", 1979, 0, 1970, 1},
+        {"a streak of 30,000", R"({"QuestAmount":1978,"DailyQuestStreak":30000,"LastDailyId":1977,"GoldCoins":5})", 1978,
+         1978, 1977, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerRecords::General read = ServerRecords::ReadGeneral(Answer(c.record), 1978);
+        ASSERT_TRUE(read.Record) << read.Refused;
+        EXPECT_EQ(read.Record->QuestAmount, c.questAmount);
+        EXPECT_EQ(read.Record->DailyQuestStreak, c.streak);
+        EXPECT_EQ(read.Record->LastDailyId, c.lastDailyId);
+        EXPECT_EQ(read.Record->GoldCoins, 5);
+        EXPECT_EQ(read.Adjusted.size(), c.lines);
+    }
 }
 
 TEST(ServerRecords, StatisticsMessagesAndPurchasesAreChecked) {
@@ -144,11 +179,22 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
     };
     const Case cases[] = {
         {"nothing", std::nullopt, nullptr, nullptr, "", false},
-        {"the file", std::nullopt, nullptr, R"({"server":"http://file.example:1"})", "http://file.example:1", false},
-        {"the environment over the file", std::nullopt, "http://env.example:2", R"({"server":"http://file.example:1"})",
-         "http://env.example:2", false},
-        {"the command line over both", std::string("https://cli.example"), "http://env.example:2",
-         R"({"server":"http://file.example:1"})", "https://cli.example", false},
+        {"the file", std::nullopt, nullptr, R"({"server":"https://file.example:1"})", "https://file.example:1", false},
+        {"the environment over the file", std::nullopt, "https://env.example:2", R"({"server":"https://file.example:1"})",
+         "https://env.example:2", false},
+        {"the command line over both", std::string("https://cli.example"), "https://env.example:2",
+         R"({"server":"https://file.example:1"})", "https://cli.example", false},
+        // Plain HTTP to another machine would carry the password in clear.
+        {"plain HTTP to another machine", std::nullopt, nullptr, R"({"server":"http://file.example:1"})", "", true},
+        {"plain HTTP in the environment", std::nullopt, "http://10.0.0.7:8480", nullptr, "", true},
+        {"plain HTTP allowed by the file", std::nullopt, nullptr, R"({"server":"http://file.example:1","allowPlainHttp":true})",
+         "http://file.example:1", false},
+        {"an allowance that is not true or false", std::nullopt, nullptr,
+         R"({"server":"http://file.example:1","allowPlainHttp":"yes"})", "", true},
+        {"plain HTTP on this machine", std::nullopt, "http://127.0.0.1:8480", nullptr, "http://127.0.0.1:8480", false},
+        {"plain HTTP to localhost", std::nullopt, nullptr, R"({"server":"http://LocalHost:9"})", "http://LocalHost:9", false},
+        {"plain HTTP to the IPv6 loopback", std::string("http://[::1]:8480"), nullptr, nullptr, "http://[::1]:8480", false},
+        {"a name that only starts like the loopback", std::string("http://127.0.0.1.example.org"), nullptr, nullptr, "", true},
         {"a file that is not JSON", std::nullopt, nullptr, "server = x", "", true},
         {"a file without a server", std::nullopt, nullptr, R"({"url":"http://a.example"})", "", true},
         {"a file naming no URL", std::nullopt, nullptr, R"({"server":"a.example"})", "", true},
@@ -156,6 +202,7 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
     };
     const char* saved = std::getenv("VALKYN_SERVER_URL");
     const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         valkyn::test::TempFolder data("valkyn-server-choice");
@@ -165,6 +212,15 @@ TEST(ServerChoice, CommandLineThenEnvironmentThenFile) {
         const valkyn::ServerChoice choice = valkyn::ChooseServer(c.commandLine, data.path());
         EXPECT_EQ(choice.Url, c.url);
         EXPECT_EQ(!choice.Error.empty(), c.error) << choice.Error;
+    }
+    // The environment's allowance covers the command line and the environment's own URL.
+    {
+        valkyn::test::TempFolder data("valkyn-server-choice");
+        ::setenv(valkyn::PLAIN_HTTP_VARIABLE, "1", 1);
+        const valkyn::ServerChoice choice = valkyn::ChooseServer(std::string("http://lan.example:8480"), data.path());
+        EXPECT_EQ(choice.Url, "http://lan.example:8480");
+        EXPECT_TRUE(choice.PlainHttp);
+        ::unsetenv(valkyn::PLAIN_HTTP_VARIABLE);
     }
     if (before) ::setenv("VALKYN_SERVER_URL", before->c_str(), 1);
     else ::unsetenv("VALKYN_SERVER_URL");

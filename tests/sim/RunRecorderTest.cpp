@@ -22,6 +22,8 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/AudioManager.h"
+#include "game/units/Player.h"
+#include "tools/GreedyPlan.h"
 #include "tools/Replay.h"
 #include "tools/RunRecorder.h"
 #include "tools/ScratchFolder.h"
@@ -51,8 +53,9 @@ public:
         game::Session::Begin();
     }
 
-    // Returns false when the run ended first.
-    bool PlayUntilTurns(size_t turns, const std::filesystem::path& replay) {
+    // Returns false when the run ended first. With abilities the hero plays the greedy bot's
+    // whole choice: the ability's button first, then its cell.
+    bool PlayUntilTurns(size_t turns, const std::filesystem::path& replay, bool abilities = false) {
         static const float STEPS[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 45.0f, 1.0f / 20.0f};
         std::vector<int> recent;
         int64_t waitUntil = -1;
@@ -61,8 +64,27 @@ public:
             if (gm && frame >= waitUntil && !engine::SceneManager::HasPendingLoad()) {
                 if (gm->State == GameState::Defeat || gm->State == GameState::EndGame) return false;
                 if (gm->State == GameState::PlayerTurn && game::MapManager::Initialized) {
-                    if (tools::ReadReplay(replay).turns.size() >= turns) return true;
-                    const int cell = tools::ChooseGreedyCell(recent);
+                    const size_t recorded = tools::ReadReplay(replay).turns.size();
+                    if (recorded >= turns) return true;
+                    // With abilities: a few turns past the first one used are enough.
+                    if (abilities && abilitiesUsed > 0 && recorded >= turnOfFirstAbility + 3) return true;
+                    if (abilities && !armed) {
+                        const tools::GreedyChoice choice = tools::ChooseGreedyAction(recent);
+                        const game::Player* hero = game::Player::Instance.Get();
+                        if (!choice.button.empty() && hero && hero->Mode != choice.mode) {
+                            if (engine::GameObject* button = engine::GameObject::Find(choice.button)) {
+                                Tap(button->GetComponent<engine::RectTransform>()->ScreenCenter());
+                                if (abilitiesUsed++ == 0) turnOfFirstAbility = recorded;
+                                armed = choice.cell != 0;
+                                waitUntil = frame + 20;
+                                _engine->Frame(STEPS[frame % 4]);
+                                _recorder->AfterFrame();
+                                continue;
+                            }
+                        }
+                    }
+                    const int cell = armed ? tools::ChooseGreedyInMode(recent).cell : tools::ChooseGreedyCell(recent);
+                    armed = false;
                     recent.push_back(cell);
                     for (game::Hex* h : game::MapManager::Hexes)
                         if (h->HexId == cell) Tap(engine::Camera::main()->WorldToScreenPoint(h->transform().position()));
@@ -91,6 +113,12 @@ private:
         _engine->headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerUp, p}});
     }
 
+public:
+    int abilitiesUsed = 0;
+
+private:
+    bool armed = false;
+    size_t turnOfFirstAbility = 0;
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<tools::RunRecorder> _recorder;
 };
@@ -110,6 +138,30 @@ TEST(RunRecorder, TheWindowGamesRunReplaysAcrossARestart) {
     const tools::ReplayFile file = tools::ReadReplay(replay);
     ASSERT_GE(file.turns.size(), 12u);
     EXPECT_EQ(file.settings.seed, 77u);
+    const tools::ReplayOutcome outcome = tools::PlayReplay(file);
+    EXPECT_TRUE(outcome.matched) << outcome.diff;
+    EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
+}
+
+// A run in which the hero leaps, bashes and throws: every ability button pressed is in the
+// replay, and the run replays exactly.
+TEST(RunRecorder, TheAbilityButtonsAreRecorded) {
+    tools::ScratchFolder folder("valkyn-recorder-test");
+    const auto replay = folder.path() / tools::RunRecorder::FILE_NAME;
+    int used = 0;
+    {
+        Launch game(folder.path(), 5);
+        ASSERT_TRUE(game.PlayUntilTurns(60, replay, true)) << "the run ended first";
+        used = game.abilitiesUsed;
+    }
+    ASSERT_GT(used, 0) << "the run never used an ability";
+    const tools::ReplayFile file = tools::ReadReplay(replay);
+    // Every press of an ability's button is in the file, at its turn.
+    int pressed = 0;
+    for (const tools::SimInput& input : file.inputs)
+        for (const char* name : {"LeapButton", "BashButton", "SpearButton", "JudgmentBtn", "ClassAbilityBtn", "FollowBtn", "RecallBtn"})
+            pressed += input.kind == tools::SimInput::Kind::Button && input.name == name;
+    EXPECT_EQ(pressed, used);
     const tools::ReplayOutcome outcome = tools::PlayReplay(file);
     EXPECT_TRUE(outcome.matched) << outcome.diff;
     EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
