@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "game/content/audio/SoundNames.h"
+#include "game/scenes/AchievementViews.h"
 #include "game/scenes/Curtain.h"
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/SceneKit.h"
@@ -256,6 +257,7 @@ void MainMenuScene::Build() {
     mainMenu->YourKillsText = yours;
     mainMenu->WarEffortSound = kit::Sound(sounds::WAR_EFFORT);
 
+    AchievementViews::BuildTracker(canvas);
     Curtain::Build({canvasObj});
 }
 

@@ -14,6 +14,7 @@
 #include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/ui/LevelChanger.h"
 #include "game/ui/ToggleBoolAnimator.h"
 
@@ -41,6 +42,15 @@ void MainMenu::Awake() {
     }
 
     RefreshWarEffort();
+    CheckAchievements();
+}
+
+void MainMenu::CheckAchievements() {
+    const GeneralSave& general = *SaveSystem::CurrentGeneralSave;
+    // The record keeps each quest once.
+    AchievementHelper::CheckQuestCountAchievements(general.CompletedQuests ? static_cast<int>(general.CompletedQuests->size()) : 0);
+    // Hero selection opens from here.
+    if (general.Characters) AchievementHelper::CheckGrandCrusade(*general.Characters);
 }
 
 void MainMenu::OnDestroy() {

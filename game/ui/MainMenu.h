@@ -48,6 +48,8 @@ public:
     void QuitApplication();
     // Asks the backend for the war effort again (after a login with another account).
     void RefreshWarEffort();
+    // The quest-count achievements and the every-class one, as the menu opens.
+    void CheckAchievements();
     // Which title figure shows.
     int SelectedIndex() const { return _selected; }
 
