@@ -42,8 +42,10 @@ void MainMenu::Awake() {
     }
 
     RefreshWarEffort();
-    CheckAchievements();
 }
+
+// Once the whole menu stands, so that the unlocked panes have their holder.
+void MainMenu::Start() { CheckAchievements(); }
 
 void MainMenu::CheckAchievements() {
     const GeneralSave& general = *SaveSystem::CurrentGeneralSave;
