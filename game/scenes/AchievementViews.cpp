@@ -11,6 +11,9 @@
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/SceneKit.h"
 #include "game/ui/AchievementPanes.h"
+#include "game/ui/AchievementsWindow.h"
+#include "game/ui/UnlockSkillSpeechBubble.h"
+#include "engine/ui/Button.h"
 
 namespace game::AchievementViews {
 
@@ -69,6 +72,103 @@ void BuildTracker(engine::Transform* canvas) {
     presenter->UnlockedAchievementsHolder = holder->gameObject();
     presenter->UnlockedAchievementTemplate = MakePane;
     presenter->AchievementTextTemplate = MakeText;
+}
+
+namespace {
+
+const Vec2 CARD{1000.0f, 1760.0f};
+const Vec2 ROW{920.0f, 160.0f};
+constexpr float FIRST_ROW = 560.0f;
+
+AchievementDisplay* MakeRow(engine::Transform* holder, UnlockSkillSpeechBubble* bubble, int slot) {
+    const float y = FIRST_ROW - static_cast<float>(slot) * (ROW.y + 8.0f);
+    engine::Image* face = menu::Picture("AchievementRow" + std::to_string(slot + 1), holder, menu::CENTRE, {0.0f, y}, ROW, menu::INK);
+    engine::Transform* r = &face->transform();
+    auto* row = face->gameObject()->AddComponent<AchievementDisplay>();
+    row->Icon = menu::Picture("RowIcon", r, {0.0f, 0.5f}, {75.0f, 0.0f}, {110.0f, 110.0f}, menu::GOLD);
+    row->Name = menu::Label("RowName", r, menu::CENTRE, {-20.0f, 50.0f}, {560.0f, 50.0f}, "", 38.0f, menu::GOLD,
+                            engine::TextAnchor::MiddleLeft);
+    row->Description = menu::Label("RowDescription", r, menu::CENTRE, {30.0f, -5.0f}, {660.0f, 70.0f}, "", 25.0f, menu::LIGHT,
+                                   engine::TextAnchor::MiddleLeft);
+    row->RewardText = menu::Label("RowReward", r, menu::CENTRE, {-20.0f, -58.0f}, {560.0f, 36.0f}, "", 24.0f, menu::CAPTION,
+                                  engine::TextAnchor::MiddleLeft);
+    row->Progress = menu::Label("RowProgress", r, {1.0f, 0.5f}, {-130.0f, 50.0f}, {240.0f, 44.0f}, "", 28.0f, menu::CAPTION,
+                                engine::TextAnchor::MiddleRight);
+    row->Star = menu::Picture("RowStar", r, {1.0f, 0.5f}, {-55.0f, -30.0f}, {64.0f, 64.0f}, menu::GOLD, "ui/star");
+    row->Bubble = bubble;
+    face->raycastTarget = true;
+    engine::Ref<AchievementDisplay> self = row;
+    face->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe([self] {
+        if (AchievementDisplay* d = self.Get()) d->ClickAchievement();
+    });
+    return row;
+}
+
+} // namespace
+
+Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offlineMessage) {
+    // The leaderboards view, over the window.
+    menu::Panel boards = menu::CardPanel("LeaderboardsView", canvas, CARD, "Leaderboards");
+    auto* view = boards.root->AddComponent<LeaderboardsView>();
+    view->OfflineMessage = offlineMessage;
+    view->BoardName = menu::Label("BoardName", boards.card, menu::CENTRE, {0.0f, 640.0f}, {900.0f, 60.0f}, "", 40.0f, menu::LIGHT);
+    const char* tabs[] = {"Stars", "Total", "Tome", "Quests"};
+    engine::Ref<LeaderboardsView> viewRef = view;
+    for (int i = 0; i < 4; ++i)
+        menu::GoldButton(std::string("Board") + tabs[i] + "Btn", boards.card, menu::CENTRE, {-345.0f + 230.0f * static_cast<float>(i), 530.0f},
+                         tabs[i], [viewRef, i] {
+                             if (LeaderboardsView* v = viewRef.Get()) v->ShowBoard(i);
+                         },
+                         {210.0f, 100.0f});
+    view->TopText = menu::Label("BoardTop", boards.card, menu::CENTRE, {0.0f, 120.0f}, {820.0f, 640.0f}, "", 36.0f, menu::LIGHT,
+                                engine::TextAnchor::UpperLeft);
+    view->PlayerText = menu::Label("BoardPlayer", boards.card, menu::CENTRE, {0.0f, -260.0f}, {820.0f, 60.0f}, "", 38.0f, menu::GOLD);
+    view->AroundText = menu::Label("BoardAround", boards.card, menu::CENTRE, {0.0f, -470.0f}, {820.0f, 340.0f}, "", 32.0f,
+                                   menu::CAPTION, engine::TextAnchor::UpperLeft);
+    menu::GoldButton("LeaderboardsCloseBtn", boards.card, menu::CENTRE, {0.0f, -760.0f}, "Back", [viewRef] {
+        if (LeaderboardsView* v = viewRef.Get()) v->Hide();
+    });
+
+    menu::Panel window = menu::CardPanel("AchievementsWindow", canvas, CARD, "Achievements");
+    auto* achievements = window.root->AddComponent<Achievements>();
+    engine::Text* loading = menu::Label("AchievementsLoading", window.card, menu::CENTRE, {0.0f, 300.0f}, {800.0f, 80.0f}, "Loading...",
+                                        44.0f, menu::CAPTION);
+    achievements->Loading = loading->gameObject();
+    auto* rows = kit::UiElement("AchievementRows", window.card, menu::CENTRE, {0.0f, 0.0f}, {0.0f, 0.0f});
+    achievements->RowHolder = rows->gameObject();
+
+    // The reward's bubble, over the rows.
+    menu::Panel bubblePanel = menu::CardPanel("RewardBubble", canvas, {860.0f, 620.0f}, "Reward");
+    auto* bubble = bubblePanel.root->AddComponent<UnlockSkillSpeechBubble>();
+    bubble->Name = menu::Label("RewardName", bubblePanel.card, menu::CENTRE, {0.0f, 110.0f}, {760.0f, 70.0f}, "", 50.0f, menu::GOLD);
+    bubble->Desc = menu::Label("RewardDesc", bubblePanel.card, menu::CENTRE, {0.0f, -20.0f}, {740.0f, 170.0f}, "", 32.0f, menu::LIGHT);
+    engine::CanvasGroup* bubbleGroup = bubblePanel.group;
+    menu::GoldButton("RewardBubbleOkBtn", bubblePanel.card, menu::CENTRE, {0.0f, -210.0f}, "OK", [bubbleGroup] {
+        menu::ShowPanel(bubbleGroup, false);
+    });
+    engine::Transform* rowParent = &rows->transform();
+    achievements->RowTemplate = [rowParent, bubble](int slot) { return MakeRow(rowParent, bubble, slot); };
+
+    engine::Ref<Achievements> windowRef = achievements;
+    achievements->PageText = menu::Label("AchievementsPage", window.card, menu::CENTRE, {0.0f, -700.0f}, {200.0f, 60.0f}, "", 36.0f,
+                                         menu::CAPTION);
+    menu::GoldButton("AchievementsPrevBtn", window.card, menu::CENTRE, {-330.0f, -700.0f}, "<", [windowRef] {
+        if (Achievements* a = windowRef.Get()) a->PreviousPage();
+    }, {160.0f, 100.0f});
+    menu::GoldButton("AchievementsNextBtn", window.card, menu::CENTRE, {330.0f, -700.0f}, ">", [windowRef] {
+        if (Achievements* a = windowRef.Get()) a->NextPage();
+    }, {160.0f, 100.0f});
+    menu::GoldButton("AchievementsLeaderboardsBtn", window.card, menu::CENTRE, {-230.0f, -810.0f}, "Leaderboards", [viewRef] {
+        if (LeaderboardsView* v = viewRef.Get()) v->Show();
+    }, {420.0f, 100.0f});
+    menu::GoldButton("AchievementsCloseBtn", window.card, menu::CENTRE, {230.0f, -810.0f}, "Close", [windowRef] {
+        if (Achievements* a = windowRef.Get()) a->DisableWindow();
+    }, {420.0f, 100.0f});
+    // Drawn in the order they stand under the canvas: the window, then the boards, then the bubble.
+    boards.root->transform().SetAsLastSibling();
+    bubblePanel.root->transform().SetAsLastSibling();
+    if (offlineMessage) offlineMessage->transform().SetAsLastSibling();
+    return achievements;
 }
 
 } // namespace game::AchievementViews

@@ -20,6 +20,7 @@ class Text;
 namespace game {
 
 struct Statistics;
+class Achievements;
 
 class MainMenu : public engine::Component {
 public:
@@ -34,6 +35,8 @@ public:
     engine::Ref<engine::GameObject> SelectedUnit;
     engine::Ref<engine::CanvasGroup> WelcomeMessage;
     engine::Ref<engine::CanvasGroup> OfflineMessage;
+    // Opened by the Leaders button; the leaderboards view opens from it.
+    engine::Ref<Achievements> AchievementsWindow;
     engine::Ref<engine::CanvasGroup> WarEffortStats;
     engine::Ref<engine::Text> GlobalKillsText;
     engine::Ref<engine::Text> YourKillsText;

@@ -22,6 +22,9 @@
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/misc/Session.h"
+#include "game/scenes/MainMenuScene.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Text.h"
 #include "tests/online/OnlineSupport.h"
 #include "tests/support/GameHarness.h"
 
@@ -253,6 +256,48 @@ TEST_F(AchievementServer, TwoPlayersRankInOrderTheTotalAddsUpAndQuestsCountOnce)
     EXPECT_EQ(top(GameServices::STARS_IN_A_GAME), (std::vector<int64_t>{12, 10}));
     EXPECT_EQ(top(GameServices::TOTAL_STARS), (std::vector<int64_t>{15, 13}));
     EXPECT_EQ(top(GameServices::QUESTS_COMPLETED), (std::vector<int64_t>{2}));
+}
+
+std::string TextOf(const char* name) {
+    engine::GameObject* o = engine::GameObject::Find(name);
+    const engine::Text* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? t->text : "";
+}
+
+TEST_F(AchievementServer, TheLeadersButtonShowsTheBoardsWithThePlayersRank) {
+    valkyn::test::ValkynServerProcess server;
+    ASSERT_FALSE(server.Url().empty());
+    GameHarness h;
+    game::MainMenuScene::Register();
+    ASSERT_TRUE(GoOnline(h, server.Url()));
+    SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
+    AchievementHelper::ReportRunStars(7);
+    ASSERT_TRUE(Settle(h));
+    h.LoadScene(game::MainMenuScene::NAME);
+    h.Step(2);
+    h.ClickButton("LeaderboardBtn");
+    h.RunFor(0.3f);
+    ASSERT_TRUE(RunUntilAnswered(h, [] { return GameHarness::Showing("AchievementRow1"); }));
+    h.ClickButton("AchievementsLeaderboardsBtn");
+    h.Step(2);
+    ASSERT_TRUE(GameHarness::Showing("LeaderboardsView"));
+    EXPECT_EQ(TextOf("BoardName"), GameServices::STARS_IN_A_GAME);
+    ASSERT_TRUE(RunUntilAnswered(h, [] { return TextOf("BoardPlayer").find("rank") != std::string::npos; }));
+    ASSERT_TRUE(Settle(h));
+    h.Step(2);
+    EXPECT_EQ(TextOf("BoardPlayer"), "You: rank 1, score 7");
+    EXPECT_NE(TextOf("BoardTop").find("1.  Hero "), std::string::npos) << TextOf("BoardTop");
+    EXPECT_NE(TextOf("BoardAround").find("  7"), std::string::npos) << TextOf("BoardAround");
+    h.ClickButton("BoardQuestsBtn");
+    h.Step(2);
+    ASSERT_TRUE(RunUntilAnswered(h, [] { return !TextOf("BoardPlayer").empty() && TextOf("BoardTop") != "Loading..."; }));
+    EXPECT_EQ(TextOf("BoardName"), GameServices::QUESTS_COMPLETED);
+    EXPECT_EQ(TextOf("BoardTop"), "No scores yet.");
+    EXPECT_EQ(TextOf("BoardPlayer"), "You have no score here yet.");
+    h.ClickButton("LeaderboardsCloseBtn");
+    h.Step(2);
+    EXPECT_FALSE(GameHarness::Showing("LeaderboardsView"));
+    EXPECT_TRUE(GameHarness::Showing("AchievementsWindow"));
 }
 
 } // namespace
