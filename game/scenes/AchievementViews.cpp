@@ -80,12 +80,12 @@ const Vec2 CARD{1000.0f, 1760.0f};
 const Vec2 ROW{920.0f, 160.0f};
 constexpr float FIRST_ROW = 560.0f;
 
-AchievementDisplay* MakeRow(engine::Transform* holder, UnlockSkillSpeechBubble* bubble, int slot) {
+AchievementDisplay* MakeRow(engine::Transform* holder, UnlockSkillSpeechBubble* bubble, int slot, const AchievementObject& a) {
     const float y = FIRST_ROW - static_cast<float>(slot) * (ROW.y + 8.0f);
     engine::Image* face = menu::Picture("AchievementRow" + std::to_string(slot + 1), holder, menu::CENTRE, {0.0f, y}, ROW, menu::INK);
     engine::Transform* r = &face->transform();
     auto* row = face->gameObject()->AddComponent<AchievementDisplay>();
-    row->Icon = menu::Picture("RowIcon", r, {0.0f, 0.5f}, {75.0f, 0.0f}, {110.0f, 110.0f}, menu::GOLD);
+    row->Icon = menu::Picture("RowIcon", r, {0.0f, 0.5f}, {75.0f, 0.0f}, {110.0f, 110.0f}, menu::GOLD, a.Sprite);
     row->Name = menu::Label("RowName", r, menu::CENTRE, {-20.0f, 50.0f}, {560.0f, 50.0f}, "", 38.0f, menu::GOLD,
                             engine::TextAnchor::MiddleLeft);
     row->Description = menu::Label("RowDescription", r, menu::CENTRE, {30.0f, -5.0f}, {660.0f, 70.0f}, "", 25.0f, menu::LIGHT,
@@ -147,7 +147,9 @@ Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offli
         menu::ShowPanel(bubbleGroup, false);
     });
     engine::Transform* rowParent = &rows->transform();
-    achievements->RowTemplate = [rowParent, bubble](int slot) { return MakeRow(rowParent, bubble, slot); };
+    achievements->RowTemplate = [rowParent, bubble](int slot, const AchievementObject& a) {
+        return MakeRow(rowParent, bubble, slot, a);
+    };
 
     engine::Ref<Achievements> windowRef = achievements;
     achievements->PageText = menu::Label("AchievementsPage", window.card, menu::CENTRE, {0.0f, -700.0f}, {200.0f, 60.0f}, "", 36.0f,

@@ -136,7 +136,7 @@ void Achievements::Fill() {
     for (int slot = 0; slot < ROWS_PER_PAGE; ++slot) {
         const size_t index = static_cast<size_t>(_page * ROWS_PER_PAGE + slot);
         if (index >= all.size()) break;
-        if (AchievementDisplay* row = RowTemplate(slot)) {
+        if (AchievementDisplay* row = RowTemplate(slot, all[index])) {
             row->Achievement = all[index];
             row->Init();
         }

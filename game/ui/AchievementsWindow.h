@@ -55,8 +55,9 @@ public:
 
     engine::Ref<engine::GameObject> Loading;
     engine::Ref<engine::Text> PageText;
-    // Makes the page's rows (the holder's children are replaced).
-    std::function<AchievementDisplay*(int slot)> RowTemplate;
+    // Makes a row of the page for the achievement, with its icon (the holder's children are
+    // replaced page by page).
+    std::function<AchievementDisplay*(int slot, const AchievementObject& achievement)> RowTemplate;
     engine::Ref<engine::GameObject> RowHolder;
 
     void Show();

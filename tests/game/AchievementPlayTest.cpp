@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -54,6 +55,18 @@ bool Act(GameHarness& h, const char* ability, int cell) {
             if (h.States()[k].first == GameState::AfterPlayer) return true;
         return false;
     }, 1200);
+}
+
+// A resumed level with the hero below the exit, a monster far off and these cells besides.
+game::PlayerSave NearTheExit(int level, std::vector<game::HexInfo> more) {
+    game::PlayerSave save = GameHarness::FreshRun(level);
+    save.Started = true;
+    save.TurnsThisGame = 3;
+    more.push_back(GameHarness::Record(game::HexInfoType::Player, At(0, 16)));
+    more.push_back(GameHarness::Record(game::HexInfoType::Enemy, At(0, 2)));
+    std::sort(more.begin(), more.end(), [](const auto& a, const auto& b) { return a.HexId < b.HexId; });
+    save.HexInfos = std::move(more);
+    return save;
 }
 
 // A free cell beside both cells, or 0.
@@ -171,13 +184,7 @@ TEST(AchievementPlay, TheSeventhTurnInARowWithAKillUnlocksTheyWillBurn) {
 TEST(AchievementPlay, WinningLevelNineIsDivineDuty) {
     for (const int level : {8, 9}) {
         GameHarness h;
-        game::PlayerSave save = GameHarness::FreshRun(level);
-        save.Started = true;
-        save.TurnsThisGame = 3;
-        save.HexInfos = std::vector<game::HexInfo>{GameHarness::Record(game::HexInfoType::Player, At(0, 16)),
-                                                   GameHarness::Record(game::HexInfoType::Enemy, At(0, 2))};
-        std::sort(save.HexInfos->begin(), save.HexInfos->end(), [](const auto& a, const auto& b) { return a.HexId < b.HexId; });
-        h.StartLevel(save);
+        h.StartLevel(NearTheExit(level, {}));
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         ASSERT_TRUE(h.PlayTurn(75));
         ASSERT_EQ(h.Gm()->State, GameState::Victory);
@@ -209,6 +216,32 @@ TEST(AchievementPlay, AFreshLevelsOfferKeepsTheRewardsOutUntilTheirAchievementIs
     };
     EXPECT_TRUE(offered(false).empty());
     EXPECT_FALSE(offered(true).empty()) << "begun, the rewards come into the draw";
+}
+
+TEST(AchievementPlay, ThePortalWithTheTomeAtLevel27IsVictoryAndInquisitorAt26OnlyVictory) {
+    for (const int level : {26, 27}) {
+        SCOPED_TRACE(level);
+        GameHarness h;
+        game::PlayerSave save = NearTheExit(level, {GameHarness::Record(game::HexInfoType::Portal, At(0, 14))});
+        save.TotalTurns = 400;
+        save.TimesVisitedRune = 4;
+        save.OrcsKilled = 2;
+        save.HoldingTome = true;
+        save.BeenHit = true;
+        save.EnemiesKilledSinceTome = 3;
+        std::vector<AchievementType> panes;
+        const uint64_t token = AchievementHelper::UnlockedPaneRequested.Subscribe([&panes](AchievementType t) { panes.push_back(t); });
+        h.StartLevel(save);
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        ASSERT_TRUE(h.PlayTurn(At(0, 14)));
+        h.RunFor(1.5f);
+        AchievementHelper::UnlockedPaneRequested.Unsubscribe(token);
+        std::vector<AchievementType> expected{AchievementType::Victory};
+        if (level == 27) expected.push_back(AchievementType::Inquisitor);
+        EXPECT_EQ(panes, expected);
+        EXPECT_TRUE(Achieved(AchievementType::Victory));
+        EXPECT_EQ(Achieved(AchievementType::Inquisitor), level == 27);
+    }
 }
 
 } // namespace
