@@ -77,24 +77,29 @@ void BuildTracker(engine::Transform* canvas) {
 namespace {
 
 const Vec2 CARD{1000.0f, 1760.0f};
-const Vec2 ROW{920.0f, 160.0f};
-constexpr float FIRST_ROW = 560.0f;
+const Vec2 ROW{920.0f, 140.0f};
+constexpr float FIRST_ROW = 590.0f;
+const Vec2 LEFT{0.0f, 0.5f};
+const Vec2 RIGHT{1.0f, 0.5f};
 
 AchievementDisplay* MakeRow(engine::Transform* holder, UnlockSkillSpeechBubble* bubble, int slot, const AchievementObject& a) {
     const float y = FIRST_ROW - static_cast<float>(slot) * (ROW.y + 8.0f);
     engine::Image* face = menu::Picture("AchievementRow" + std::to_string(slot + 1), holder, menu::CENTRE, {0.0f, y}, ROW, menu::INK);
     engine::Transform* r = &face->transform();
     auto* row = face->gameObject()->AddComponent<AchievementDisplay>();
-    row->Icon = menu::Picture("RowIcon", r, {0.0f, 0.5f}, {75.0f, 0.0f}, {110.0f, 110.0f}, menu::GOLD, a.Sprite);
-    row->Name = menu::Label("RowName", r, menu::CENTRE, {-20.0f, 50.0f}, {560.0f, 50.0f}, "", 38.0f, menu::GOLD,
+    row->Icon = menu::Picture("RowIcon", r, LEFT, {17.0f, 0.0f}, {96.0f, 96.0f}, menu::GOLD, a.Sprite);
+    // Each element stands by its anchored side: the texts from the row's left edge, right of the
+    // icon; the progress and the star from its right edge.
+    row->Name = menu::Label("RowName", r, LEFT, {135.0f, 40.0f}, {480.0f, 46.0f}, "", 36.0f, menu::GOLD,
                             engine::TextAnchor::MiddleLeft);
-    row->Description = menu::Label("RowDescription", r, menu::CENTRE, {30.0f, -5.0f}, {660.0f, 70.0f}, "", 25.0f, menu::LIGHT,
+    row->Description = menu::Label("RowDescription", r, LEFT, {135.0f, -6.0f}, {620.0f, 58.0f}, "", 23.0f, menu::LIGHT,
                                    engine::TextAnchor::MiddleLeft);
-    row->RewardText = menu::Label("RowReward", r, menu::CENTRE, {-20.0f, -58.0f}, {560.0f, 36.0f}, "", 24.0f, menu::CAPTION,
+    row->Description->wrap = true;
+    row->RewardText = menu::Label("RowReward", r, LEFT, {135.0f, -50.0f}, {480.0f, 30.0f}, "", 22.0f, menu::CAPTION,
                                   engine::TextAnchor::MiddleLeft);
-    row->Progress = menu::Label("RowProgress", r, {1.0f, 0.5f}, {-130.0f, 50.0f}, {240.0f, 44.0f}, "", 28.0f, menu::CAPTION,
+    row->Progress = menu::Label("RowProgress", r, RIGHT, {-22.0f, 40.0f}, {260.0f, 40.0f}, "", 26.0f, menu::CAPTION,
                                 engine::TextAnchor::MiddleRight);
-    row->Star = menu::Picture("RowStar", r, {1.0f, 0.5f}, {-55.0f, -30.0f}, {64.0f, 64.0f}, menu::GOLD, "ui/star");
+    row->Star = menu::Picture("RowStar", r, RIGHT, {-40.0f, -22.0f}, {60.0f, 60.0f}, menu::GOLD, "ui/star");
     row->Bubble = bubble;
     face->raycastTarget = true;
     engine::Ref<AchievementDisplay> self = row;
@@ -142,6 +147,7 @@ Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offli
     auto* bubble = bubblePanel.root->AddComponent<UnlockSkillSpeechBubble>();
     bubble->Name = menu::Label("RewardName", bubblePanel.card, menu::CENTRE, {0.0f, 110.0f}, {760.0f, 70.0f}, "", 50.0f, menu::GOLD);
     bubble->Desc = menu::Label("RewardDesc", bubblePanel.card, menu::CENTRE, {0.0f, -20.0f}, {740.0f, 170.0f}, "", 32.0f, menu::LIGHT);
+    bubble->Desc->wrap = true;
     engine::CanvasGroup* bubbleGroup = bubblePanel.group;
     menu::GoldButton("RewardBubbleOkBtn", bubblePanel.card, menu::CENTRE, {0.0f, -210.0f}, "OK", [bubbleGroup] {
         menu::ShowPanel(bubbleGroup, false);
