@@ -189,6 +189,16 @@ TEST(AchievementPlay, WinningLevelNineIsDivineDuty) {
         ASSERT_TRUE(h.PlayTurn(75));
         ASSERT_EQ(h.Gm()->State, GameState::Victory);
         EXPECT_EQ(Achieved(AchievementType::DivineDuty), level == 9) << level;
+        // The pane lets the panel's button through (after the rating prompt, which level nine's
+        // win brings): the next level loads.
+        h.RunFor(0.6f);
+        if (GameHarness::Showing("RateMenu")) {
+            h.ClickButton("RateCloseBtn");
+            h.RunFor(0.5f);
+        }
+        engine::Ref<game::GameManager> before = h.Gm();
+        h.ClickButton("NextLevelBtn");
+        EXPECT_TRUE(h.RunUntil([&] { return !before.Get(); }, 300)) << level;
     }
 }
 
