@@ -87,7 +87,7 @@ AchievementDisplay* MakeRow(engine::Transform* holder, UnlockSkillSpeechBubble* 
     engine::Image* face = menu::Picture("AchievementRow" + std::to_string(slot + 1), holder, menu::CENTRE, {0.0f, y}, ROW, menu::INK);
     engine::Transform* r = &face->transform();
     auto* row = face->gameObject()->AddComponent<AchievementDisplay>();
-    row->Icon = menu::Picture("RowIcon", r, LEFT, {17.0f, 0.0f}, {96.0f, 96.0f}, menu::GOLD, a.Sprite);
+    row->Icon = menu::Picture("RowIcon", r, LEFT, {17.0f, 0.0f}, {104.0f, 104.0f}, engine::Color::White(), a.Sprite);
     // Each element stands by its anchored side: the texts from the row's left edge, right of the
     // icon; the progress and the star from its right edge.
     row->Name = menu::Label("RowName", r, LEFT, {135.0f, 40.0f}, {480.0f, 46.0f}, "", 36.0f, menu::GOLD,

@@ -44,6 +44,10 @@ TEST(ShippedAchievements, AreSoundOneOfEachTypeInOrderWithPicturesOfTheCatalogue
         EXPECT_EQ(all[static_cast<size_t>(v)].Type, type);
         const AchievementObject* a = AchievementCatalog::Find(type);
         ASSERT_NE(a, nullptr);
+        // The icon is named as the game services' identifier is, with dashes.
+        std::string file(AchievementCatalog::PlatformId(type));
+        std::replace(file.begin(), file.end(), '_', '-');
+        EXPECT_EQ(a->Sprite, "achievements/" + file);
         EXPECT_NE(art.Find(a->Sprite), nullptr) << a->Name << ": " << a->Sprite;
         EXPECT_FALSE(art.Find(a->Sprite) && art.Find(a->Sprite)->IsSheet()) << a->Sprite << " is a sheet, not an icon";
         if (a->Unlocks != SkillType::Nothing) {
