@@ -21,6 +21,8 @@
 #include "game/progression/AchievementHelper.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
+#include "game/units/Health.h"
+#include "game/units/Player.h"
 #include "game/misc/Session.h"
 #include "game/scenes/MainMenuScene.h"
 #include "engine/GameObject.h"
@@ -298,6 +300,32 @@ TEST_F(AchievementServer, TheLeadersButtonShowsTheBoardsWithThePlayersRank) {
     h.Step(2);
     EXPECT_FALSE(GameHarness::Showing("LeaderboardsView"));
     EXPECT_TRUE(GameHarness::Showing("AchievementsWindow"));
+}
+
+TEST_F(AchievementServer, TwoLostRunsPutTheirStarsOnBothStarBoards) {
+    valkyn::test::ValkynServerProcess server;
+    ASSERT_FALSE(server.Url().empty());
+    GameHarness h;
+    ASSERT_TRUE(GoOnline(h, server.Url()));
+    for (const int stars : {4, 3}) {
+        game::PlayerSave save = GameHarness::FreshRun(5);
+        save.Started = true;
+        save.TurnsThisGame = 2;
+        save.TotalStars = stars;
+        save.HexInfos = std::vector<game::HexInfo>{GameHarness::Record(game::HexInfoType::Enemy, GameHarness::CellAt(0, 2)),
+                                                   GameHarness::Record(game::HexInfoType::Player, GameHarness::CellAt(0, 16))};
+        std::sort(save.HexInfos->begin(), save.HexInfos->end(), [](const auto& a, const auto& b) { return a.HexId < b.HexId; });
+        h.StartLevel(save);
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        ASSERT_EQ(h.Gm()->Counters.TotalStars, stars);
+        h.Hero()->Health->CurrentHealth = 0;
+        h.Gm()->UpdateState(GameState::Defeat);
+        h.Step(2);
+        ASSERT_TRUE(Settle(h));
+    }
+    Account account(server.Url());
+    EXPECT_EQ(account.Score(GameServices::STARS_IN_A_GAME), 4);
+    EXPECT_EQ(account.Score(GameServices::TOTAL_STARS), 7);
 }
 
 } // namespace
