@@ -25,7 +25,7 @@ using engine::Vec2;
 const Vec2 TOP{0.5f, 1.0f};
 const Vec2 PANE_SIZE{820.0f, 170.0f};
 
-UnlockedAchievement* MakePane(engine::Transform* holder) {
+UnlockedAchievement* MakePane(engine::Transform* holder, const AchievementObject& achievement) {
     auto* root = kit::UiElement("UnlockedAchievement", holder, TOP, {0.0f, -PANE_SIZE.y * 0.5f}, PANE_SIZE);
     auto* group = root->gameObject()->AddComponent<engine::CanvasGroup>();
     group->alpha = 0.0f;
@@ -35,7 +35,8 @@ UnlockedAchievement* MakePane(engine::Transform* holder) {
     engine::Transform* r = &root->transform();
     menu::Picture("PaneEdge", r, menu::CENTRE, {0.0f, 0.0f}, PANE_SIZE, menu::RIM);
     menu::Picture("PaneFace", r, menu::CENTRE, {0.0f, 0.0f}, PANE_SIZE - Vec2{8.0f, 8.0f}, menu::SLATE);
-    engine::Image* star = menu::Picture("PaneStar", r, {0.0f, 0.5f}, {95.0f, 0.0f}, {110.0f, 110.0f}, menu::GOLD, "ui/star");
+    engine::Image* star = menu::Picture("PaneIcon", r, {0.0f, 0.5f}, {30.0f, 0.0f}, {120.0f, 120.0f}, engine::Color::White(),
+                                        achievement.Sprite);
     menu::Label("PaneCaption", r, menu::CENTRE, {70.0f, 35.0f}, {600.0f, 50.0f}, "Achievement unlocked", 34.0f, menu::CAPTION);
     engine::Text* name = menu::Label("PaneName", r, menu::CENTRE, {70.0f, -25.0f}, {600.0f, 70.0f}, "", 52.0f, menu::GOLD);
     name->font = engine::Text::TITLE_FONT;

@@ -94,7 +94,7 @@ void AchievementPresenter::ShowPane(AchievementType type) {
         engine::Log::Error("Tried to show achievement pane but failed.");
         return;
     }
-    if (UnlockedAchievement* pane = UnlockedAchievementTemplate(&holder->transform())) pane->Init(achievement->Name);
+    if (UnlockedAchievement* pane = UnlockedAchievementTemplate(&holder->transform(), *achievement)) pane->Init(achievement->Name);
 }
 
 void AchievementPresenter::ShowText(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "game/models/Enums.h"
+#include "game/progression/Achievements.h"
 
 namespace engine {
 class CanvasGroup;
@@ -72,8 +73,8 @@ public:
     static constexpr float TEXT_HEIGHT = 1.789f;
 
     engine::Ref<engine::GameObject> UnlockedAchievementsHolder;
-    // Make one pane or one floating text under the holder.
-    std::function<UnlockedAchievement*(engine::Transform* holder)> UnlockedAchievementTemplate;
+    // Make one pane (with the achievement's icon) or one floating text under the holder.
+    std::function<UnlockedAchievement*(engine::Transform* holder, const AchievementObject& achievement)> UnlockedAchievementTemplate;
     std::function<AchievementTextFloat*(engine::Transform* holder)> AchievementTextTemplate;
 
 protected:
