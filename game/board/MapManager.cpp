@@ -24,6 +24,7 @@
 #include "game/misc/KnuthRandom.h"
 #include "game/misc/PoolTags.h"
 #include "game/models/SaveSystem.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/progression/QuestHelper.h"
 #include "game/progression/Skills.h"
 #include "game/turn/GameManager.h"
@@ -187,10 +188,10 @@ void MapManager::BuildLevel() {
             if (!_isQuest) {
                 // The beam takes the spear's place for the run: the throw's upgrades (and the
                 // ways of getting the spear back) would do nothing, so they are not offered.
-                // Achievements are to withhold the skills they grant until they are earned;
-                // there are none yet.
-                std::vector<SkillType> withheld;
-                if (_player->HasSkill(SkillType::Judgment)) withheld = QuestHelper::ExcludeForJudgment;
+                // The achievements' reward skills wait until their achievement is begun.
+                std::vector<SkillType> withheld = AchievementHelper::WithheldSkills();
+                if (_player->HasSkill(SkillType::Judgment))
+                    withheld.insert(withheld.end(), QuestHelper::ExcludeForJudgment.begin(), QuestHelper::ExcludeForJudgment.end());
                 GameManager->SelectedSkillsForLevel.clear();
                 for (const Skill& skill :
                      SkillHelper::GetSkillsForLevel(Level, SkillCatalog::All(), withheld, _player->AccruedSkills))

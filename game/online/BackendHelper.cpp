@@ -838,4 +838,19 @@ void BackendHelper::SaveCredentials(const std::string& email, const std::string&
 
 bool BackendHelper::IsNativeAuthenticated() { return false; }
 
+void BackendHelper::GameServicesCall(const std::string& method, const std::string& path, const std::string& bodyJson,
+                                     std::function<void(bool, const std::string&)> done) {
+    if (!Online) {
+        if (done) done(false, {});
+        return;
+    }
+    BackendClient::Call call;
+    call.Method = method;
+    call.Path = path;
+    call.Body = bodyJson;
+    Client().Send(std::move(call), [done = std::move(done)](const BackendAnswer& answer) {
+        if (done) done(answer.Ok(), answer.Body);
+    });
+}
+
 } // namespace game

@@ -155,6 +155,12 @@ public:
 
     // Whether the platform's game services have a signed-in player (none on the desktop).
     static bool IsNativeAuthenticated();
+    // The game services (achievements, leaderboards) of the backend account, which is the
+    // game-services player on the desktop: one call under /v1/, its handler run on the main
+    // thread with whether the server took it and the answer's body. Offline it runs at once
+    // with false.
+    static void GameServicesCall(const std::string& method, const std::string& path, const std::string& bodyJson,
+                                 std::function<void(bool ok, const std::string& body)> done);
 
     // For tests and the frame benchmark: calls sent and not yet answered.
     static int PendingCalls();

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "game/board/MapManager.h"
 #include "game/models/SaveSystem.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
 #include "game/units/Player.h"
@@ -69,7 +70,12 @@ void EndGame::ExecuteEndGameCalculations() {
     if (!SaveSystem::Save(settings)) engine::Log::Error("The win streak could not be written to the settings save.");
     tally.WinStreak = settings.WinStreak;
 
+    AchievementHelper::ReportRunStars(tally.TotalStars);
+    if (tally.HoldingTome) AchievementHelper::ReportTomeStage(tally.Level);
     AchievementsToUnlock = EarnedAchievements(tally);
+    std::vector<UnlockedAchievementPair> pairs;
+    for (AchievementType type : AchievementsToUnlock) pairs.push_back(AchievementHelper::Pair(type));
+    AchievementHelper::UnlockAchievement(pairs);
 
     SaveSystem::Delete<PlayerSave>();
 }

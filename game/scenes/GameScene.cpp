@@ -1,3 +1,4 @@
+#include "game/scenes/AchievementViews.h"
 #include "game/scenes/GameScene.h"
 
 #include <memory>
@@ -717,6 +718,7 @@ void GameScene::Build() {
     OutcomePanels::Build(gm, overlayCanvas ? overlayCanvas->GetComponent<GameMenu>() : nullptr,
                          [](const std::string& name) { return ArtPicture(name); });
     RatePrompt::Build();
+    if (overlayCanvas) AchievementViews::BuildTracker(&overlayCanvas->transform());
 
     // The exit area's picture, dimmed while the exit is locked.
     GameObject* exitMap = GameObject::Create("MapRenderer");

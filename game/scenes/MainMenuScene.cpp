@@ -16,6 +16,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "game/content/audio/SoundNames.h"
+#include "game/scenes/AchievementViews.h"
+#include "game/ui/AchievementsWindow.h"
 #include "game/scenes/Curtain.h"
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/SceneKit.h"
@@ -261,6 +263,8 @@ void MainMenuScene::Build() {
     mainMenu->YourKillsText = yours;
     mainMenu->WarEffortSound = kit::Sound(sounds::WAR_EFFORT);
 
+    mainMenu->AchievementsWindow = AchievementViews::BuildWindows(canvas, mainMenu->OfflineMessage.Get());
+    AchievementViews::BuildTracker(canvas);
     Curtain::Build({canvasObj});
 }
 

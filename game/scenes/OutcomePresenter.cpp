@@ -1,3 +1,4 @@
+#include "game/progression/AchievementHelper.h"
 #include "game/scenes/OutcomePresenter.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ void OutcomePresenter::Awake() {
     _runLost = GameManager::RunLostEvent.Subscribe([this](bool quest) { StartRoutine(OnRunLost(quest)); });
     _portal = GameManager::PortalEnteredEvent.Subscribe([this] { Sounds::Play(VictoryJingle); });
     _runEnded = GameManager::RunEndedEvent.Subscribe([this] { OnRunEnded(); });
+    _achievementText = AchievementHelper::AchievementTextShown.Subscribe([this](const std::string&, bool unlocked) {
+        if (unlocked) StartRoutine(PlayFireworks());
+    });
     _gold = GameManager::GoldAwardedEvent.Subscribe([this](int amount) { StartRoutine(GoldChink(amount)); });
     _listening = true;
 }
@@ -52,6 +56,7 @@ void OutcomePresenter::OnDestroy() {
     GameManager::RunLostEvent.Unsubscribe(_runLost);
     GameManager::PortalEnteredEvent.Unsubscribe(_portal);
     GameManager::RunEndedEvent.Unsubscribe(_runEnded);
+    AchievementHelper::AchievementTextShown.Unsubscribe(_achievementText);
     GameManager::GoldAwardedEvent.Unsubscribe(_gold);
     _listening = false;
 }

@@ -72,6 +72,7 @@ private:
     void OnRunEnded();
 
     engine::EventToken _levelWon = 0, _stageWon = 0, _questWon = 0, _runLost = 0, _portal = 0, _runEnded = 0, _gold = 0;
+    engine::EventToken _achievementText = 0;
     bool _listening = false;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "game/board/Hex.h"
 #include "game/board/MapManager.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Settings.h"
 #include "game/units/Bomb.h"
@@ -154,6 +155,7 @@ engine::Routine GameManager::HandleAfterPlayer() {
     StateAfterDeath = GameState::PlayerTurn;
     if (KillThisTurn) {
         Counters.TurnsWithKills += 1;
+        AchievementHelper::CheckTheyWillBurn(Counters.TurnsWithKills);
     } else {
         Counters.KillStreak = 0;
         Counters.TurnsWithKills = 0;

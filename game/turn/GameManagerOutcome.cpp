@@ -16,6 +16,7 @@
 #include "game/enemies/Ork.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/progression/EndGame.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
@@ -175,6 +176,7 @@ void GameManager::HandleVictory() {
     }
 
     map->Level += 1;
+    AchievementHelper::CheckLevelAchievements(map->Level);
     Counters.TotalStars += stars.Count();
     AwardGold(stars.Count() + 1);
     ToggleAbilitiesPanel(false);
@@ -208,6 +210,7 @@ void GameManager::HandleQuestVictory() {
         general.CompletedQuests->push_back(quest.Id);
     // Through SaveGeneral so that the backend hears of the completed quest.
     SaveSystem::SaveGeneral("quest", {quest.Id}, false, 0);
+    AchievementHelper::QuestCompleted(static_cast<int>(general.CompletedQuests->size()));
     BackendHelper::TriggerEvent(PlayerEvents::FinishedQuest, "id", int64_t{quest.Id});
     BackendHelper::AddGamesPlayed();
     AwardGold(QUEST_GOLD_PER_STAGE * quest.TotalLevels);
@@ -219,6 +222,7 @@ void GameManager::HandleQuestVictory() {
         general.DailyQuestStreak += 1;
         general.LastDailyId = quest.Id;
         SaveSystem::SaveGeneral("streak", {}, false, quest.Id);
+        AchievementHelper::CheckFortitude(general.DailyQuestStreak);
     }
     QuestWonEvent.Invoke(quest, daily);
     _runLeft = true;
@@ -244,6 +248,7 @@ engine::Routine GameManager::HandleDefeat() {
         SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
         settings.WinStreak = 0;
         if (!SaveSystem::Save(settings)) engine::Log::Error("The win streak could not be written to the settings save.");
+        AchievementHelper::ReportRunStars(Counters.TotalStars);
     }
     _runLeft = true;
     SaveSystem::Delete<PlayerSave>();

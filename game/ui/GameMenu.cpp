@@ -13,6 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/board/MapManager.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/Links.h"
@@ -392,6 +393,7 @@ void GameMenu::ClickFortificationIcon(const std::string& type) {
         health->TotalHealth += 1;
         health->Heal(1);
     } else {
+        AchievementHelper::CheckLayOnHands(health->CurrentHealth, player->Mana ? player->Mana->CurrentMana : 0);
         health->Heal(10);
     }
     HideSelectSkillScreen();

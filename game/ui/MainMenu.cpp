@@ -14,6 +14,8 @@
 #include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
+#include "game/progression/AchievementHelper.h"
+#include "game/ui/AchievementsWindow.h"
 #include "game/ui/LevelChanger.h"
 #include "game/ui/ToggleBoolAnimator.h"
 
@@ -41,6 +43,17 @@ void MainMenu::Awake() {
     }
 
     RefreshWarEffort();
+}
+
+// Once the whole menu stands, so that the unlocked panes have their holder.
+void MainMenu::Start() { CheckAchievements(); }
+
+void MainMenu::CheckAchievements() {
+    const GeneralSave& general = *SaveSystem::CurrentGeneralSave;
+    // The record keeps each quest once.
+    AchievementHelper::CheckQuestCountAchievements(general.CompletedQuests ? static_cast<int>(general.CompletedQuests->size()) : 0);
+    // Hero selection opens from here.
+    if (general.Characters) AchievementHelper::CheckGrandCrusade(*general.Characters);
 }
 
 void MainMenu::OnDestroy() {
@@ -79,13 +92,13 @@ void MainMenu::Play() {
 }
 
 void MainMenu::ShowLeaderboards() {
-    // The desktop has no game-services player, so the view is never there to show: the message
-    // says why, as it does without a connection.
-    if (!engine::Device::IsReachable() || !BackendHelper::IsNativeAuthenticated()) {
-        ToggleBoolAnimator::FadePanel(OfflineMessage.Get(), true, ToggleBoolAnimator::PANEL_FADE);
+    // The game's own views: the backend account is the game-services player, and the window
+    // shows this device's achievements even offline (its leaderboards say why they cannot).
+    if (Achievements* window = AchievementsWindow.Get()) {
+        window->Show();
         return;
     }
-    engine::Log::Info("The game services' leaderboard view is not part of this build.");
+    ToggleBoolAnimator::FadePanel(OfflineMessage.Get(), true, ToggleBoolAnimator::PANEL_FADE);
 }
 
 void MainMenu::Contact() { engine::Device::OpenLink(Links::Current().Contact); }

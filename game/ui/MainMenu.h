@@ -20,6 +20,7 @@ class Text;
 namespace game {
 
 struct Statistics;
+class Achievements;
 
 class MainMenu : public engine::Component {
 public:
@@ -34,6 +35,8 @@ public:
     engine::Ref<engine::GameObject> SelectedUnit;
     engine::Ref<engine::CanvasGroup> WelcomeMessage;
     engine::Ref<engine::CanvasGroup> OfflineMessage;
+    // Opened by the Leaders button; the leaderboards view opens from it.
+    engine::Ref<Achievements> AchievementsWindow;
     engine::Ref<engine::CanvasGroup> WarEffortStats;
     engine::Ref<engine::Text> GlobalKillsText;
     engine::Ref<engine::Text> YourKillsText;
@@ -48,11 +51,14 @@ public:
     void QuitApplication();
     // Asks the backend for the war effort again (after a login with another account).
     void RefreshWarEffort();
+    // The quest-count achievements and the every-class one, as the menu opens.
+    void CheckAchievements();
     // Which title figure shows.
     int SelectedIndex() const { return _selected; }
 
 protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:

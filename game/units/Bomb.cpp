@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/misc/PoolTags.h"
 #include "game/units/Health.h"
 #include "game/units/Player.h"
@@ -35,6 +36,8 @@ void Bomb::Detonate() {
                     player->Health->TakeDamage(nullptr, true);
                 }
             } else if (auto* enemy = dynamic_cast<BaseEnemy*>(item); enemy && !enemy->Dead) {
+                if (enemy->EnemyType == EnemyType::Ork)
+                    AchievementHelper::ProgressAchievement(AchievementHelper::Pair(AchievementType::ShieldMastery), 1);
                 enemy->GetHit(false, BashedByPlayer, true);
             }
         }

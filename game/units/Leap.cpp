@@ -77,6 +77,7 @@ void Leap::Commit(Hex* target) {
     NormalMode* normal = _player->NormalMode;
     normal->SurroundingEnemies.clear();
     for (BaseEnemy* e : _player->GetSurroundingEnemies()) normal->SurroundingEnemies.emplace_back(e);
+    normal->PositionBefore = _player->CurrentHex->Pos();
     _player->ChangeDirection(_player->CurrentHex->Pos(), target->Pos());
     Lunge* lunge = _player->Lunge;
     lunge->Lunging = false;

@@ -5,8 +5,10 @@
 #include "engine/GameObject.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Player.h"
+#include "game/units/Leap.h"
 #include "game/units/Throw.h"
 
 namespace game {
@@ -48,6 +50,7 @@ void Lunge::CheckLungeTarget(Hex* target) {
         if (!occupiedByEnemy(h)) continue;
         if (auto* enemy = dynamic_cast<BaseEnemy*>(h->Occupant())) LungeEnemies.emplace_back(enemy);
     }
+    AchievementHelper::CheckLungeMastery(LungeEnemies, first, _player->Leap && _player->Leap->Leaping);
     ClassAbilityLungeTargets = LungeEnemies;
 }
 

@@ -9,6 +9,7 @@
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Constants.h"
 #include "game/misc/Helpers.h"
+#include "game/progression/AchievementHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
 #include "game/units/Lunge.h"
@@ -19,6 +20,7 @@ namespace game {
 void NormalMode::Awake() {
     _player = gameObject()->GetComponent<Player>();
     _afterTurnToken = GameManager::PlayerAfterTurnEvent.Subscribe([this] {
+        AchievementHelper::CheckGodsWork(_lungeKillsThisTurn, _stabKillsThisTurn);
         _lungeKillsThisTurn = 0;
         _stabKillsThisTurn = 0;
     });
@@ -58,6 +60,7 @@ void NormalMode::HandleTap(Hex* hex) {
     _player->Lunge->CheckLungeTarget(hex);
     SurroundingEnemies.clear();
     for (BaseEnemy* e : _player->GetSurroundingEnemies()) SurroundingEnemies.emplace_back(e);
+    PositionBefore = _player->CurrentHex->Pos();
     _player->ChangeDirection(_player->CurrentHex->Pos(), hex->Pos());
     engine::Ref<NormalMode> self(this);
     _player->MoveToHex(
@@ -88,6 +91,9 @@ engine::Routine NormalMode::AfterMoveRoutine() {
         GameManager::Instance->UpdateState(GameState::AfterPlayer);
         co_return;
     }
+    std::vector<BaseEnemy*> targets;
+    for (const auto& ref : AttackableTargets) targets.push_back(ref.Get());
+    if (_player->CurrentHex) AchievementHelper::CheckLeapMastery(targets, _player->CurrentHex->Pos(), PositionBefore);
     AttackTarget();
 }
 

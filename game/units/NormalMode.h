@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
@@ -18,6 +19,8 @@ class Player;
 class NormalMode : public engine::Component {
 public:
     std::vector<engine::Ref<BaseEnemy>> SurroundingEnemies;
+    // Where the hero stood before the move, to tell the Minotaurs he leaped over.
+    engine::Vec2 PositionBefore;
     std::vector<engine::Ref<BaseEnemy>> AttackableTargets;
     int AttackIndex = 0;
     engine::Ref<BaseEnemy> CurrentAttackTarget;

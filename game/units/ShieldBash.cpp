@@ -1,3 +1,4 @@
+#include "game/progression/AchievementHelper.h"
 #include "game/units/ShieldBash.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void HideSprites(FieldItem* unit) {
 
 // What becomes of a unit whose push step ended on the cell: the portal kills a monster at the
 // last step; the border kills at any step, lava at the last.
-void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal) {
+void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal, int firstPushedId) {
     if (!unit || !at) return;
     auto* enemy = dynamic_cast<BaseEnemy*>(unit);
     if (intoPortal && finalStep) {
@@ -64,7 +65,14 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal) {
     if (!at->BorderHex && !(lava && finalStep)) return;
     auto* hero = dynamic_cast<Player*>(unit);
     if (enemy || hero) HideSprites(unit);
-    if (enemy && !enemy->Dead) enemy->GetHit(true, true, false);
+    if (enemy && !enemy->Dead) {
+        const EnemyType type = enemy->EnemyType;
+        enemy->GetHit(true, true, false);
+        const HexType behind = at->BorderHex ? HexType::Border : at->HexType;
+        AchievementHelper::CheckFieryCleanse(behind, firstPushedId, at->HexId);
+        AchievementHelper::CheckDeathByFire(behind, type);
+        AchievementHelper::CheckTemplarsVerdict(behind, type);
+    }
     if (hero && hero->Health) {
         hero->Health->CurrentHealth = 0;
         Health::HeartsChangedEvent.Invoke();
@@ -202,8 +210,8 @@ void ShieldBash::PushUnitsInDirection(Hex* pusher, Hex* pushedHex, int power) {
                 engine::Ref<FieldItem> unit(front);
                 engine::Tweens::DOMove(front->transform(), behind->Pos(), Duration)
                     .SetEase(engine::Ease::Linear)
-                    .OnComplete([unit, behind, finalStep, intoPortal] {
-                        Land(unit.Get(), behind, finalStep, intoPortal);
+                    .OnComplete([unit, behind, finalStep, intoPortal, firstPushedId = pushedHex->HexId] {
+                        Land(unit.Get(), behind, finalStep, intoPortal, firstPushedId);
                     });
             }
             h = behind && behind->Occupant() ? behind : nullptr;

@@ -351,4 +351,28 @@ TEST(ContentCheck, TheShippedSkillsAreSound) {
     fs::remove_all(dir, ec);
 }
 
+// The achievements likewise; a changed file is refused with its first problem.
+TEST(ContentCheck, TheShippedAchievementsAreSoundAndABadFileIsRefused) {
+    const fs::path dir = fs::temp_directory_path() / ("valkyn-achievements-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{VALKYN_APP, "content", "check", "--achievements"},
+          std::vector<std::string>{VALKYN_APP, "content", "check", "--achievements",
+                                   VALKYN_SOURCE_DIR "/game/content/achievements.json"}}) {
+        const Outcome outcome = RunApp(args, {}, dir);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "achievements: 23 sound\n");
+    }
+    {
+        std::ofstream bad(dir / "achievements.json");
+        bad << R"([{"Type":"LayOnHands","Name":"Lay On Hands","Description":"Heal with one heart and no mana.","Goal":1,"Sprite":"ui/regen","Unlocks":"Nothing"}])";
+    }
+    const Outcome outcome = RunApp({VALKYN_APP, "content", "check", "--achievements", (dir / "achievements.json").string()}, {}, dir);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("FieryCleanse is missing"), std::string::npos) << outcome.err;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 } // namespace

@@ -103,9 +103,14 @@ TEST_F(MainMenuTest, TheLinkButtonsOpenTheirSettingsAndTheLeaderboardsSayWhyNot)
     const game::Links links = game::Links::Current();
     EXPECT_EQ(_device->openedLinks, (std::vector<std::string>{links.Contact, links.Policy}));
     EXPECT_EQ(links.Contact.rfind("mailto:", 0), 0u);
+    // The Leaders button opens the achievements window; offline, its boards say why not.
     Click("LeaderboardBtn");
     h.RunFor(0.4f);
-    EXPECT_TRUE(GameHarness::Showing("OfflineMessage")) << "no game-services player on the desktop";
+    EXPECT_TRUE(GameHarness::Showing("AchievementsWindow"));
+    Click("AchievementsLeaderboardsBtn");
+    h.RunFor(0.4f);
+    EXPECT_TRUE(GameHarness::Showing("OfflineMessage")) << "no connection to the server";
+    EXPECT_FALSE(GameHarness::Showing("LeaderboardsView"));
 }
 
 struct BackCase {

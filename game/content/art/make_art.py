@@ -2102,6 +2102,64 @@ def make_front_door():
     write("curtain/ground", svg_doc(900, 110, g, view="-450 -45 900 110"))
 
 
+
+# ---- achievements --------------------------------------------------------------------------
+# A gold medal where the skills have a steel plate: a round gold rim lit from the upper left
+# (its lip lower right), the same dark face as the abilities, and one motif of what was done.
+# Achievements that count steps carry a gold ribbon under the medal.
+
+MEDAL_R, MEDAL_FACE_R = 45, 35
+
+
+def medal(name, body, defs="", steps=False):
+    b = ""
+    if steps:
+        for sx in (-1, 1):
+            b += poly([(sx * 8, 26), (sx * 26, 46), (sx * 16, 44), (sx * 10, 48), (sx * -2, 30)], fill=HERO_BLUE,
+                      stroke=INK, sw=3)
+    b += circle(0, 0, MEDAL_R, fill=GOLD_DARK, stroke=INK, sw=4)
+    b += circle(-1.5, -1.5, MEDAL_R - 4, fill=GOLD)
+    b += path(f"M{n(-(MEDAL_R - 8))},{n(-8)} A{MEDAL_R - 8},{MEDAL_R - 8} 0 0 1 {n(8)},{n(-(MEDAL_R - 8))}", stroke=GOLD_LIGHT, sw=3)
+    b += circle(0, 0, MEDAL_FACE_R, fill=FACE_DEEP, stroke=INK, sw=3)
+    b += circle(2, 2, MEDAL_FACE_R - 3, fill=FACE)
+    b += body
+    write("achievements/" + name, svg_doc(96, 96, b, defs, view="-48 -48 96 96"))
+
+
+def make_achievement_icons():
+    medal("lay-on-hands", heart(0.5, -4, 2) + gold_plus(16, -14, 5.5, 14))
+    medal("fiery-cleanse", round_shield(-10, 4, 15) + flame(14, 22, 12, 34, FIRE, FIRE_LIGHT))
+    medal("gods-work", group(spear_shape(-30, 30), "translate(0,12)") + foe(-8, -2, 9) + foe(14, -2, 9))
+    medal("they-will-burn", flame(-10, 24, 13, 38, FIRE, FIRE_LIGHT) + flame(12, 24, 10, 28, LAVA, FIRE_LIGHT)
+          + flame(0, 26, 8, 16, FIRE_LIGHT))
+    medal("leap-mastery", scaled(leap_motif(), 0.72, 0, 2) + foe(2, 2, 7), steps=True)
+    medal("lunge-mastery", group(spear_shape(-30, 12), "translate(-2,4)") + foe(20, 4, 10), steps=True)
+    medal("shield-mastery", bomb_shape(-8, 6, 13) + foe(16, -6, 9) + blow_marks([((4, 18), (10, 24))], 3.5), steps=True)
+    medal("death-by-fire", scaled(skull_body(), 0.42, 0, -6) + flame(-10, 28, 7, 14, FIRE, FIRE_LIGHT)
+          + flame(10, 28, 7, 14, FIRE, FIRE_LIGHT), steps=True)
+    medal("templars-verdict", scaled(skull_body(), 0.42, -6, 0) + chevrons(18, 0, 2, 8), steps=True)
+    medal("divine-duty", poly(star_points(0, 0, 26, 11), fill=GOLD, stroke=INK, sw=3)
+          + poly(star_points(-2, -2, 14, 6), fill=GOLD_LIGHT))
+    b, defs = judgment_motif()
+    medal("inquisitor", scaled(b, 0.7, 2, 4), defs)
+    medal("victory", poly(star_points(0, 2, 28, 12), fill=GOLD_LIGHT, stroke=INK, sw=3.5)
+          + poly(star_points(0, 2, 12, 5), fill="#ffffff"))
+    dome, defs = guard_dome("flawless", 0, 4, 27, 25)
+    medal("flawless-judgment", dome + round_shield(0, 6, 14), defs)
+    medal("fleeting-justice", hourglass(0, 0, 1.05))
+    medal("withheld-repentance", poly(hexagon(22), fill=FACE_DEEP, stroke=VIABLE, sw=4)
+          + poly(cross_points(18, 4), fill=THREAT, stroke=INK, sw=2.5))
+    medal("chivalry", round_shield(0, 0, 24))
+    medal("zealot", "".join(poly(star_points(x, y, 10, 4.2), fill=GOLD_LIGHT, stroke=INK, sw=2.5)
+                            for x, y in [(-16, 8), (0, -12), (16, 8)]))
+    medal("reserved-crusade", group(spear_shape(-26, 26), "rotate(-70)") + stun_star(-14, 16, 7))
+    medal("relic-hunter", scaled(flask_body(1.8), 0.55, 0, 2), steps=True)
+    medal("the-loremaster", scaled(flask_body(2.2), 0.42, -12, 4) + scaled(flask_body(2.2), 0.42, 12, 4)
+          + poly(star_points(0, -20, 7, 3), fill=GOLD_LIGHT, stroke=INK, sw=2), steps=True)
+    medal("fortitude", heart(0.42, 0, 4) + turning_arrow(0, 2, 27, -40, 220, GOLD, 4.5, 10))
+    medal("grand-crusade", round_shield(-14, 8, 11) + round_shield(14, 8, 11) + round_shield(0, -10, 12))
+    medal("the-valkyn", scaled(leap_motif(), 0.55, -6, 6) + poly(star_points(14, -14, 11, 4.5), fill=GOLD_LIGHT, stroke=INK, sw=2.5))
+
 def main():
     make_cells()
     make_overlays()
@@ -2118,6 +2176,7 @@ def main():
     make_ability_icons()
     make_hud_icons()
     make_skill_icons()
+    make_achievement_icons()
     make_interface()
     make_front_door()
     for e in manifest:
