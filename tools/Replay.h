@@ -23,6 +23,7 @@
 // they are no longer read.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,8 @@ struct ReplayOptions {
     float step = 0.0f;
     // Throw the scene away after this hero turn and resume from the files (-1: never).
     int restartAfterTurn = -1;
+    // Called after every frame of the replay.
+    std::function<void()> afterFrame;
 };
 
 struct ReplayOutcome {

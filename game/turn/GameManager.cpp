@@ -10,6 +10,7 @@
 #include "game/board/MapManager.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Settings.h"
+#include "game/online/GifHandler.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -60,6 +61,8 @@ void GameManager::UpdateState(GameState state) {
 void GameManager::HandlePlayerTurn() {
     Player* player = GetPlayer();
     HandleZealotry(false);
+    // The defeat clip's turn cycle ends where the next hero turn begins.
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StopRecording();
     KillThisTurn = false;
     ToggleFieldItemColliders(false);
     PlayerTurnEvent.Invoke();
@@ -108,12 +111,14 @@ void GameManager::RefreshAbilityButtons() {
 }
 
 void GameManager::HandleExecuteClassAbility() {
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (Player* player = GetPlayer()) player->Mode = PlayerMode::Normal;
     _common.TriggerEvent(EventTriggerType::ResetViables, 1);
 }
 
 void GameManager::HandlePlayerExecute() {
     Player* player = GetPlayer();
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (player) player->Mode = PlayerMode::Normal;
     ToggleFieldItemColliders(true);
     ToggleAbilitiesPanel(false);
@@ -173,6 +178,8 @@ void GameManager::HandleChoosingSkill() {
     PowerRune* rune = LevelRune.Get();
     if (rune && player && rune->CurrentHex && player->CurrentHex == rune->CurrentHex) {
         Counters.TurnVisitedRune = Counters.TurnsThisGame;
+        // The clip pauses while the offer is open.
+        if (GifHandler* gif = GifHandler::Instance.Get()) gif->StopRecording();
         Counters.TimesVisitedRune += 1;
         // The hero stands on the cell: it stays his when the rune goes.
         rune->CurrentHex = nullptr;
@@ -189,6 +196,8 @@ void GameManager::HandleChoosingSkill() {
 
 void GameManager::HandleEnemyTurn() {
     Player* player = GetPlayer();
+    if (Counters.TurnsThisGame == Counters.TurnVisitedRune)
+        if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (player && player->FreeTurnActivated) {
         player->FreeTurnActivated = false;
         UpdateState(GameState::PlayerTurn);
