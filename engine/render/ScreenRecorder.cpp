@@ -145,6 +145,8 @@ void ScreenRecorder::Start() {
     ++_recording;
     // The first frame is taken at once.
     _due = 0.0;
+    _elapsed = 0.0;
+    _started = false;
     _clipFrames = 0;
 }
 
@@ -162,11 +164,13 @@ std::shared_ptr<RecordedClip> ScreenRecorder::Stop() {
 void ScreenRecorder::Capture(SDL_Renderer* renderer, const SDL_Rect* area, float deltaSeconds) {
     _renderer = renderer;
     if (!_clip || !renderer) return;
-    _due -= static_cast<double>(deltaSeconds);
-    if (_due > 1e-6) return;
+    // The first frame after the start is at time 0; each frame after it moves time on by its step.
+    if (_started) _elapsed += static_cast<double>(deltaSeconds);
+    _started = true;
+    if (_elapsed + 1e-6 < _due) return;
     const double interval = 1.0 / static_cast<double>(_settings.fps);
     // A slow frame does not make the next ones come in a burst.
-    _due = std::max(_due + interval, interval * 0.5);
+    _due = std::max(_due + interval, _elapsed + interval * 0.5);
     if (_clipFrames >= static_cast<int>(_settings.maxSeconds * static_cast<float>(_settings.fps))) return;
     const auto start = std::chrono::steady_clock::now();
     SDL_Rect rect{0, 0, 0, 0};

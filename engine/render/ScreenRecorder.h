@@ -125,7 +125,8 @@ private:
     RecorderSettings _settings;
     std::shared_ptr<RecordedClip> _clip;
     uint64_t _recording = 0;
-    double _due = 0.0;
+    double _due = 0.0, _elapsed = 0.0;
+    bool _started = false;
     int _clipFrames = 0;
     SDL_Renderer* _renderer = nullptr;
     double _captureSeconds = 0.0;
