@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/device/FileIO.h"
 #include "engine/render/Renderer.h"
@@ -25,9 +26,6 @@ namespace tools {
 namespace {
 
 constexpr const char* TOOL = "valkyn clip";
-// The game's window size: the recording scales it down as the game does.
-constexpr int DRAW_WIDTH = 540;
-constexpr int DRAW_HEIGHT = 960;
 
 void Usage(std::ostream& out) {
     out << "Usage: valkyn clip --replay FILE --out CLIP.gif [--frames-out DIR] [--art DIR]\n"
@@ -69,11 +67,16 @@ struct CycleWatch {
 ClipFromReplay RecordReplayClip(const std::filesystem::path& replay, const std::filesystem::path& artFolder,
                                 engine::RecorderSettings settings) {
     const ReplayFile file = ReadReplay(replay);
-    engine::OffscreenTarget target(DRAW_WIDTH, DRAW_HEIGHT);
+    // Drawn at the headless screen's size: the replay's pointer positions are in its pixels.
+    const int drawWidth = engine::Screen::width, drawHeight = engine::Screen::height;
+    engine::OffscreenTarget target(drawWidth, drawHeight);
     SDL_Renderer* sdl = target.renderer();
     std::optional<engine::SpriteSource> art;
     std::error_code ec;
-    if (!artFolder.empty() && std::filesystem::is_directory(artFolder, ec)) {
+    // The art's animations take their own time: a run recorded by frame (the monkey's) plays as
+    // recorded only in the plain shapes it was recorded in. Actions wait for the run, so a run
+    // recorded by action is drawn with the game's art.
+    if (file.ByActions() && !artFolder.empty() && std::filesystem::is_directory(artFolder, ec)) {
         art.emplace(artFolder);
         art->SetRenderer(sdl);
         game::GameScene::Register(*art);
@@ -83,7 +86,7 @@ ClipFromReplay RecordReplayClip(const std::filesystem::path& replay, const std::
     } artReset;
     engine::Renderer renderer(sdl);
     if (art) renderer.SetArt(&*art);
-    renderer.SetViewport(engine::Viewport::Fit(DRAW_WIDTH, DRAW_HEIGHT));
+    renderer.SetViewport(engine::Viewport::Fit(drawWidth, drawHeight));
     engine::ScreenRecorder recorder(settings);
     engine::ScreenRecorder::SetActive(&recorder);
     struct ActiveReset {
@@ -107,6 +110,7 @@ ClipFromReplay RecordReplayClip(const std::filesystem::path& replay, const std::
     while (cycles.size() > static_cast<size_t>(game::GifHandler::MAX_CLIPS)) cycles.erase(cycles.begin());
     ClipFromReplay result;
     result.end = outcome.result.end;
+    result.diff = outcome.diff;
     result.cycles = watch.total;
     result.clip = std::make_shared<engine::RecordedClip>();
     result.clip->Width = settings.width;
@@ -168,7 +172,11 @@ int RunClipTool(const std::vector<std::string>& args, const std::filesystem::pat
         return 2;
     }
     try {
-        CheckOutputFile(*output);
+        try {
+            CheckOutputFile(*output);
+        } catch (const std::exception& e) {
+            throw ToolFileError("--out " + output->string() + ": " + e.what());
+        }
         std::filesystem::path folder = output->parent_path();
         if (folder.empty()) folder = ".";
         std::error_code ec;
@@ -190,6 +198,8 @@ int RunClipTool(const std::vector<std::string>& args, const std::filesystem::pat
         if (replay) {
             ClipFromReplay recorded = RecordReplayClip(*replay, art);
             clip = recorded.clip;
+            // The clip shows the run as it went; a replay that no longer matches says so.
+            if (!recorded.diff.empty()) err << TOOL << ": " << Escaped(replay->string() + ": the replay diverged at " + recorded.diff) << "\n";
             from = "the run's last " + std::to_string(std::min(recorded.cycles, game::GifHandler::MAX_CLIPS)) + " of " +
                    std::to_string(recorded.cycles) + " turn cycles (" + recorded.end + ")";
             if (framesOut) game::WritePngFrames(*clip, *framesOut);

@@ -2,7 +2,8 @@
 // "valkyn clip": the defeat clip outside the game.
 //   valkyn clip --replay FILE --out CLIP.gif [--frames-out DIR] [--art DIR]
 //       plays a recorded run headless, drawn by SDL's software renderer with the clip recorder
-//       on, and exports the last three turn cycles at its end as the defeat panel would (with
+//       on (with the game's art for runs recorded by action, in plain shapes for runs recorded
+//       by frame, whose timing the art's animations would change), and exports the last three turn cycles at its end as the defeat panel would (with
 //       --frames-out the clip's frames also go to DIR as PNG files)
 //   valkyn clip --frames-in DIR --fps N --out CLIP.gif
 //       encodes a folder of PNG frames (name order) exactly as the game's exporter does
@@ -21,6 +22,8 @@ struct ClipFromReplay {
     // How the replayed run ended, and how many turn cycles were recorded in all.
     std::string end;
     int cycles = 0;
+    // Where the replay stopped matching its recording (empty: it matched to the end).
+    std::string diff;
 };
 
 // Plays the replay with the recorder on and builds the clip of its last three turn cycles.
