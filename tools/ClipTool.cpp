@@ -111,6 +111,8 @@ ClipFromReplay RecordReplayClip(const std::filesystem::path& replay, const std::
     ClipFromReplay result;
     result.end = outcome.result.end;
     result.diff = outcome.diff;
+    result.captureSeconds = recorder.CaptureSeconds();
+    result.capturedFrames = recorder.CapturedFrames();
     result.cycles = watch.total;
     result.clip = std::make_shared<engine::RecordedClip>();
     result.clip->Width = settings.width;
@@ -223,7 +225,7 @@ int RunClipTool(const std::vector<std::string>& args, const std::filesystem::pat
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const std::string gif = game::EncodeGif(*clip, game::GifOptions{game::GifHandler::EXPORT_QUALITY, 1.0f});
+        const std::string gif = game::EncodeGif(*clip, game::GifOptions{game::GifHandler::EXPORT_QUALITY});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         engine::WriteFileAtomic(*output, gif, true);
         out << TOOL << ": " << Escaped(output->string()) << ": " << clip->Frames.size() << " frames of " << clip->Width << "x"

@@ -24,6 +24,9 @@ struct ClipFromReplay {
     int cycles = 0;
     // Where the replay stopped matching its recording (empty: it matched to the end).
     std::string diff;
+    // The recorder's main-thread seconds and the frames it took (at the headless screen's size).
+    double captureSeconds = 0.0;
+    int capturedFrames = 0;
 };
 
 // Plays the replay with the recorder on and builds the clip of its last three turn cycles.

@@ -193,7 +193,9 @@ void ScreenRecorder::Capture(SDL_Renderer* renderer, const SDL_Rect* area, float
         }
     }
     job.pixels.resize(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h));
-    if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, job.pixels.data(), rect.w * 4) != 0) {
+    // In the targets' own format (the window's and the memory surface's), so that the read-back
+    // converts nothing; the worker puts the channels in order as it scales.
+    if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, job.pixels.data(), rect.w * 4) != 0) {
         Log::Warning(std::string("screen recorder: the frame could not be read back: ") + SDL_GetError());
         return;
     }
@@ -237,8 +239,9 @@ void ScreenRecorder::Downscale(const uint32_t* source, int sw, int sh, int pitch
             const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
             uint32_t out = 0;
             auto* o = reinterpret_cast<uint8_t*>(&out);
-            // The screen is opaque; a read-back's alpha is not always set.
-            for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+            // ARGB words hold B, G, R in memory; the screen is opaque and a read-back's alpha is
+            // not always set.
+            for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((sum[2 - c] + n / 2) / n);
             o[3] = 255;
             target[static_cast<ptrdiff_t>(y) * w + x] = out;
         }

@@ -109,7 +109,8 @@ public:
     // Frames not taken because the worker was behind.
     int DroppedFrames() const { return _dropped; }
 
-    // Scales an RGBA picture to another size by averaging the pixels each target pixel covers.
+    // Scales an ARGB8888 picture (the read-back's words) to an RGBA one of another size, by
+    // averaging the pixels each target pixel covers.
     static void Downscale(const uint32_t* source, int sourceWidth, int sourceHeight, int sourcePitchPixels, uint32_t* target,
                           int width, int height);
 

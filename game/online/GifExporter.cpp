@@ -144,6 +144,7 @@ std::string EncodeGif(const engine::RecordedClip& clip, const GifOptions& option
     if (!attr.get()) throw std::runtime_error("the quantiser could not start");
     liq_set_max_colors(attr.get(), TRANSPARENT_INDEX);
     liq_set_quality(attr.get(), 0, std::clamp(options.Quality, 0, 100));
+    liq_set_speed(attr.get(), std::clamp(options.Speed, 1, 10));
 
     // First pass: what changes in each frame, and every changed colour into one histogram.
     std::vector<Rect> changed(count);

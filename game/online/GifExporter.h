@@ -20,8 +20,12 @@ namespace game {
 struct GifOptions {
     // libimagequant's quality goal (0 to 100).
     int Quality = 70;
-    // Floyd-Steinberg strength (0 to 1).
-    float Dithering = 1.0f;
+    // Floyd-Steinberg strength (0 to 1): half strength keeps the art's edges (the SSIM to the
+    // frames is higher than at full strength) while still breaking up the bands.
+    float Dithering = 0.5f;
+    // libimagequant's speed (1 to 10): from 8 on it skips its slow per-image dither map, which
+    // costs the clip several times the export's time for little a viewer sees.
+    int Speed = 8;
 };
 
 // The delay of each frame in hundredths of a second, rounded on the running time so that the

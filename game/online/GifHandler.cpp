@@ -294,7 +294,7 @@ void GifHandler::BeginExport(bool startExport) {
     if (!_clip) throw std::runtime_error("there is no clip to export");
     std::filesystem::path folder = ExportFolder.empty() ? engine::Device::DataFolder() / "clips" : ExportFolder;
     std::filesystem::create_directories(folder);
-    _export = std::make_unique<GifExport>(_clip, folder / (std::string(FILE_NAME) + ".gif"), GifOptions{EXPORT_QUALITY, 1.0f});
+    _export = std::make_unique<GifExport>(_clip, folder / (std::string(FILE_NAME) + ".gif"), GifOptions{EXPORT_QUALITY});
     ++_exportsStarted;
 }
 

@@ -104,12 +104,15 @@ TEST(ScreenRecorder, TakesFramesAtItsRateScaledToItsSize) {
 }
 
 TEST(ScreenRecorder, AveragesThePixelsItScalesDown) {
-    // A 2x2 checker of black and white becomes mid grey.
-    std::vector<uint32_t> source = {Rgba(0, 0, 0), Rgba(255, 255, 255), Rgba(255, 255, 255), Rgba(0, 0, 0)};
+    // ARGB words in: a 2x2 block of red (255), half red and two of blue average to R 96, B 128,
+    // written R, G, B, A.
+    std::vector<uint32_t> source = {0xffff0000u, 0xff800000u, 0xff0000ffu, 0xff0000ffu};
     uint32_t out = 0;
     engine::ScreenRecorder::Downscale(source.data(), 2, 2, 2, &out, 1, 1);
     const auto* p = reinterpret_cast<const uint8_t*>(&out);
-    EXPECT_EQ(p[0], 128);
+    EXPECT_EQ(p[0], 96);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 128);
     EXPECT_EQ(p[3], 255);
 }
 
@@ -161,7 +164,7 @@ class ExportedGif : public ::testing::Test {
 protected:
     void SetUp() override {
         clip = valkyn::test::MovingClip(W, H, FPS, FRAMES);
-        bytes = game::EncodeGif(*clip, game::GifOptions{70, 1.0f}, [this](float p) { progress.push_back(p); });
+        bytes = game::EncodeGif(*clip, game::GifOptions{}, [this](float p) { progress.push_back(p); });
         file = folder.path() / "valkyn-death.gif";
         engine::WriteFileAtomic(file, bytes, false);
     }
