@@ -126,7 +126,23 @@ void GifHandler::Awake() {
 }
 
 void GifHandler::Start() {
-    if (QuestHelper::IsQuest()) {
+    PickWidgets();
+    SetActive(CancelBtn.Get(), false);
+    SetActive(OpenLinkBtn.Get(), false);
+    // Nothing to share until the clip plays.
+    for (engine::Button* b : {ShareDeathBtn.Get(), QuestShareDeathButton.Get()})
+        if (b) b->interactable = false;
+    SetActive(ShareBtn.Get(), false);
+}
+
+void GifHandler::PickWidgets() {
+    // The level (a quest's or the endless run's) is known once the board is built.
+    bool quest = false;
+    try {
+        quest = QuestHelper::IsQuest();
+    } catch (const std::exception&) {
+    }
+    if (quest) {
         _playerToUse = QuestPlayer;
         _textToUse = QuestGeneratingDeathText;
         _buttonToUse = QuestShareDeathButton;
@@ -136,20 +152,14 @@ void GifHandler::Start() {
         _buttonToUse = ShareDeathBtn;
     }
     _textObjectToUse = _textToUse ? _textToUse->gameObject() : nullptr;
-    if (engine::GameObject* activity = ShareActivity.Get(); activity && _playerToUse) {
-        engine::Transform* panel = _playerToUse->transform().parent();
+    if (engine::GameObject* activity = ShareActivity.Get(); activity && _buttonToUse) {
+        engine::Transform* panel = _buttonToUse->transform().parent();
         if (panel && activity->transform().parent() != panel) {
             activity->transform().SetParent(panel, false);
             // Over the panel's card and title, under its buttons.
             activity->transform().SetSiblingIndex(2);
         }
     }
-    SetActive(CancelBtn.Get(), false);
-    SetActive(OpenLinkBtn.Get(), false);
-    // Nothing to share until the clip plays.
-    for (engine::Button* b : {ShareDeathBtn.Get(), QuestShareDeathButton.Get()})
-        if (b) b->interactable = false;
-    SetActive(ShareBtn.Get(), false);
 }
 
 void GifHandler::OnDestroy() {
@@ -215,6 +225,7 @@ void GifHandler::FailedGenerating() {
 
 void GifHandler::PlayDefeatClip() {
     try {
+        PickWidgets();
         StopRecording();
         _clip = BuildClip();
         if (!_clip) throw std::runtime_error("nothing was recorded");
@@ -345,6 +356,8 @@ engine::Routine GifHandler::UploadCompleted() {
     SetActivity("Sharing...");
     if (engine::Text* t = ActivityTextProgress.Get()) t->gameObject()->SetActive(true);
     co_await engine::Wait{SHARE_BUTTON_PAUSE};
+    // It takes the first share button's place.
+    if (engine::Button* first = _buttonToUse.Get()) first->gameObject()->SetActive(false);
     SetActive(ShareBtn.Get(), true);
 }
 

@@ -136,6 +136,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void PickWidgets();
     void BeginExport(bool startExport);
     void Upload(bool startUpload);
     void Share();

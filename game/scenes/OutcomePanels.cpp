@@ -171,17 +171,22 @@ struct ClipWidgets {
 };
 const Vec2 CLIP_AT{250.0f, 150.0f};
 const Vec2 CLIP_SIZE{270.0f, 480.0f};
-const Vec2 SHARE_AT{250.0f, -135.0f};
+const Vec2 SHARE_AT{250.0f, -145.0f};
 const Vec2 SHARE_SIZE{270.0f, 90.0f};
+const Vec2 ACTIVITY_AT{-200.0f, -150.0f};
+// Under the share button: the cancel control while exporting, the browser's offer after sharing.
+const Vec2 SECOND_BUTTON_AT{250.0f, -215.0f};
 
 ClipWidgets BuildClipArea(const std::string& prefix, engine::Transform* panel) {
     ClipWidgets w;
-    Picture(prefix + "ClipFrame", panel, CLIP_AT, CLIP_SIZE + Vec2{12.0f, 12.0f}, INK);
-    w.Status = Label(prefix + "GeneratingDeathText", panel, CLIP_AT, "Generating clip...", 40.0f, CLIP_SIZE - Vec2{20.0f, 20.0f});
-    w.Status->color = CAPTION_COLOR;
-    w.Status->wrap = true;
     w.Share = AddActionButton(prefix + "ShareDeathBtn", panel, SHARE_AT, SHARE_SIZE, "Share", OnGif(&GifHandler::ShareDeathClick), 44.0f);
-    auto* rect = Element(prefix + "ClipPlayer", panel, {0.5f, 0.5f}, CLIP_AT, CLIP_SIZE);
+    // One part of the panel: the frame, the status text and the player over it.
+    engine::RectTransform* area = Element(prefix + "ClipArea", panel, {0.5f, 0.5f}, CLIP_AT, CLIP_SIZE + Vec2{12.0f, 12.0f});
+    engine::Transform* a = &area->transform();
+    Picture(prefix + "ClipFrame", a, {0.0f, 0.0f}, CLIP_SIZE + Vec2{12.0f, 12.0f}, INK);
+    w.Status = Label(prefix + "GeneratingDeathText", a, {0.0f, 0.0f}, "Generating clip...", 40.0f, CLIP_SIZE - Vec2{20.0f, 20.0f});
+    w.Status->color = CAPTION_COLOR;
+    auto* rect = Element(prefix + "ClipPlayer", a, {0.5f, 0.5f}, {0.0f, 0.0f}, CLIP_SIZE);
     auto* screen = rect->gameObject()->AddComponent<engine::Image>();
     screen->color = CARD_COLOR;
     rect->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe(OnGif(&GifHandler::Expand));
@@ -193,23 +198,25 @@ ClipWidgets BuildClipArea(const std::string& prefix, engine::Transform* panel) {
 // The share's progress texts, glow and second buttons; they move to the defeat panel in use.
 void BuildShareActivity(GifHandler* gif, engine::Transform* panel) {
     GameObject* group = GameObject::Create("ShareActivity", panel);
-    group->AddComponent<engine::RectTransform>()->Stretch();
+    // A point between the figures and the buttons, clear of every other part of the panel; what
+    // it holds is placed around it.
+    group->AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, ACTIVITY_AT, {0.0f, 0.0f});
     engine::Transform* g = &group->transform();
     // The glow sits behind the share buttons of both panels' place.
-    engine::Image* glow = Picture("ShareGlow", g, SHARE_AT, SHARE_SIZE + Vec2{36.0f, 36.0f}, Color::White());
+    engine::Image* glow = Picture("ShareGlow", g, SHARE_AT - ACTIVITY_AT, SHARE_SIZE + Vec2{36.0f, 36.0f}, Color::White());
     glow->color.a = 0.0f;
     glow->transform().SetSiblingIndex(0);
-    engine::Text* activity = Label("ActivityText", g, {-200.0f, -110.0f}, "", 40.0f, {480.0f, 60.0f});
+    engine::Text* activity = Label("ActivityText", g, Vec2{-200.0f, -110.0f} - ACTIVITY_AT, "", 40.0f, {480.0f, 60.0f});
     activity->color = CAPTION_COLOR;
-    engine::Text* progress = Label("ActivityTextProgress", g, {-200.0f, -170.0f}, "", 40.0f, {480.0f, 60.0f});
+    engine::Text* progress = Label("ActivityTextProgress", g, Vec2{-200.0f, -170.0f} - ACTIVITY_AT, "", 40.0f, {480.0f, 60.0f});
     progress->color = TITLE_COLOR;
-    GameObject* cancel = AddActionButton("CancelShareBtn", g, {250.0f, -205.0f}, {200.0f, 46.0f}, "Cancel", OnGif(&GifHandler::Cancel), 30.0f)
+    GameObject* cancel = AddActionButton("CancelShareBtn", g, SECOND_BUTTON_AT - ACTIVITY_AT, {200.0f, 46.0f}, "Cancel", OnGif(&GifHandler::Cancel), 30.0f)
                              ->gameObject();
     cancel->SetActive(false);
-    GameObject* again = AddActionButton("ShareBtn", g, {250.0f, -135.0f}, SHARE_SIZE, "Share link", OnGif(&GifHandler::ShareDeathClick), 40.0f)
+    GameObject* again = AddActionButton("ShareBtn", g, SHARE_AT - ACTIVITY_AT, SHARE_SIZE, "Share link", OnGif(&GifHandler::ShareDeathClick), 40.0f)
                             ->gameObject();
     again->SetActive(false);
-    GameObject* open = AddActionButton("OpenLinkBtn", g, {250.0f, -205.0f}, {260.0f, 46.0f}, "Open in browser", OnGif(&GifHandler::OpenLink), 30.0f)
+    GameObject* open = AddActionButton("OpenLinkBtn", g, SECOND_BUTTON_AT - ACTIVITY_AT, {260.0f, 46.0f}, "Open in browser", OnGif(&GifHandler::OpenLink), 30.0f)
                            ->gameObject();
     open->SetActive(false);
     gif->ShareActivity = group;
