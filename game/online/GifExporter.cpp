@@ -8,6 +8,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -22,6 +24,8 @@ namespace {
 // The palette takes at most 255 colours; the last index shows the frame below.
 constexpr int TRANSPARENT_INDEX = 255;
 constexpr float HISTOGRAM_SHARE = 0.3f;
+// Frames are mapped on up to this many threads.
+constexpr size_t MAX_MAP_THREADS = 4;
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -120,6 +124,53 @@ bool SamePalette(const liq_palette& a, const liq_palette& b) {
     return true;
 }
 
+struct Mapped {
+    Rect rect;
+    bool still = false;
+    std::vector<uint8_t> indices;
+    liq_palette palette{};
+};
+
+// The frame's changed rectangle on the result's palette, its unchanged pixels transparent (none
+// for the first frame); a frame without changes is one transparent pixel.
+Mapped Map(liq_result* result, liq_attr* attr, const uint32_t* now, const uint32_t* before, int width, Rect r, size_t index,
+           const liq_palette* global = nullptr) {
+    Mapped m;
+    m.still = r.w == 0;
+    if (m.still) r = {0, 0, 1, 1};
+    m.rect = r;
+    m.indices.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), TRANSPARENT_INDEX);
+    if (m.still) return m;
+    std::vector<void*> rows = Rows(now, width, r);
+    Image image(liq_image_create_rgba_rows(attr, rows.data(), r.w, r.h, 0.0));
+    if (!image.get() || liq_write_remapped_image(result, image.get(), m.indices.data(), m.indices.size()) != LIQ_OK)
+        throw std::runtime_error("frame " + std::to_string(index + 1) + " could not be mapped to the palette");
+    m.palette = *liq_get_palette(result);
+    // The same colours in another order: written in the clip's order, the frame needs no
+    // colour table of its own.
+    if (global && !SamePalette(m.palette, *global)) {
+        uint8_t to[256];
+        bool all = m.palette.count <= 255;
+        for (unsigned i = 0; all && i < m.palette.count; ++i) {
+            unsigned k = 0;
+            while (k < global->count && std::memcmp(&global->entries[k], &m.palette.entries[i], sizeof(liq_color)) != 0) ++k;
+            all = k < global->count;
+            to[i] = static_cast<uint8_t>(k);
+        }
+        if (all) {
+            for (uint8_t& v : m.indices) v = to[v];
+            m.palette = *global;
+        }
+    }
+    if (before)
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const size_t at = static_cast<size_t>(r.y + y) * static_cast<size_t>(width) + static_cast<size_t>(r.x + x);
+                if (now[at] == before[at]) m.indices[static_cast<size_t>(y) * static_cast<size_t>(r.w) + static_cast<size_t>(x)] = TRANSPARENT_INDEX;
+            }
+    return m;
+}
+
 } // namespace
 
 std::vector<int> GifDelays(size_t frames, int fps) {
@@ -171,35 +222,69 @@ std::string EncodeGif(const engine::RecordedClip& clip, const GifOptions& option
         Result result(raw);
         liq_set_dithering_level(result.get(), std::clamp(options.Dithering, 0.0f, 1.0f));
 
-        // Second pass: each frame's rectangle mapped onto the palette.
+        // Second pass: each frame's rectangle mapped onto the palette. The first frame settles
+        // the palette; the others are independent of each other and are mapped on several
+        // threads, each with a quantiser result of its own holding the same colours.
+        std::vector<Mapped> mapped(count);
+        {
+            reader.Rewind();
+            reader.Next();
+            mapped[0] = Map(result.get(), attr.get(), reader.Pixels(), nullptr, width, changed[0], 0);
+        }
+        const liq_palette global = mapped[0].palette;
+        std::atomic<size_t> done{1};
+        const size_t rest = count - 1;
+        const size_t threads = std::max<size_t>(1, std::min<size_t>({MAX_MAP_THREADS, std::max(1u, std::thread::hardware_concurrency()), rest}));
+        std::vector<std::string> failures(threads);
+        auto work = [&](size_t t) {
+            try {
+                const size_t first = 1 + rest * t / threads, last = 1 + rest * (t + 1) / threads;
+                if (first >= last) return;
+                Attr own(liq_attr_copy(attr.get()));
+                // Every colour of the palette kept as it is: no quality goal to stop short of.
+                if (own.get()) liq_set_quality(own.get(), 0, 100);
+                Histogram fixed(liq_histogram_create(own.get()));
+                std::vector<liq_histogram_entry> colours(global.count);
+                for (unsigned c = 0; c < global.count; ++c) colours[c] = {global.entries[c], 1};
+                if (liq_histogram_add_colors(fixed.get(), own.get(), colours.data(), static_cast<int>(colours.size()), 0.0) != LIQ_OK)
+                    throw std::runtime_error("the palette could not be shared with the mapping threads");
+                liq_result* raw = nullptr;
+                if (!own.get() || !fixed.get() || liq_histogram_quantize(fixed.get(), own.get(), &raw) != LIQ_OK || !raw)
+                    throw std::runtime_error("the palette could not be shared with the mapping threads");
+                Result mine(raw);
+                liq_set_dithering_level(mine.get(), std::clamp(options.Dithering, 0.0f, 1.0f));
+                engine::ClipReader frames(clip);
+                std::vector<uint32_t> previous(pixels);
+                for (size_t i = 0; i < last; ++i) {
+                    if (!frames.Next()) throw std::runtime_error("frame " + std::to_string(i + 1) + " of the clip is damaged");
+                    if (i >= first) {
+                        mapped[i] = Map(mine.get(), own.get(), frames.Pixels(), previous.data(), width, changed[i], i, &global);
+                        ++done;
+                    }
+                    if (i + 1 >= first) std::copy(frames.Pixels(), frames.Pixels() + pixels, previous.begin());
+                }
+            } catch (const std::exception& e) {
+                failures[t] = e.what();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+        work(0);
+        // The helpers' progress, reported from this thread.
+        while (done.load() < count && std::none_of(failures.begin(), failures.end(), [](const std::string& f) { return !f.empty(); })) {
+            report(HISTOGRAM_SHARE + (1.0f - HISTOGRAM_SHARE) * 0.9f * static_cast<float>(done.load()) / static_cast<float>(count));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (auto& h : helpers) h.join();
+        for (const std::string& f : failures)
+            if (!f.empty()) throw std::runtime_error(f);
+        report(HISTOGRAM_SHARE + (1.0f - HISTOGRAM_SHARE) * 0.9f);
+
         GifWriter out;
         const std::vector<int> delays = GifDelays(count, clip.Fps);
-        reader.Rewind();
-        std::vector<uint8_t> indices;
-        liq_palette global{};
         for (size_t i = 0; i < count; ++i) {
-            if (!reader.Next()) throw std::runtime_error("frame " + std::to_string(i + 1) + " of the clip is damaged");
-            const uint32_t* now = reader.Pixels();
-            Rect r = changed[i];
-            const bool still = r.w == 0;
-            if (still) r = {0, 0, 1, 1};
-            indices.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), TRANSPARENT_INDEX);
-            const liq_palette* palette = &global;
-            if (!still) {
-                std::vector<void*> rows = Rows(now, width, r);
-                Image image(liq_image_create_rgba_rows(attr.get(), rows.data(), r.w, r.h, 0.0));
-                if (!image.get() || liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) != LIQ_OK)
-                    throw std::runtime_error("frame " + std::to_string(i + 1) + " could not be mapped to the palette");
-                palette = liq_get_palette(result.get());
-                if (i > 0)
-                    for (int y = 0; y < r.h; ++y)
-                        for (int x = 0; x < r.w; ++x) {
-                            const size_t at = static_cast<size_t>(r.y + y) * static_cast<size_t>(width) + static_cast<size_t>(r.x + x);
-                            if (now[at] == before[at]) indices[static_cast<size_t>(y) * static_cast<size_t>(r.w) + static_cast<size_t>(x)] = TRANSPARENT_INDEX;
-                        }
-            }
+            const Mapped& m = mapped[i];
             if (i == 0) {
-                global = *palette;
                 ColorMap map(global);
                 out.Check(EGifPutScreenDesc(out.gif, width, height, 8, 0, map.map), "screen");
                 // The application block that makes viewers loop for ever.
@@ -219,13 +304,13 @@ std::string EncodeGif(const engine::RecordedClip& clip, const GifOptions& option
             const size_t length = EGifGCBToExtension(&gcb, ext);
             out.Check(EGifPutExtension(out.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), ext), "frame timing");
             std::unique_ptr<ColorMap> local;
-            if (!SamePalette(*palette, global)) local = std::make_unique<ColorMap>(*palette);
+            if (!m.still && !SamePalette(m.palette, global)) local = std::make_unique<ColorMap>(m.palette);
+            const Rect& r = m.rect;
             out.Check(EGifPutImageDesc(out.gif, r.x, r.y, r.w, r.h, false, local ? local->map : nullptr), "frame");
             for (int y = 0; y < r.h; ++y)
-                out.Check(EGifPutLine(out.gif, indices.data() + static_cast<ptrdiff_t>(y) * r.w, r.w), "pixels");
-            std::copy(now, now + pixels, before.begin());
-            report(HISTOGRAM_SHARE + (1.0f - HISTOGRAM_SHARE) * static_cast<float>(i + 1) / static_cast<float>(count));
+                out.Check(EGifPutLine(out.gif, const_cast<GifPixelType*>(m.indices.data()) + static_cast<ptrdiff_t>(y) * r.w, r.w), "pixels");
         }
+        report(1.0f);
         return out.Finish();
     }
 }

@@ -2,8 +2,8 @@
 // The defeat clip as a GIF file: one palette for the whole clip (libimagequant over every
 // frame's changed part, Floyd-Steinberg dithering), written with giflib, looping forever. Each
 // frame after the first holds only the rectangle that changed, its unchanged pixels transparent
-// over the frame before. The export runs on a worker of its own; its progress and end are read
-// on the main thread.
+// over the frame before; the frames after the first are mapped onto the palette on a few threads.
+// The export runs on a worker of its own; its progress and end are read on the main thread.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -32,7 +32,7 @@ struct GifOptions {
 // clip keeps its frame rate (15 fps: 7, 7, 6, 7, 7, 6...).
 std::vector<int> GifDelays(size_t frames, int fps);
 
-// Encodes the clip into GIF bytes. progress (0 to 1) is called from the encoding thread.
+// Encodes the clip into GIF bytes. progress (0 to 1) is called from the calling thread.
 // Throws std::runtime_error with the reason when the clip cannot be encoded.
 std::string EncodeGif(const engine::RecordedClip& clip, const GifOptions& options = {},
                       const std::function<void(float)>& progress = {});
