@@ -23,6 +23,7 @@
 #include "engine/device/FileIO.h"
 #include "engine/render/Application.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenRecorder.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SdlInput.h"
 #include "engine/render/SpriteSource.h"
@@ -68,8 +69,12 @@ struct TourPlayer::Window {
         renderer.fonts().CheckAll();
         engine::Screen::dpi = window.Dpi();
         Relayout();
+        engine::ScreenRecorder::SetActive(&clipRecorder);
     }
-    ~Window() { game::GameScene::ForgetArt(); }
+    ~Window() {
+        engine::ScreenRecorder::SetActive(nullptr);
+        game::GameScene::ForgetArt();
+    }
 
     static engine::WindowOptions Options(const AppOptions& o) {
         engine::WindowOptions wo;
@@ -104,6 +109,8 @@ struct TourPlayer::Window {
     engine::SpriteSource art;
     engine::Renderer renderer;
     engine::SdlInput input;
+    // The defeat clip's recorder, as in the game's window.
+    engine::ScreenRecorder clipRecorder;
     engine::Viewport viewport;
     int windowWidth = 0, windowHeight = 0;
 };
@@ -241,6 +248,7 @@ void TourPlayer::Frame() {
     }
     _window->engine.Frame();
     _window->renderer.Draw();
+    _window->clipRecorder.CaptureFrame(_window->window.renderer(), _window->renderer.viewport());
     SDL_RenderPresent(_window->window.renderer());
     ++_frames;
     if (_log.is_open()) {

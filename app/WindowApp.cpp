@@ -24,6 +24,7 @@
 #include "engine/render/Application.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenRecorder.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SdlInput.h"
 #include "engine/render/SpriteSource.h"
@@ -127,6 +128,9 @@ int WindowLoop(const AppOptions& o) {
         engine::SdlInput input;
         engine.SetInputSource(&input);
         engine::Screen::dpi = window.Dpi();
+        // The defeat clip's recorder reads the frames back from the window.
+        engine::ScreenRecorder clipRecorder;
+        engine::ScreenRecorder::SetActive(&clipRecorder);
 
         auto relayout = [&] {
             int dw = 0, dh = 0, ww = 0, wh = 0;
@@ -222,6 +226,7 @@ int WindowLoop(const AppOptions& o) {
             if (engine::Application::QuitRequested()) break;
             if (closeAt > 0.0 && now >= closeAt) break;
             renderer.Draw();
+            clipRecorder.CaptureFrame(window.renderer(), renderer.viewport());
             SDL_RenderPresent(window.renderer());
             if (o.frames > 0 && ++frames >= o.frames) break;
             double spent = Now() - frameStart;

@@ -1,5 +1,9 @@
 // The game's entry point: command line, back end selection, the frame loop.
+#include <SDL.h>
+
 #include <cstdio>
+#include <iostream>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -7,6 +11,7 @@
 #include "engine/device/Device.h"
 #include "game/online/BackendClient.h"
 #include "tools/BoardTool.h"
+#include "tools/ClipTool.h"
 #include "tools/ContentTool.h"
 #include "tools/LevelTool.h"
 #include "tools/PlayTool.h"
@@ -56,7 +61,9 @@ void PrintHelp() {
         "  replay FILE         play a recorded run again and check it turn by turn\n"
         "  save dump FILE      print a save file as JSON; save write JSON FILE writes one from JSON\n"
         "  content check [FILE]  check the skill catalogue (built in, or FILE) and say if it is sound\n"
-        "  sounds ...          list the game's sounds, write them as WAV files, or play one\n");
+        "  sounds ...          list the game's sounds, write them as WAV files, or play one\n"
+        "  clip ...            a recorded run's defeat clip, or a folder of PNG frames, as a GIF\n"
+        "                      (valkyn clip --help)\n");
 }
 
 int Fail(const std::string& message) {
@@ -94,6 +101,15 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "sim") == 0) return tools::RunSimTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "replay") == 0) return tools::RunReplayTool(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "sounds") == 0) return game::RunSoundTool(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "clip") == 0) {
+        std::filesystem::path art;
+#ifdef VALKYN_ART_DIR
+        art = VALKYN_ART_DIR;
+#endif
+        const int rc = tools::RunClipTool(std::vector<std::string>(argv + 2, argv + argc), art, std::cout, std::cerr);
+        SDL_Quit();
+        return rc;
+    }
     valkyn::AppOptions options;
 #ifdef VALKYN_ART_DIR
     options.artFolder = VALKYN_ART_DIR;

@@ -393,6 +393,7 @@ ReplayOutcome PlayReplay(const ReplayFile& file, const ReplayOptions& options) {
     SimRun run(settings, folder.path());
     run.SetScript(file.inputs);
     run.SetRestartAfterTurn(options.restartAfterTurn);
+    if (options.afterFrame) run.SetFrameHook(options.afterFrame);
     run.SetTurnCheck([&](const TurnRecord& turn) {
         if (turn.turn >= static_cast<int>(file.turns.size())) {
             // A recording still being played stops where it stops.

@@ -25,6 +25,7 @@
 // they are no longer read.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,8 @@ struct ReplayOptions {
     float step = 0.0f;
     // Throw the scene away after this hero turn and resume from the files (-1: never).
     int restartAfterTurn = -1;
+    // Called after every frame of the replay.
+    std::function<void()> afterFrame;
 };
 
 struct ReplayOutcome {

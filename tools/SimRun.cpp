@@ -489,6 +489,7 @@ void SimRun::Step() {
     if (!_s->events.empty()) _s->engine->headlessInput().QueueFrame(_s->events);
     _s->events.clear();
     _s->engine->Frame();
+    if (_frameHook) _frameHook();
     ++_s->frame;
     _s->seconds += static_cast<double>(_settings.step);
     if (_s->checker) {

@@ -131,6 +131,9 @@ public:
     // leaves its inputs behind.
     void SetInputSink(std::function<void(const SimInput&)> sink) { _inputSink = std::move(sink); }
 
+    // Called after every frame of the engine (the clip tool draws and records it).
+    void SetFrameHook(std::function<void()> hook) { _frameHook = std::move(hook); }
+
     SimResult Play();
 
     const SimSettings& Settings() const { return _settings; }
@@ -168,6 +171,7 @@ private:
     bool _scripted = false;
     std::function<bool(const TurnRecord&)> _turnCheck;
     std::function<void(const SimInput&)> _inputSink;
+    std::function<void()> _frameHook;
     int _restartAfterTurn = -1;
     std::vector<SimInput> _inputs;
     std::vector<TurnRecord> _turns;

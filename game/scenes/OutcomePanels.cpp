@@ -17,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "game/content/audio/SoundBank.h"
 #include "game/content/audio/SoundNames.h"
+#include "game/online/GifHandler.h"
 #include "game/progression/EndGame.h"
 #include "game/scenes/Curtain.h"
 #include "game/scenes/OutcomePresenter.h"
@@ -93,21 +94,33 @@ engine::Image* Picture(const std::string& name, engine::Transform* parent, Vec2 
     return image;
 }
 
-engine::Button* AddButton(const std::string& name, engine::Transform* parent, Vec2 position, const std::string& text,
-                          GameManager* gm, void (GameManager::*action)()) {
-    auto* rect = Element(name, parent, {0.5f, 0.5f}, position, BUTTON_SIZE);
+engine::Button* AddActionButton(const std::string& name, engine::Transform* parent, Vec2 position, Vec2 size,
+                                const std::string& text, std::function<void()> action, float fontSize = 46.0f) {
+    auto* rect = Element(name, parent, {0.5f, 0.5f}, position, size);
     auto* face = rect->gameObject()->AddComponent<engine::Image>();
     face->color = BUTTON_COLOR;
     Dress(face, "ui/button", false);
     auto* button = rect->gameObject()->AddComponent<engine::Button>();
-    engine::Ref<GameManager> target = gm;
-    button->onClick.Subscribe([target, action] {
-        if (GameManager* g = target.Get()) (g->*action)();
-    });
-    engine::Text* label = Label(name + "Text", &rect->transform(), {0.0f, 4.0f}, text, 46.0f, {BUTTON_SIZE.x - 40.0f, 90.0f});
+    button->onClick.Subscribe(std::move(action));
+    engine::Text* label = Label(name + "Text", &rect->transform(), {0.0f, 4.0f}, text, fontSize, {size.x - 40.0f, size.y - 40.0f});
     label->font = engine::Text::TITLE_FONT;
     label->color = INK;
     return button;
+}
+
+engine::Button* AddButton(const std::string& name, engine::Transform* parent, Vec2 position, const std::string& text,
+                          GameManager* gm, void (GameManager::*action)()) {
+    engine::Ref<GameManager> target = gm;
+    return AddActionButton(name, parent, position, BUTTON_SIZE, text, [target, action] {
+        if (GameManager* g = target.Get()) (g->*action)();
+    });
+}
+
+// Calls the defeat clip's handler of the scene, when there is one.
+std::function<void()> OnGif(void (GifHandler::*action)()) {
+    return [action] {
+        if (GifHandler* gif = GifHandler::Instance.Get()) (gif->*action)();
+    };
 }
 
 // A full-screen panel, hidden until its outcome shows it.
@@ -140,6 +153,80 @@ engine::Text* Stat(const std::string& name, engine::Transform* parent, float y, 
     Label(name + "Caption", parent, {-110.0f, y}, caption, 44.0f, {600.0f, 70.0f}, engine::TextAnchor::MiddleLeft)->color =
         CAPTION_COLOR;
     return Label(name, parent, {300.0f, y}, "0", 48.0f, {200.0f, 70.0f}, engine::TextAnchor::MiddleRight);
+}
+
+// The same, narrower, beside the defeat clip.
+engine::Text* NarrowStat(const std::string& name, engine::Transform* parent, float y, const std::string& caption) {
+    Label(name + "Caption", parent, {-250.0f, y}, caption, 44.0f, {380.0f, 70.0f}, engine::TextAnchor::MiddleLeft)->color =
+        CAPTION_COLOR;
+    return Label(name, parent, {0.0f, y}, "0", 48.0f, {100.0f, 70.0f}, engine::TextAnchor::MiddleRight);
+}
+
+// The defeat clip's place on a defeat panel: the status text, the clip player over it (a tap
+// enlarges it; it is the panel's last child, so it draws over everything when enlarged) and
+// the share button with its glow.
+struct ClipWidgets {
+    ClipPlayer* Player = nullptr;
+    engine::Text* Status = nullptr;
+    engine::Button* Share = nullptr;
+};
+const Vec2 CLIP_AT{250.0f, 150.0f};
+const Vec2 CLIP_SIZE{270.0f, 480.0f};
+const Vec2 SHARE_AT{250.0f, -145.0f};
+const Vec2 SHARE_SIZE{270.0f, 90.0f};
+const Vec2 ACTIVITY_AT{-200.0f, -150.0f};
+// Under the share button: the cancel control while exporting, the browser's offer after sharing.
+const Vec2 SECOND_BUTTON_AT{250.0f, -215.0f};
+
+ClipWidgets BuildClipArea(const std::string& prefix, engine::Transform* panel) {
+    ClipWidgets w;
+    w.Share = AddActionButton(prefix + "ShareDeathBtn", panel, SHARE_AT, SHARE_SIZE, "Share", OnGif(&GifHandler::ShareDeathClick), 44.0f);
+    // One part of the panel: the frame, the status text and the player over it.
+    engine::RectTransform* area = Element(prefix + "ClipArea", panel, {0.5f, 0.5f}, CLIP_AT, CLIP_SIZE + Vec2{12.0f, 12.0f});
+    engine::Transform* a = &area->transform();
+    Picture(prefix + "ClipFrame", a, {0.0f, 0.0f}, CLIP_SIZE + Vec2{12.0f, 12.0f}, INK);
+    w.Status = Label(prefix + "GeneratingDeathText", a, {0.0f, 0.0f}, "Generating clip...", 40.0f, CLIP_SIZE - Vec2{20.0f, 20.0f});
+    w.Status->color = CAPTION_COLOR;
+    auto* rect = Element(prefix + "ClipPlayer", a, {0.5f, 0.5f}, {0.0f, 0.0f}, CLIP_SIZE);
+    auto* screen = rect->gameObject()->AddComponent<engine::Image>();
+    screen->color = CARD_COLOR;
+    rect->gameObject()->AddComponent<engine::Button>()->onClick.Subscribe(OnGif(&GifHandler::Expand));
+    w.Player = rect->gameObject()->AddComponent<ClipPlayer>();
+    rect->gameObject()->SetActive(false);
+    return w;
+}
+
+// The share's progress texts, glow and second buttons; they move to the defeat panel in use.
+void BuildShareActivity(GifHandler* gif, engine::Transform* panel) {
+    GameObject* group = GameObject::Create("ShareActivity", panel);
+    // A point between the figures and the buttons, clear of every other part of the panel; what
+    // it holds is placed around it.
+    group->AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, ACTIVITY_AT, {0.0f, 0.0f});
+    engine::Transform* g = &group->transform();
+    // The glow sits behind the share buttons of both panels' place.
+    engine::Image* glow = Picture("ShareGlow", g, SHARE_AT - ACTIVITY_AT, SHARE_SIZE + Vec2{36.0f, 36.0f}, Color::White());
+    glow->color.a = 0.0f;
+    glow->transform().SetSiblingIndex(0);
+    engine::Text* activity = Label("ActivityText", g, Vec2{-200.0f, -110.0f} - ACTIVITY_AT, "", 40.0f, {480.0f, 60.0f});
+    activity->color = CAPTION_COLOR;
+    engine::Text* progress = Label("ActivityTextProgress", g, Vec2{-200.0f, -170.0f} - ACTIVITY_AT, "", 40.0f, {480.0f, 60.0f});
+    progress->color = TITLE_COLOR;
+    GameObject* cancel = AddActionButton("CancelShareBtn", g, SECOND_BUTTON_AT - ACTIVITY_AT, {200.0f, 46.0f}, "Cancel", OnGif(&GifHandler::Cancel), 30.0f)
+                             ->gameObject();
+    cancel->SetActive(false);
+    GameObject* again = AddActionButton("ShareBtn", g, SHARE_AT - ACTIVITY_AT, SHARE_SIZE, "Share link", OnGif(&GifHandler::ShareDeathClick), 40.0f)
+                            ->gameObject();
+    again->SetActive(false);
+    GameObject* open = AddActionButton("OpenLinkBtn", g, SECOND_BUTTON_AT - ACTIVITY_AT, {260.0f, 46.0f}, "Open in browser", OnGif(&GifHandler::OpenLink), 30.0f)
+                           ->gameObject();
+    open->SetActive(false);
+    gif->ShareActivity = group;
+    gif->ActivityText = activity;
+    gif->ActivityTextProgress = progress;
+    gif->Glow = glow;
+    gif->ShareBtn = again;
+    gif->CancelBtn = cancel;
+    gif->OpenLinkBtn = open;
 }
 
 struct GoldDisplay {
@@ -203,25 +290,35 @@ void BuildVictory(GameManager* gm, OutcomePresenter* show, GameMenu* menu, engin
     }
 }
 
-void BuildDefeat(GameManager* gm, OutcomePresenter* show, engine::Transform* canvas) {
+void BuildDefeat(GameManager* gm, OutcomePresenter* show, GifHandler* gif, engine::Transform* canvas) {
     GameObject* panel = Panel("DefeatMenu", canvas, "Defeat");
     engine::Transform* t = &panel->transform();
-    show->DefeatStageText = Stat("DefeatStageText", t, 300.0f, "Stage");
-    show->DefeatEnemiesKilledText = Stat("DefeatEnemiesKilledText", t, 200.0f, "Monsters slain");
-    show->DefeatTotalStars = Stat("DefeatTotalStars", t, 100.0f, "Stars");
-    show->DefeatedTotalTurns = Stat("DefeatedTotalTurns", t, 0.0f, "Turns");
-    AddButton("TryAgainBtn", t, {0.0f, -300.0f}, "Try again", gm, &GameManager::TryAgain);
-    AddButton("DefeatMainMenuBtn", t, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    show->DefeatStageText = NarrowStat("DefeatStageText", t, 330.0f, "Stage");
+    show->DefeatEnemiesKilledText = NarrowStat("DefeatEnemiesKilledText", t, 230.0f, "Monsters slain");
+    show->DefeatTotalStars = NarrowStat("DefeatTotalStars", t, 130.0f, "Stars");
+    show->DefeatedTotalTurns = NarrowStat("DefeatedTotalTurns", t, 30.0f, "Turns");
+    AddButton("TryAgainBtn", t, {0.0f, -320.0f}, "Try again", gm, &GameManager::TryAgain);
+    AddButton("DefeatMainMenuBtn", t, {0.0f, -475.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    BuildShareActivity(gif, t);
+    const ClipWidgets clip = BuildClipArea("", t);
+    gif->Player = clip.Player;
+    gif->GeneratingDeathText = clip.Status;
+    gif->ShareDeathBtn = clip.Share;
     RunPanel::Mark(panel, {"TryAgainBtn"}, {"DefeatMainMenuBtn"});
     show->DefeatMenu = panel;
 }
 
-void BuildQuestPanels(GameManager* gm, OutcomePresenter* show, engine::Transform* canvas) {
+void BuildQuestPanels(GameManager* gm, OutcomePresenter* show, GifHandler* gif, engine::Transform* canvas) {
     GameObject* defeat = Panel("QuestDefeatMenu", canvas, "Quest failed");
     engine::Transform* d = &defeat->transform();
-    show->QuestDefeatedName = Label("QuestDefeatedName", d, {0.0f, 300.0f}, "", 56.0f);
-    AddButton("RestartQuestBtn", d, {0.0f, -300.0f}, "Try again", gm, &GameManager::RestartQuest);
-    AddButton("QuestDefeatMainMenuBtn", d, {0.0f, -460.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    show->QuestDefeatedName = Label("QuestDefeatedName", d, {-200.0f, 300.0f}, "", 56.0f, {480.0f, 200.0f});
+    show->QuestDefeatedName->wrap = true;
+    AddButton("RestartQuestBtn", d, {0.0f, -320.0f}, "Try again", gm, &GameManager::RestartQuest);
+    AddButton("QuestDefeatMainMenuBtn", d, {0.0f, -475.0f}, "Main menu", gm, &GameManager::GoToMainMenu);
+    const ClipWidgets clip = BuildClipArea("Quest", d);
+    gif->QuestPlayer = clip.Player;
+    gif->QuestGeneratingDeathText = clip.Status;
+    gif->QuestShareDeathButton = clip.Share;
     RunPanel::Mark(defeat, {"RestartQuestBtn"}, {"QuestDefeatMainMenuBtn"});
     show->QuestDefeatMenu = defeat;
 
@@ -282,9 +379,10 @@ void OutcomePanels::Build(GameManager* gm, GameMenu* menu, const PictureSource& 
     canvasObj->AddComponent<engine::RectTransform>();
     engine::Transform* canvas = &canvasObj->transform();
     auto* show = canvasObj->AddComponent<OutcomePresenter>();
+    auto* gif = canvasObj->AddComponent<GifHandler>();
     BuildVictory(gm, show, menu, canvas);
-    BuildDefeat(gm, show, canvas);
-    BuildQuestPanels(gm, show, canvas);
+    BuildDefeat(gm, show, gif, canvas);
+    BuildQuestPanels(gm, show, gif, canvas);
     BuildEndGame(gm, show, canvas);
     BuildFireworks(show, canvas);
     show->GoldChinkSound = Clip(sounds::GOLD_CHINK);

@@ -14,6 +14,7 @@
 #include "game/board/MapManager.h"
 #include "game/misc/Sounds.h"
 #include "game/models/Quest.h"
+#include "game/online/GifHandler.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
@@ -96,6 +97,8 @@ engine::Routine OutcomePresenter::OnRunLost(bool quest) {
     panel->SetActive(true);
     co_await engine::Wait{DEFEAT_PANEL_DELAY};
     if (engine::CanvasGroup* g = group.Get()) engine::Tweens::DOFade(*g, 1.0f, DEFEAT_PANEL_FADE);
+    co_await engine::Wait{DEFEAT_CLIP_DELAY};
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->PlayDefeatClip();
 }
 
 void OutcomePresenter::OnRunEnded() {

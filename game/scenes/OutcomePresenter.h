@@ -26,6 +26,8 @@ class OutcomePresenter : public engine::Component {
 public:
     static constexpr float DEFEAT_PANEL_DELAY = 0.5f;
     static constexpr float DEFEAT_PANEL_FADE = 3.0f;
+    // The defeat clip starts playing this long into the panel's fade.
+    static constexpr float DEFEAT_CLIP_DELAY = 1.5f;
     static constexpr float GOLD_CHINK_DELAY = 0.5f;
     static constexpr float GOLD_CHINK_INTERVAL = 0.2f;
     static constexpr float FIREWORK_INTERVAL = 0.25f;

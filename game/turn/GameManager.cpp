@@ -11,6 +11,7 @@
 #include "game/progression/AchievementHelper.h"
 #include "game/enemies/BaseEnemy.h"
 #include "game/misc/Settings.h"
+#include "game/online/GifHandler.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
@@ -61,6 +62,8 @@ void GameManager::UpdateState(GameState state) {
 void GameManager::HandlePlayerTurn() {
     Player* player = GetPlayer();
     HandleZealotry(false);
+    // The defeat clip's turn cycle ends where the next hero turn begins.
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StopRecording();
     KillThisTurn = false;
     ToggleFieldItemColliders(false);
     PlayerTurnEvent.Invoke();
@@ -109,12 +112,14 @@ void GameManager::RefreshAbilityButtons() {
 }
 
 void GameManager::HandleExecuteClassAbility() {
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (Player* player = GetPlayer()) player->Mode = PlayerMode::Normal;
     _common.TriggerEvent(EventTriggerType::ResetViables, 1);
 }
 
 void GameManager::HandlePlayerExecute() {
     Player* player = GetPlayer();
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (player) player->Mode = PlayerMode::Normal;
     ToggleFieldItemColliders(true);
     ToggleAbilitiesPanel(false);
@@ -175,6 +180,8 @@ void GameManager::HandleChoosingSkill() {
     PowerRune* rune = LevelRune.Get();
     if (rune && player && rune->CurrentHex && player->CurrentHex == rune->CurrentHex) {
         Counters.TurnVisitedRune = Counters.TurnsThisGame;
+        // The clip pauses while the offer is open.
+        if (GifHandler* gif = GifHandler::Instance.Get()) gif->StopRecording();
         Counters.TimesVisitedRune += 1;
         // The hero stands on the cell: it stays his when the rune goes.
         rune->CurrentHex = nullptr;
@@ -191,6 +198,8 @@ void GameManager::HandleChoosingSkill() {
 
 void GameManager::HandleEnemyTurn() {
     Player* player = GetPlayer();
+    if (Counters.TurnsThisGame == Counters.TurnVisitedRune)
+        if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (player && player->FreeTurnActivated) {
         player->FreeTurnActivated = false;
         UpdateState(GameState::PlayerTurn);
