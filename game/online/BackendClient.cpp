@@ -40,12 +40,6 @@ std::string Describe(CURLcode code) {
     }
 }
 
-// libcurl's process-wide set-up, once, before the first worker.
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
 // What one exchange gathers as it arrives, with the limits that cut it off.
 struct Arrival {
     std::string Body;
@@ -86,6 +80,11 @@ bool SaneToken(const nlohmann::json& v) {
 }
 
 } // namespace
+
+void BackendClient::InitLibrary() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
 
 std::optional<ServerAddress> ServerAddress::Parse(const std::string& url) {
     std::string rest;
@@ -274,7 +273,7 @@ std::string BackendClient::NewIdempotencyKey() {
 
 void BackendClient::WorkerLoop() {
     if (_address) {
-        InitCurlOnce();
+        InitLibrary();
         std::lock_guard http(_httpMutex);
         _multi = curl_multi_init();
         // One handle for every call, so the connection stays open between them.

@@ -61,6 +61,8 @@ public:
     // so a server that sends for ever costs no memory.
     static constexpr size_t MAX_BODY = 1 << 20;
     static constexpr size_t MAX_HEADERS = 64 << 10;
+    // libcurl's process-wide set-up, once, before the first transfer of any of the game's clients.
+    static void InitLibrary();
     // Calls waiting beyond this are dropped (a server that has gone quiet during a long run).
     static constexpr size_t MAX_QUEUED = 512;
 
