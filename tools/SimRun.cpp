@@ -545,6 +545,8 @@ void SimRun::Observe() {
     switch (gm->State) {
     case GameState::EndGame: End("won"); return;
     case GameState::Defeat:
+        // The Valkyn's first fall is no end: he rises into the turn again.
+        if (!gm->RunLost()) break;
         _result.deathCause = s.lastSource < 0 ? SOURCE_OTHER : s.lastSource;
         End("defeat");
         return;

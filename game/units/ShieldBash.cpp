@@ -17,6 +17,7 @@
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
@@ -66,6 +67,8 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal) {
     if (enemy || hero) HideSprites(unit);
     if (enemy && !enemy->Dead) enemy->GetHit(true, true, false);
     if (hero && hero->Health) {
+        // Nothing rises from the lava or beyond the edge.
+        if (hero->ClassAbilities) hero->ClassAbilities->UsedRessurrection = true;
         hero->Health->CurrentHealth = 0;
         Health::HeartsChangedEvent.Invoke();
     }
