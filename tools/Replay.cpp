@@ -152,6 +152,8 @@ std::string ReplayHeader(const ReplayFile& file) {
     std::ostringstream out;
     out << MAGIC << "\nseed " << s.seed << "\npolicy " << SimPolicyName(s.policy) << "\ntwoTap " << (s.twoTap ? 1 : 0)
         << "\nstep " << HexFloat(s.step) << "\nmaxTurns " << s.maxTurns << "\nmaxSeconds " << HexFloat(s.maxSeconds) << "\n";
+    // Older recordings played the Valkyn, and still read so.
+    if (s.gear != game::GearSet::Valkyn) out << "class " << game::GearSetName(s.gear) << "\n";
     for (const auto& [name, bytes] : file.saves) out << "save " << name << " " << HexBytes(bytes) << "\n";
     return out.str();
 }
@@ -216,7 +218,7 @@ ReplayFile ReadReplay(std::istream& in) {
         Words w(line, number);
         const std::string tag = w.Word("record");
         const bool setting = tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" ||
-                             tag == "maxTurns" || tag == "maxSeconds";
+                             tag == "maxTurns" || tag == "maxSeconds" || tag == "class";
         if (setting && !seen.insert(tag).second) w.Fail("'" + tag + "' given twice");
         if (tag == "seed") {
             file.settings.seed = w.Whole<uint64_t>("seed", 0, UINT64_MAX);
@@ -224,6 +226,11 @@ ReplayFile ReadReplay(std::istream& in) {
             const std::string p = w.Word("policy");
             if (p != "random" && p != "greedy") w.Fail("unknown policy '" + p + "'");
             file.settings.policy = p == "random" ? SimPolicy::Random : SimPolicy::Greedy;
+        } else if (tag == "class") {
+            const std::string name = w.Word("class");
+            const std::optional<game::GearSet> gear = game::GearSetFromName(name);
+            if (!gear) w.Fail("unknown class '" + name + "'");
+            file.settings.gear = *gear;
         } else if (tag == "twoTap") {
             file.settings.twoTap = w.Whole<int>("twoTap", 0, 1) == 1;
         } else if (tag == "step") {

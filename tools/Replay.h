@@ -5,7 +5,7 @@
 //
 // The file is text, one record a line:
 //   valkyn-replay 2
-//   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S
+//   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S | class NAME
 //   save NAME HEX           a save file the run began from (the window game's runs)
 //   I FRAME TURN down|up X Y | I FRAME TURN key NAME      a pointer event or key at a frame
 //   A FRAME TURN cell ID | A FRAME TURN button NAME      an action at the next hero turn or panel

@@ -29,6 +29,7 @@
 #include "game/models/SettingsSave.h"
 #include "game/scenes/GameScene.h"
 #include "game/turn/GameManager.h"
+#include "game/units/ClassAbilities.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/SelectSkill.h"
@@ -65,7 +66,8 @@ constexpr double IDLE_SECONDS = 600.0;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
                                       "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
-                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
+                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn",
+                                      "LaterBtn", "RateCloseBtn", "ClassAbilityConfirmBtn", "ClassAbilityCloseBtn"};
 // The bottom band and the pause button, which the monkey aims at often enough to use them all.
 const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
                                     "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};
@@ -347,6 +349,7 @@ void SimRun::Begin() {
     game::SaveSystem::SyncWrites = false;
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = _settings.twoTap;
+    game::SaveSystem::CurrentSettingsSave->GearSet = _settings.gear;
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
         _s->seeder.SeedLevel();
         game::GameScene::Build();
@@ -637,6 +640,11 @@ void SimRun::GreedyInputs() {
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
     if (gm->State == GameState::Victory) {
+        // The rating question after level 9 covers the panel: later.
+        if (const engine::GameObject* later = engine::GameObject::Find("LaterBtn"); later && later->activeInHierarchy()) {
+            PlayButton("LaterBtn");
+            return;
+        }
         if (engine::GameObject::Find("NextLevelBtn")) PlayButton("NextLevelBtn");
         return;
     }
@@ -669,6 +677,7 @@ bool SimRun::GreedyAtHeroTurn() {
             return true;
         }
     }
+    if (GreedyClassAbility()) return true;
     const GreedyChoice choice = ChooseGreedyAction(s.recentCells);
     if (choice.kind == GreedyKind::None) {
         ++s.refusals;
@@ -690,6 +699,64 @@ bool SimRun::GreedyAtHeroTurn() {
     if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
     if (atOnce) PlayButton(choice.button);
     else PlayCell(choice.cell);
+    return true;
+}
+
+bool SimRun::GreedyClassAbility() {
+    const game::Player* hero = game::Player::Instance.Get();
+    const GameManager* gm = GameManager::Instance.Get();
+    const game::GameMenu* menu = game::GameMenu::Instance.Get();
+    const game::ClassAbilities* abilities = hero ? hero->ClassAbilities : nullptr;
+    if (!hero || !gm || !menu || !abilities || !hero->CurrentHex || !abilities->AbilityReady() || abilities->Executing()) return false;
+    const std::vector<game::BaseEnemy*> monsters = gm->GetAllEnemies();
+    if (monsters.empty()) return false;
+    const game::GearSet set = game::ClassAbilities::Class();
+    const engine::Vec2 at = hero->CurrentHex->Pos();
+    int target = 0;
+    switch (set) {
+    case game::GearSet::Spartan:
+    case game::GearSet::Witch:
+        // The shield for two monsters or more, the scatter for a crowd.
+        if (static_cast<int>(monsters.size()) < (set == game::GearSet::Spartan ? 2 : 3)) return false;
+        if (menu->ClassAbilityConfirmationOpen()) {
+            PlayButton("ClassAbilityConfirmBtn");
+            return true;
+        }
+        break;
+    case game::GearSet::DragonMaster: {
+        // The nearest monster.
+        float best = std::numeric_limits<float>::max();
+        for (const game::BaseEnemy* e : monsters)
+            if (e->CurrentHex && (e->CurrentHex->Pos() - at).Length() < best) {
+                best = (e->CurrentHex->Pos() - at).Length();
+                target = e->CurrentHex->HexId;
+            }
+        break;
+    }
+    case game::GearSet::Scavenger: {
+        // The free cell nearest the exit, when it saves a good part of the way.
+        const game::Hex* exit = nullptr;
+        for (const game::Hex* h : MapManager::Hexes)
+            if (h->HexId == MapManager::GOAL_HEX_ID) exit = h;
+        if (!exit) return false;
+        const float now = (exit->Pos() - at).Length();
+        float best = now - 3.0f;
+        for (const game::Hex* h : abilities->GatherAbilityHexes())
+            if ((exit->Pos() - h->Pos()).Length() < best) {
+                best = (exit->Pos() - h->Pos()).Length();
+                target = h->HexId;
+            }
+        if (target == 0) return false;
+        break;
+    }
+    default: return false;
+    }
+    if (hero->Mode != game::PlayerMode::ClassAbility) {
+        PlayButton("ClassAbilityBtn");
+        return true;
+    }
+    if (target == 0) return false;
+    PlayCell(target);
     return true;
 }
 

@@ -40,6 +40,8 @@ struct SimSettings {
     int64_t maxFrames = 0;
     // The greedy bot takes skill cards at the rune (else only the blessings).
     bool takeSkills = true;
+    // The hero class the runs are played with.
+    game::GearSet gear = game::GearSet::Valkyn;
 };
 
 // One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on
@@ -136,6 +138,8 @@ private:
     void GreedyInputs();
     void ScriptInputs();
     bool GreedyAtHeroTurn();
+    // The class ability when it is ready and worth its kills; false when the bot goes on without.
+    bool GreedyClassAbility();
     void BeginAction();
     void FinishAction();
     void PlayCell(int cell);

@@ -203,7 +203,7 @@ bool ParseWhole(const std::string& s, uint64_t max, uint64_t& out) {
 
 void Usage(std::ostream& out) {
     out << "Usage: valkyn sim --runs N --seed S --policy random|greedy [--jobs J] [--json] [--check]\n"
-           "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills]\n"
+           "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills] [--class NAME]\n"
            "  play N headless runs from level 1 with a bot, each in a scratch data folder\n"
            "  random   taps anything at any moment: cells, buttons, the screen, the back key\n"
            "  greedy   plays to survive and progress\n"
@@ -214,6 +214,8 @@ void Usage(std::ostream& out) {
            "  --step SECONDS  the frame step (default 1/60)\n"
            "  --max-turns T   end a run after T hero turns (default 600)\n"
            "  --no-skills     the greedy bot takes a blessing at the rune, never a skill card\n"
+           "  --class NAME    the hero class of every run (Valkyn, DeathKnight, Spartan, Scavenger,\n"
+           "                  ForestWarrior, Witch, Healer, IceMage, Viking, DragonMaster; default Valkyn)\n"
            "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
            "the turn cap (or after an hour of game time).\n"
            "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
@@ -234,6 +236,7 @@ SimSettings SimRunSettings(const SimOptions& options, int run) {
     s.check = options.check;
     s.maxTurns = options.maxTurns;
     s.takeSkills = options.skills;
+    s.gear = options.gear;
     return s;
 }
 
@@ -467,6 +470,14 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             options.jobs = static_cast<int>(v);
         } else if (a == "--no-skills") {
             options.skills = false;
+        } else if (a == "--class" && hasValue) {
+            const std::optional<game::GearSet> gear = game::GearSetFromName(args[++i]);
+            if (!gear) {
+                err << ErrorLine(TOOL, "--class names a hero class (Valkyn, DeathKnight, Spartan, Scavenger, ForestWarrior, "
+                                       "Witch, Healer, IceMage, Viking, DragonMaster), not '" + args[i] + "'");
+                return 2;
+            }
+            options.gear = *gear;
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
                 err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +

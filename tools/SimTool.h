@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/models/Enums.h"
 #include "tools/SimRun.h"
 
 namespace tools {
@@ -25,6 +26,8 @@ struct SimOptions {
     int maxTurns = 600;
     // The greedy bot takes blessings only, never a skill card (for the balance figure).
     bool skills = true;
+    // The hero class every run is played with.
+    game::GearSet gear = game::GearSet::Valkyn;
 };
 
 // The seed of run i of a batch.

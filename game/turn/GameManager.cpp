@@ -153,14 +153,17 @@ PlayerSave& GameManager::ApplyClassAbilities(PlayerSave& save) {
 
 void GameManager::HandleExecuteClassAbility() {
     if (Player* player = GetPlayer()) player->Mode = PlayerMode::Normal;
-    // Nothing else may be pressed while the ability runs.
+    // Nothing else may be pressed while the ability runs, and the items' cells close as they do
+    // out of the hero's turn.
     ToggleAbilitiesPanel(false);
+    ToggleWalkableRune(false);
     _common.TriggerEvent(EventTriggerType::ResetViables, 1);
 }
 
 void GameManager::ReturnFromClassAbility() {
     if (State != GameState::ExecuteClassAbility) return;
     State = GameState::PlayerTurn;
+    ToggleWalkableRune(true);
     ChangeStateEvent.Invoke();
     RefreshAbilityButtons();
     ToggleAbilitiesPanel(true);

@@ -14,7 +14,8 @@
 #include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
-#include "game/ui/LevelChanger.h"
+#include "game/ui/CharacterSelect.h"
+#include "game/ui/TransitionMenu.h"
 #include "game/ui/ToggleBoolAnimator.h"
 
 namespace game {
@@ -71,11 +72,10 @@ void MainMenu::ShowStatistics(const Statistics& stats) {
 }
 
 void MainMenu::Play() {
-    // A fresh run: nothing prepared or left over is played instead.
+    // Hero selection first; the class chosen there starts a fresh run.
     PreparedSave.reset();
-    SaveSystem::Delete<PlayerSave>();
-    BackendHelper::TriggerEvent(PlayerEvents::StartedGame);
-    if (LevelChanger* changer = LevelChanger::Instance.Get()) changer->FadeToLevel("GameScene", true);
+    if (TransitionMenu* transition = TransitionMenu::Instance.Get()) transition->ToSelect(false);
+    if (CharacterSelect* select = CharacterSelect::Instance.Get()) select->InitScreen();
 }
 
 void MainMenu::ShowLeaderboards() {

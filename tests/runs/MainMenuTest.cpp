@@ -16,6 +16,7 @@
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/ui/CharacterSelect.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/TransitionMenu.h"
 #include "tests/support/GameHarness.h"
@@ -160,17 +161,27 @@ TEST_F(MainMenuTest, TheTitleFigureFadesWhileHeroSelectionShowsAndComesBack) {
     EXPECT_FLOAT_EQ(figureAlpha(), 1.0f);
 }
 
-TEST_F(MainMenuTest, PlayStartsAnEndlessRunThroughTheCurtain) {
+TEST_F(MainMenuTest, PlayOpensHeroSelectionWhoseChoiceStartsAnEndlessRunThroughTheCurtain) {
     bool gameLoaded = false;
     engine::SceneManager::Register("GameScene", [&gameLoaded] { gameLoaded = true; });
+    SaveSystem::InitSaves();
+    // A run left over is not played instead of the new one.
+    ASSERT_TRUE(SaveSystem::Save(GameHarness::FreshRun(7)));
     Open();
     Click("WelcomeMessageBtn");
     h.RunFor(0.4f);
     Click("PlayBtn");
     h.RunFor(1.0f);
+    EXPECT_FALSE(gameLoaded) << "hero selection comes first";
+    ASSERT_TRUE(TransitionMenu::Instance.Get()->SelectScreenActive);
+    ASSERT_TRUE(game::CharacterSelect::Instance.Get()->ScreenOpen());
+    Click("SelectBtn");
+    h.RunFor(1.0f);
     EXPECT_FALSE(gameLoaded) << "the curtain closes first";
     EXPECT_TRUE(GameHarness::Showing("LoaderFigure"));
     ASSERT_TRUE(h.RunUntil([&gameLoaded] { return gameLoaded; }, 180));
+    EXPECT_FALSE(SaveSystem::Load<game::PlayerSave>().has_value());
+    EXPECT_EQ(SaveSystem::CurrentSettingsSave->GearSet, game::GearSet::Valkyn);
 }
 
 } // namespace
