@@ -152,8 +152,8 @@ std::string ReplayHeader(const ReplayFile& file) {
     std::ostringstream out;
     out << MAGIC << "\nseed " << s.seed << "\npolicy " << SimPolicyName(s.policy) << "\ntwoTap " << (s.twoTap ? 1 : 0)
         << "\nstep " << HexFloat(s.step) << "\nmaxTurns " << s.maxTurns << "\nmaxSeconds " << HexFloat(s.maxSeconds) << "\n";
-    // Older recordings played the Valkyn, and still read so.
-    if (s.gear != game::GearSet::Valkyn) out << "class " << game::GearSetName(s.gear) << "\n";
+    // Runs through hero selection; older recordings start in the game scene as the Valkyn.
+    if (s.heroSelection) out << "class " << game::GearSetName(s.gear) << "\n";
     for (const auto& [name, bytes] : file.saves) out << "save " << name << " " << HexBytes(bytes) << "\n";
     return out.str();
 }
@@ -231,6 +231,7 @@ ReplayFile ReadReplay(std::istream& in) {
             const std::optional<game::GearSet> gear = game::GearSetFromName(name);
             if (!gear) w.Fail("unknown class '" + name + "'");
             file.settings.gear = *gear;
+            file.settings.heroSelection = true;
         } else if (tag == "twoTap") {
             file.settings.twoTap = w.Whole<int>("twoTap", 0, 1) == 1;
         } else if (tag == "step") {

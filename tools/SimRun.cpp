@@ -28,6 +28,10 @@
 #include "game/models/SaveSystem.h"
 #include "game/models/SettingsSave.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/MainMenuScene.h"
+#include "game/ui/CharacterSelect.h"
+#include "game/ui/LevelChanger.h"
+#include "game/ui/MainMenu.h"
 #include "game/turn/GameManager.h"
 #include "game/units/ClassAbilities.h"
 #include "game/ui/AudioManager.h"
@@ -63,6 +67,8 @@ constexpr int MAX_REFUSALS = 5;
 // monkey that has not found a way on.
 constexpr double STALL_SECONDS = 60.0;
 constexpr double IDLE_SECONDS = 600.0;
+// Frames between two presses on the main menu's screens.
+constexpr int64_t MENU_PRESS_FRAMES = 12;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
                                       "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
@@ -349,7 +355,17 @@ void SimRun::Begin() {
     game::SaveSystem::SyncWrites = false;
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = _settings.twoTap;
-    game::SaveSystem::CurrentSettingsSave->GearSet = _settings.gear;
+    if (_settings.heroSelection) {
+        // The player bought the class; hero selection sets it for the run.
+        if (_settings.gear != game::GearSet::Valkyn) {
+            game::GeneralSave& general = *game::SaveSystem::CurrentGeneralSave;
+            general.Characters = std::vector<std::string>{std::string(game::GearSetName(_settings.gear))};
+        }
+        game::SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
+        game::MainMenuScene::Register();
+    } else {
+        game::SaveSystem::CurrentSettingsSave->GearSet = _settings.gear;
+    }
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
         _s->seeder.SeedLevel();
         game::GameScene::Build();
@@ -362,7 +378,7 @@ void SimRun::Begin() {
     _s->trackedGm = nullptr;
     _s->monsters.clear();
     _s->playerTurnEntered = false;
-    engine::SceneManager::Load(game::GameScene::NAME);
+    engine::SceneManager::Load(_settings.heroSelection ? game::MainMenuScene::NAME : game::GameScene::NAME);
 }
 
 void SimRun::End(const std::string& end, const std::string& detail) {
@@ -446,6 +462,7 @@ void SimRun::Step() {
     _s->nextFrame.clear();
     if (_scripted) {
         ScriptInputs();
+    } else if (HeroSelectionInputs()) {
     } else if (_settings.policy == SimPolicy::Random) {
         RandomInputs();
     } else {
@@ -702,6 +719,30 @@ bool SimRun::GreedyAtHeroTurn() {
     return true;
 }
 
+bool SimRun::HeroSelectionInputs() {
+    // Only the runs that begin on hero selection wait out the curtain's guard of a new scene.
+    if (!_settings.heroSelection) return false;
+    if (const game::LevelChanger* curtain = game::LevelChanger::Instance.Get())
+        if (const engine::GameObject* guard = curtain->Image.Get(); guard && guard->activeInHierarchy()) return true;
+    if (!game::MainMenu::Instance.Get() || engine::SceneManager::HasPendingLoad()) return false;
+    if (Awaiting()) return true;
+    // A press a moment, so that each lands before the next is chosen.
+    if (_s->frame % MENU_PRESS_FRAMES != 0) return true;
+    const game::CharacterSelect* select = game::CharacterSelect::Instance.Get();
+    if (!select || !select->ScreenOpen()) {
+        // The menu's first frames, and the way in.
+        if (const engine::GameObject* play = engine::GameObject::Find("PlayBtn"); play && play->activeInHierarchy()) PlayButton("PlayBtn");
+        return true;
+    }
+    if (select->Characters.empty() || select->Starting()) return true;
+    if (select->Character().GearSet != _settings.gear) {
+        PlayButton("NextBtn");
+        return true;
+    }
+    PlayButton(game::CharacterSelect::Owned(_settings.gear) ? "SelectBtn" : "PurchaseBtn");
+    return true;
+}
+
 bool SimRun::GreedyClassAbility() {
     const game::Player* hero = game::Player::Instance.Get();
     const GameManager* gm = GameManager::Instance.Get();
@@ -795,6 +836,13 @@ void SimRun::ScriptInputs() {
     }
     // Actions when the run waits for one.
     if (Awaiting() || _scriptAt >= _script.size()) return;
+    // The main menu's buttons, once they are there to press.
+    if (game::MainMenu::Instance.Get() && !engine::SceneManager::HasPendingLoad()) {
+        const SimInput& next = _script[_scriptAt];
+        const engine::GameObject* button = next.kind == SimInput::Kind::Button ? engine::GameObject::Find(next.name) : nullptr;
+        if (button && button->activeInHierarchy() && _s->frame % MENU_PRESS_FRAMES == 0) Take(next);
+        return;
+    }
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
     const SimInput& next = _script[_scriptAt];

@@ -40,8 +40,10 @@ struct SimSettings {
     int64_t maxFrames = 0;
     // The greedy bot takes skill cards at the rune (else only the blessings).
     bool takeSkills = true;
-    // The hero class the runs are played with.
+    // The hero class the runs are played with; with heroSelection the run starts at the main
+    // menu and the bot picks the class on hero selection (as a player who bought it).
     game::GearSet gear = game::GearSet::Valkyn;
+    bool heroSelection = false;
 };
 
 // One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on
@@ -140,6 +142,8 @@ private:
     bool GreedyAtHeroTurn();
     // The class ability when it is ready and worth its kills; false when the bot goes on without.
     bool GreedyClassAbility();
+    // In the main menu: Play, then the class on hero selection. False outside the menu.
+    bool HeroSelectionInputs();
     void BeginAction();
     void FinishAction();
     void PlayCell(int cell);

@@ -215,7 +215,8 @@ void Usage(std::ostream& out) {
            "  --max-turns T   end a run after T hero turns (default 600)\n"
            "  --no-skills     the greedy bot takes a blessing at the rune, never a skill card\n"
            "  --class NAME    the hero class of every run (Valkyn, DeathKnight, Spartan, Scavenger,\n"
-           "                  ForestWarrior, Witch, Healer, IceMage, Viking, DragonMaster; default Valkyn)\n"
+           "                  ForestWarrior, Witch, Healer, IceMage, Viking, DragonMaster; default Valkyn),\n"
+           "                  picked on hero selection from the main menu as a player who bought it\n"
            "A run ends at defeat, at the portal, when the hero is walled in with no cell to act on, or at\n"
            "the turn cap (or after an hour of game time).\n"
            "Exit status 0 when no run broke an invariant, stalled or crashed; 2 when a replay could not be\n"
@@ -237,6 +238,7 @@ SimSettings SimRunSettings(const SimOptions& options, int run) {
     s.maxTurns = options.maxTurns;
     s.takeSkills = options.skills;
     s.gear = options.gear;
+    s.heroSelection = options.heroSelection;
     return s;
 }
 
@@ -478,6 +480,7 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 2;
             }
             options.gear = *gear;
+            options.heroSelection = true;
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
                 err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +

@@ -26,8 +26,9 @@ struct SimOptions {
     int maxTurns = 600;
     // The greedy bot takes blessings only, never a skill card (for the balance figure).
     bool skills = true;
-    // The hero class every run is played with.
+    // The hero class every run is played with; given, each run picks it on hero selection.
     game::GearSet gear = game::GearSet::Valkyn;
+    bool heroSelection = false;
 };
 
 // The seed of run i of a batch.

@@ -35,7 +35,7 @@ CharacterSelect* BuildCharacterSelect(engine::Transform* parent) {
     engine::GameObject* root = rect->gameObject();
     // The dim takes every tap while the screen is up; it starts hidden.
     auto* dim = root->AddComponent<engine::Image>();
-    dim->color = menu::DIM;
+    dim->color = menu::BACKGROUND;
     auto* group = root->AddComponent<engine::CanvasGroup>();
     // Present from the start (the menu reaches it), seen and pressed only once opened.
     group->alpha = 0.0f;

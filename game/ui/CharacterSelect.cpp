@@ -144,7 +144,8 @@ void CharacterSelect::SetCharacter() {
 }
 
 void CharacterSelect::SelectCharacter() {
-    if (_purchasing || Characters.empty() || !Owned(Character().GearSet)) return;
+    if (_starting || _purchasing || Characters.empty() || !Owned(Character().GearSet)) return;
+    _starting = true;
     SaveSystem::InitSaves();
     SettingsSave& settings = *SaveSystem::CurrentSettingsSave;
     settings.GearSet = Character().GearSet;

@@ -47,6 +47,8 @@ public:
     static bool Owned(GearSet set);
     // A purchase is under way: a second press charges nothing.
     bool Purchasing() const { return _purchasing; }
+    // The chosen class's run is on its way: the screen takes no more choices.
+    bool Starting() const { return _starting; }
 
     void InitScreen();
     // Back to the title: the screen fades and takes no more taps.
@@ -73,6 +75,7 @@ private:
 
     int _characterIndex = 0;
     bool _purchasing = false;
+    bool _starting = false;
     engine::EventToken _goldToken = 0, _purchaseToken = 0;
 };
 

@@ -391,6 +391,16 @@ void ClassAbilities::ForestWarriorPushback(Hex* enemyHex) {
     if (!player || !player->CurrentHex || !player->ShieldBash) return;
     player->SpawnTaggedObjectAtSelf(enemyHex->Pos(), PoolTags::WIND_CIRCLE_EFFECT);
     player->ShieldBash->PushUnitsInDirection(player->CurrentHex, enemyHex, 1);
+    // Blown over the edge or into lava, a monster dies at once: the blow lands in the monsters'
+    // turn, which may end before the push's flight does, and no monster may stand there in the
+    // hero's turn.
+    for (BaseEnemy* enemy : LivingMonsters()) {
+        Hex* at = enemy->CurrentHex;
+        if (!at || !(at->BorderHex || at->HexType == HexType::Lava)) continue;
+        if (at->HexType == HexType::Lava) at->PlayLavaSizzle();
+        else player->SpawnTaggedObjectAtSelf(at->Pos(), PoolTags::GENERIC_DEATH_EFFECT);
+        enemy->GetHit(true, true, false);
+    }
 }
 
 std::vector<Hex*> ClassAbilities::StruckMonsterHexes() const {

@@ -452,6 +452,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Pushback{"OtherClass", GearSet::Healer, At(1, 13), At(0, 12), {}, At(1, 13), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Blown into lava, the attacker dies there and then: the hero's turn never finds it on the lava.
+TEST(Passive, TheForestWarriorsWindIntoLavaKills) {
+    GameHarness h;
+    h.Start({.heroCell = CENTRE, .monsters = {{EnemyType::Minotaur, At(1, 13)}}, .lava = {At(2, 14)}, .gear = GearSet::ForestWarrior});
+    h.TapCell(ABOVE);
+    bool sawItOnLava = false;
+    for (int i = 0; i < 900 && !(h.Gm()->State == GameState::PlayerTurn && h.Entered(GameState::EnemyExecute)); ++i) {
+        h.Step(1);
+        for (game::BaseEnemy* e : h.LivingMonsters())
+            if (h.Gm()->State == GameState::PlayerTurn && e->CurrentHex && e->CurrentHex->HexType == game::HexType::Lava) sawItOnLava = true;
+    }
+    ASSERT_EQ(h.Gm()->State, GameState::PlayerTurn) << h.DescribeState();
+    EXPECT_FALSE(sawItOnLava);
+    EXPECT_TRUE(h.LivingMonsters().empty());
+    EXPECT_EQ(h.Hero()->Health->CurrentHealth, 1);
+}
+
 struct HealerStart {
     int level;
     int levelsSince;

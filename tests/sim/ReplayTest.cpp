@@ -28,6 +28,7 @@ ReplayFile Record(SimPolicy policy, uint64_t seed, int maxTurns, game::GearSet g
     settings.policy = policy;
     settings.maxTurns = maxTurns;
     settings.gear = gear;
+    settings.heroSelection = gear != game::GearSet::Valkyn;
     SimRun run(settings, folder.path());
     run.SetRecording(true);
     const tools::SimResult result = run.Play();
@@ -129,6 +130,7 @@ TEST(Replay, AClassRunWithItsAbilityReplaysExactly) {
     ASSERT_GT(uses, 0) << "no Witch run of ten scattered";
     const ReplayFile read = RoundTrip(file);
     EXPECT_EQ(read.settings.gear, game::GearSet::Witch);
+    EXPECT_TRUE(read.settings.heroSelection);
     const tools::ReplayOutcome outcome = tools::PlayReplay(read);
     EXPECT_TRUE(outcome.matched) << outcome.diff;
     EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
