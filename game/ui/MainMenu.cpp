@@ -14,7 +14,6 @@
 #include "game/misc/Sounds.h"
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
-#include "game/ui/CharacterSelect.h"
 #include "game/ui/TransitionMenu.h"
 #include "game/ui/ToggleBoolAnimator.h"
 
@@ -75,7 +74,6 @@ void MainMenu::Play() {
     // Hero selection first; the class chosen there starts a fresh run.
     PreparedSave.reset();
     if (TransitionMenu* transition = TransitionMenu::Instance.Get()) transition->ToSelect(false);
-    if (CharacterSelect* select = CharacterSelect::Instance.Get()) select->InitScreen();
 }
 
 void MainMenu::ShowLeaderboards() {

@@ -36,6 +36,7 @@ void TransitionMenu::ToSelect(bool fromQuest) {
     StartRoutine(TransitionSounds());
     SelectScreenActive = true;
     if (engine::Animator* animator = Animator.Get()) animator->SetTrigger("ToSelect");
+    if (CharacterSelect* select = CharacterSelect::Instance.Get()) select->InitScreen();
     if (engine::Animator* guide = TutorialGuideAnimator.Get()) guide->SetTrigger("End");
 }
 

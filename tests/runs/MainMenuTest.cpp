@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -141,6 +142,32 @@ TEST_P(MainMenuBack, ToMainReopensTheQuestMenuOnlyAfterAQuestRowAndForgetsThePre
     EXPECT_EQ(openings, GetParam().questMenuOpenings);
     EXPECT_FALSE(MainMenu::PreparedSave.has_value());
     EXPECT_FALSE(GameHarness::Showing("QuitPanel")) << "the back key did one thing";
+}
+
+// A quest row's prepared run: hero selection starts it instead of a new run, with the class chosen.
+TEST_F(MainMenuTest, AQuestPreparedByTheMenuIsStartedByTheChosenClass) {
+    bool gameLoaded = false;
+    engine::SceneManager::Register("GameScene", [&gameLoaded] { gameLoaded = true; });
+    SaveSystem::InitSaves();
+    SaveSystem::CurrentGeneralSave->Characters = std::vector<std::string>{"Spartan"};
+    Open();
+    Click("WelcomeMessageBtn");
+    h.RunFor(0.4f);
+    game::PlayerSave prepared = GameHarness::FreshRun(1);
+    prepared.Quest.Id = 12;
+    MainMenu::PreparedSave = prepared;
+    TransitionMenu::Instance.Get()->ToSelect(true);
+    h.RunFor(0.6f);
+    ASSERT_TRUE(game::CharacterSelect::Instance.Get()->ScreenOpen());
+    Click("NextBtn");
+    ASSERT_EQ(game::CharacterSelect::Instance.Get()->Character().GearSet, game::GearSet::Spartan);
+    Click("SelectBtn");
+    Click("SelectBtn");
+    ASSERT_TRUE(h.RunUntil([&gameLoaded] { return gameLoaded; }, 300));
+    EXPECT_FALSE(MainMenu::PreparedSave.has_value());
+    ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
+    EXPECT_EQ(SaveSystem::CurrentPlayerSave->Quest.Id, 12);
+    EXPECT_EQ(SaveSystem::Load<game::SettingsSave>()->GearSet, game::GearSet::Spartan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainMenuBack,
