@@ -167,6 +167,8 @@ void GameManager::ReturnFromClassAbility() {
     ChangeStateEvent.Invoke();
     RefreshAbilityButtons();
     ToggleAbilitiesPanel(true);
+    // The ability spent, the hero may have nothing left to do (walled in, or put there).
+    if (Player* player = GetPlayer(); player && !player->HasAnyAction()) StartRoutine(PassWalledInTurn());
 }
 
 void GameManager::HandlePlayerExecute() {

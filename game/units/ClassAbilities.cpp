@@ -365,9 +365,9 @@ engine::Routine ClassAbilities::FinishAbility() {
         player->GatherEnemyAttackHexes();
     }
     _executing = false;
+    if (player) player->HighlightViableHexes();
     // The hero keeps his turn: the ability costs no move, and the turn's start is not run again.
     if (gm) gm->ReturnFromClassAbility();
-    if (player) player->HighlightViableHexes();
     if (gm) gm->SavePlayer(false);
 }
 

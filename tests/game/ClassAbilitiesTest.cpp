@@ -27,6 +27,8 @@
 #include "game/units/ObjectPooler.h"
 #include "game/units/Spear.h"
 #include "game/units/Throw.h"
+#include "game/units/ShieldBash.h"
+#include "game/ui/TurnHud.h"
 #include "game/misc/PoolTags.h"
 #include "engine/Animator.h"
 #include "tests/support/GameHarness.h"
@@ -244,6 +246,29 @@ TEST(ActiveAbility, TheSpartansShieldStunsEveryMonster) {
     ASSERT_TRUE(RunUntilAbilityDone(h)) << h.DescribeState();
     for (game::BaseEnemy* e : h.LivingMonsters()) EXPECT_TRUE(e->Stunned) << e->CurrentHex->HexId;
     EXPECT_EQ(h.LivingMonsters().size(), 3u);
+}
+
+// Walled in with only the ability ready, the hero uses it; with nothing left then, his turn passes
+// as any walled-in turn does.
+TEST(ActiveAbility, AWalledInHeroWhoseAbilityIsSpentHasHisTurnPassed) {
+    GameHarness h;
+    h.Build({.heroCell = 40,
+             .monsters = {{EnemyType::Minotaur, 49}, {EnemyType::Minotaur, 31}, {EnemyType::Skeleton, 44}},
+             .lava = {35, 36, 45},
+             .mana = 0,
+             .gear = GearSet::Spartan});
+    LaySpear(h, 11);
+    h.Hero()->ShieldBash->ToggleBashCooldown(true, 0);
+    Classes(h).KillsSinceAbility = 11;
+    h.BeginFirstTurn();
+    h.Step(2);
+    ASSERT_FALSE(h.Hud()->WalledInNotice->activeSelf()) << "the ability is there to use";
+    UseAbility(h, GearSet::Spartan);
+    ASSERT_TRUE(RunUntilAbilityDone(h)) << h.DescribeState();
+    h.Step(2);
+    EXPECT_TRUE(h.Hud()->WalledInNotice->activeSelf());
+    h.Step(90);
+    EXPECT_TRUE(h.Entered(GameState::EnemyTurn));
 }
 
 TEST(ActiveAbility, TheWitchsScatterLandsOnlyOnFreeGrassAwayFromTheExitAndTheSpear) {
