@@ -195,8 +195,9 @@ bool PlaySession::AtHeroTurn() const {
 }
 
 bool PlaySession::LeftCycle() const {
-    const GameManager* gm = GameManager::Instance.Get();
-    return gm && (gm->State == GameState::Victory || gm->State == GameState::Defeat || gm->State == GameState::EndGame);
+    GameManager* gm = GameManager::Instance.Get();
+    // A Valkyn who falls for the first time rises into the turn again.
+    return gm && (gm->State == GameState::Victory || gm->RunLost() || gm->State == GameState::EndGame);
 }
 
 void PlaySession::WaitForHeroTurn() {
@@ -395,11 +396,11 @@ bool PlaySession::PassPanels() {
 }
 
 std::string PlaySession::Status() const {
-    const GameManager* gm = GameManager::Instance.Get();
+    GameManager* gm = GameManager::Instance.Get();
     if (!gm) return "no game";
     switch (gm->State) {
     case GameState::Victory: return "victory";
-    case GameState::Defeat: return "defeat";
+    case GameState::Defeat: return gm->RunLost() ? "defeat" : "rising";
     case GameState::EndGame: return "endgame";
     default: return "playing";
     }

@@ -155,6 +155,8 @@ std::string ReplayHeader(const ReplayFile& file) {
     // Only a quest run names its catalogue: an endless run's header is as it always was.
     if (s.quests > 0) out << "quests " << s.quests << "\n";
     if (s.startLevel > 1) out << "level " << s.startLevel << "\n";
+    // Runs through hero selection; older recordings start in the game scene as the Valkyn.
+    if (s.heroSelection) out << "class " << game::GearSetName(s.gear) << "\n";
     for (const auto& [name, bytes] : file.saves) out << "save " << name << " " << HexBytes(bytes) << "\n";
     return out.str();
 }
@@ -219,7 +221,8 @@ ReplayFile ReadReplay(std::istream& in) {
         Words w(line, number);
         const std::string tag = w.Word("record");
         const bool setting = tag == "seed" || tag == "policy" || tag == "twoTap" || tag == "step" ||
-                             tag == "maxTurns" || tag == "maxSeconds" || tag == "quests" || tag == "level";
+                             tag == "maxTurns" || tag == "maxSeconds" || tag == "quests" || tag == "level" ||
+                             tag == "class";
         if (setting && !seen.insert(tag).second) w.Fail("'" + tag + "' given twice");
         if (tag == "seed") {
             file.settings.seed = w.Whole<uint64_t>("seed", 0, UINT64_MAX);
@@ -227,6 +230,12 @@ ReplayFile ReadReplay(std::istream& in) {
             const std::string p = w.Word("policy");
             if (p != "random" && p != "greedy") w.Fail("unknown policy '" + p + "'");
             file.settings.policy = p == "random" ? SimPolicy::Random : SimPolicy::Greedy;
+        } else if (tag == "class") {
+            const std::string name = w.Word("class");
+            const std::optional<game::GearSet> gear = game::GearSetFromName(name);
+            if (!gear) w.Fail("unknown class '" + name + "'");
+            file.settings.gear = *gear;
+            file.settings.heroSelection = true;
         } else if (tag == "twoTap") {
             file.settings.twoTap = w.Whole<int>("twoTap", 0, 1) == 1;
         } else if (tag == "step") {

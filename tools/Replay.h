@@ -5,7 +5,7 @@
 //
 // The file is text, one record a line:
 //   valkyn-replay 2
-//   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S
+//   seed S | policy random|greedy | twoTap 0|1 | step SECONDS | maxTurns N | maxSeconds S | class NAME
 //   quests N                a quest run's catalogue (absent: the endless run)
 //   level L                 the level an endless run began at (absent: 1)
 //   save NAME HEX           a save file the run began from (the window game's runs)

@@ -30,7 +30,12 @@
 #include "game/models/SettingsSave.h"
 #include "game/progression/QuestHelper.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/MainMenuScene.h"
+#include "game/ui/CharacterSelect.h"
+#include "game/ui/LevelChanger.h"
+#include "game/ui/MainMenu.h"
 #include "game/turn/GameManager.h"
+#include "game/units/ClassAbilities.h"
 #include "game/ui/AudioManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/RunPanel.h"
@@ -65,10 +70,13 @@ constexpr int MAX_REFUSALS = 5;
 // monkey that has not found a way on.
 constexpr double STALL_SECONDS = 60.0;
 constexpr double IDLE_SECONDS = 600.0;
+// Frames between two presses on the main menu's screens.
+constexpr int64_t MENU_PRESS_FRAMES = 12;
 
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
                                       "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
-                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn"};
+                                      "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn",
+                                      "LaterBtn", "RateCloseBtn", "ClassAbilityConfirmBtn", "ClassAbilityCloseBtn"};
 // The bottom band and the pause button, which the monkey aims at often enough to use them all.
 const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
                                     "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};
@@ -353,6 +361,17 @@ void SimRun::Begin() {
     game::SaveSystem::SyncWrites = false;
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = _settings.twoTap;
+    if (_settings.heroSelection) {
+        // The player bought the class; hero selection sets it for the run.
+        if (_settings.gear != game::GearSet::Valkyn) {
+            game::GeneralSave& general = *game::SaveSystem::CurrentGeneralSave;
+            general.Characters = std::vector<std::string>{std::string(game::GearSetName(_settings.gear))};
+        }
+        game::SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
+        game::MainMenuScene::Register();
+    } else {
+        game::SaveSystem::CurrentSettingsSave->GearSet = _settings.gear;
+    }
     engine::SceneManager::Register(game::GameScene::NAME, [this] {
         _s->seeder.SeedLevel();
         game::GameScene::Build();
@@ -375,7 +394,7 @@ void SimRun::Begin() {
     _s->trackedGm = nullptr;
     _s->monsters.clear();
     _s->playerTurnEntered = false;
-    engine::SceneManager::Load(game::GameScene::NAME);
+    engine::SceneManager::Load(_settings.heroSelection ? game::MainMenuScene::NAME : game::GameScene::NAME);
 }
 
 // The catalogue is made at every launch, as the splash screen makes it; a run not begun yet
@@ -481,6 +500,7 @@ void SimRun::Step() {
     _s->nextFrame.clear();
     if (_scripted) {
         ScriptInputs();
+    } else if (HeroSelectionInputs()) {
     } else if (_settings.policy == SimPolicy::Random) {
         RandomInputs();
     } else {
@@ -595,6 +615,8 @@ void SimRun::Observe() {
     switch (gm->State) {
     case GameState::EndGame: End("won"); return;
     case GameState::Defeat:
+        // The Valkyn's first fall is no end: he rises into the turn again.
+        if (!gm->RunLost()) break;
         _result.deathCause = s.lastSource < 0 ? SOURCE_OTHER : s.lastSource;
         End("defeat");
         return;
@@ -745,6 +767,7 @@ bool SimRun::GreedyAtHeroTurn() {
             return true;
         }
     }
+    if (GreedyClassAbility()) return true;
     const GreedyChoice choice = ChooseGreedyAction(s.recentCells);
     if (choice.kind == GreedyKind::None) {
         ++s.refusals;
@@ -766,6 +789,88 @@ bool SimRun::GreedyAtHeroTurn() {
     if (s.recentCells.size() > 40) s.recentCells.erase(s.recentCells.begin());
     if (atOnce) PlayButton(choice.button);
     else PlayCell(choice.cell);
+    return true;
+}
+
+bool SimRun::HeroSelectionInputs() {
+    // Only the runs that begin on hero selection wait out the curtain's guard of a new scene.
+    if (!_settings.heroSelection) return false;
+    if (const game::LevelChanger* curtain = game::LevelChanger::Instance.Get())
+        if (const engine::GameObject* guard = curtain->Image.Get(); guard && guard->activeInHierarchy()) return true;
+    if (!game::MainMenu::Instance.Get() || engine::SceneManager::HasPendingLoad()) return false;
+    if (Awaiting()) return true;
+    // A press a moment, so that each lands before the next is chosen.
+    if (_s->frame % MENU_PRESS_FRAMES != 0) return true;
+    const game::CharacterSelect* select = game::CharacterSelect::Instance.Get();
+    if (!select || !select->ScreenOpen()) {
+        // The menu's first frames, and the way in.
+        if (const engine::GameObject* play = engine::GameObject::Find("PlayBtn"); play && play->activeInHierarchy()) PlayButton("PlayBtn");
+        return true;
+    }
+    if (select->Characters.empty() || select->Starting()) return true;
+    if (select->Character().GearSet != _settings.gear) {
+        PlayButton("NextBtn");
+        return true;
+    }
+    PlayButton(game::CharacterSelect::Owned(_settings.gear) ? "SelectBtn" : "PurchaseBtn");
+    return true;
+}
+
+bool SimRun::GreedyClassAbility() {
+    const game::Player* hero = game::Player::Instance.Get();
+    const GameManager* gm = GameManager::Instance.Get();
+    const game::GameMenu* menu = game::GameMenu::Instance.Get();
+    const game::ClassAbilities* abilities = hero ? hero->ClassAbilities : nullptr;
+    if (!hero || !gm || !menu || !abilities || !hero->CurrentHex || !abilities->AbilityReady() || abilities->Executing()) return false;
+    const std::vector<game::BaseEnemy*> monsters = gm->GetAllEnemies();
+    if (monsters.empty()) return false;
+    const game::GearSet set = game::ClassAbilities::Class();
+    const engine::Vec2 at = hero->CurrentHex->Pos();
+    int target = 0;
+    switch (set) {
+    case game::GearSet::Spartan:
+    case game::GearSet::Witch:
+        // The shield for two monsters or more, the scatter for a crowd.
+        if (static_cast<int>(monsters.size()) < (set == game::GearSet::Spartan ? 2 : 3)) return false;
+        if (menu->ClassAbilityConfirmationOpen()) {
+            PlayButton("ClassAbilityConfirmBtn");
+            return true;
+        }
+        break;
+    case game::GearSet::DragonMaster: {
+        // The nearest monster.
+        float best = std::numeric_limits<float>::max();
+        for (const game::BaseEnemy* e : monsters)
+            if (e->CurrentHex && (e->CurrentHex->Pos() - at).Length() < best) {
+                best = (e->CurrentHex->Pos() - at).Length();
+                target = e->CurrentHex->HexId;
+            }
+        break;
+    }
+    case game::GearSet::Scavenger: {
+        // The free cell nearest the exit, when it saves a good part of the way.
+        const game::Hex* exit = nullptr;
+        for (const game::Hex* h : MapManager::Hexes)
+            if (h->HexId == MapManager::GOAL_HEX_ID) exit = h;
+        if (!exit) return false;
+        const float now = (exit->Pos() - at).Length();
+        float best = now - 3.0f;
+        for (const game::Hex* h : abilities->GatherAbilityHexes())
+            if ((exit->Pos() - h->Pos()).Length() < best) {
+                best = (exit->Pos() - h->Pos()).Length();
+                target = h->HexId;
+            }
+        if (target == 0) return false;
+        break;
+    }
+    default: return false;
+    }
+    if (hero->Mode != game::PlayerMode::ClassAbility) {
+        PlayButton("ClassAbilityBtn");
+        return true;
+    }
+    if (target == 0) return false;
+    PlayCell(target);
     return true;
 }
 
@@ -804,6 +909,13 @@ void SimRun::ScriptInputs() {
     }
     // Actions when the run waits for one.
     if (Awaiting() || _scriptAt >= _script.size()) return;
+    // The main menu's buttons, once they are there to press.
+    if (game::MainMenu::Instance.Get() && !engine::SceneManager::HasPendingLoad()) {
+        const SimInput& next = _script[_scriptAt];
+        const engine::GameObject* button = next.kind == SimInput::Kind::Button ? engine::GameObject::Find(next.name) : nullptr;
+        if (button && button->activeInHierarchy() && _s->frame % MENU_PRESS_FRAMES == 0) Take(next);
+        return;
+    }
     const GameManager* gm = GameManager::Instance.Get();
     if (!gm || engine::SceneManager::HasPendingLoad()) return;
     const SimInput& next = _script[_scriptAt];

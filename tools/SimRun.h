@@ -49,6 +49,10 @@ struct SimSettings {
     // The endless run begins at this level (a fresh hero), so that what comes later in a run
     // (the rate prompt after level 9) is in play for a bot that seldom gets there.
     int startLevel = 1;
+    // The hero class the runs are played with; with heroSelection the run starts at the main
+    // menu and the bot picks the class on hero selection (as a player who bought it).
+    game::GearSet gear = game::GearSet::Valkyn;
+    bool heroSelection = false;
 };
 
 // One input: a pointer event or key at a frame (the monkey), or an action at a hero turn or on
@@ -152,6 +156,10 @@ private:
     // Presses the way on of the panel on top; true when a panel took the bot's turn.
     bool PassPanel();
     void StartQuest();
+    // The class ability when it is ready and worth its kills; false when the bot goes on without.
+    bool GreedyClassAbility();
+    // In the main menu: Play, then the class on hero selection. False outside the menu.
+    bool HeroSelectionInputs();
     void BeginAction();
     void FinishAction();
     void PlayCell(int cell);

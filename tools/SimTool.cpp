@@ -208,7 +208,7 @@ bool ParseWhole(const std::string& s, uint64_t max, uint64_t& out) {
 void Usage(std::ostream& out) {
     out << "Usage: valkyn sim --runs N --seed S --policy random|greedy [--jobs J] [--json] [--check]\n"
            "                  [--record DIR] [--step SECONDS] [--max-turns T] [--no-skills] [--quests N]\n"
-           "                  [--level L]\n"
+           "                  [--level L] [--class NAME]\n"
            "  play N headless runs from level 1 with a bot, each in a scratch data folder\n"
            "  random   taps anything at any moment: cells, buttons, the screen, the back key\n"
            "  greedy   plays to survive and progress\n"
@@ -223,6 +223,9 @@ void Usage(std::ostream& out) {
            "  --quests N      play quests from the catalogue of N quests instead of the endless run: each\n"
            "                  run begins at a quest its seed picks and goes on to the next quest while the\n"
            "                  won quest's panel offers one\n"
+           "  --class NAME    the hero class of every run (Valkyn, DeathKnight, Spartan, Scavenger,\n"
+           "                  ForestWarrior, Witch, Healer, IceMage, Viking, DragonMaster; default Valkyn),\n"
+           "                  picked on hero selection from the main menu as a player who bought it\n"
            "A run ends at defeat, at the portal, at a won quest's panel that leads only to the main menu,\n"
            "when the hero is walled in with no cell to act on, or at the turn cap (or after an hour of game\n"
            "time). Every panel is passed by its way on, as a player would.\n"
@@ -246,6 +249,8 @@ SimSettings SimRunSettings(const SimOptions& options, int run) {
     s.takeSkills = options.skills;
     s.quests = options.quests;
     s.startLevel = options.startLevel;
+    s.gear = options.gear;
+    s.heroSelection = options.heroSelection;
     return s;
 }
 
@@ -493,6 +498,15 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
             options.startLevel = static_cast<int>(v);
         } else if (a == "--no-skills") {
             options.skills = false;
+        } else if (a == "--class" && hasValue) {
+            const std::optional<game::GearSet> gear = game::GearSetFromName(args[++i]);
+            if (!gear) {
+                err << ErrorLine(TOOL, "--class names a hero class (Valkyn, DeathKnight, Spartan, Scavenger, ForestWarrior, "
+                                       "Witch, Healer, IceMage, Viking, DragonMaster), not '" + args[i] + "'");
+                return 2;
+            }
+            options.gear = *gear;
+            options.heroSelection = true;
         } else if (a == "--max-turns" && hasValue) {
             if (!ParseWhole(args[++i], 100000000, v) || v < 1) {
                 err << ErrorLine(TOOL, "--max-turns needs a whole number from 1 to 100000000, not '" +

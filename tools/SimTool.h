@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/models/Enums.h"
 #include "tools/SimRun.h"
 
 namespace tools {
@@ -29,6 +30,9 @@ struct SimOptions {
     int quests = 0;
     // The level the endless runs begin at.
     int startLevel = 1;
+    // The hero class every run is played with; given, each run picks it on hero selection.
+    game::GearSet gear = game::GearSet::Valkyn;
+    bool heroSelection = false;
 };
 
 // The seed of run i of a batch.

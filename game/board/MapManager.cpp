@@ -29,6 +29,7 @@
 #include "game/progression/Skills.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Leap.h"
 #include "game/units/Mana.h"
@@ -170,6 +171,12 @@ void MapManager::BuildLevel() {
     if (!_player) throw std::runtime_error("the level has no hero: the saved board lists no Player cell");
 
     if (PlayerSave) CopyRunSave(*PlayerSave);
+    // A new run takes its class's bonus before anything reads the hero's skills (the level's
+    // offer must not hold a skill the class gives).
+    if (!_isTutorial && GameManager && _player->ClassAbilities && !_player->ClassAbilities->AppliedClassAbilities) {
+        game::PlayerSave record = PlayerSave ? *PlayerSave : game::PlayerSave{};
+        GameManager->ApplyClassAbilities(record);
+    }
 
     int monsters = 0;
     if (UnitHolder)
@@ -201,6 +208,7 @@ void MapManager::BuildLevel() {
         if (_player->Mana) _player->Mana->CurrentMana = _player->Mana->TotalMana;
         if (_player->Health) _player->Health->BeenHitThisGame = false;
         Mana::ManaChangedEvent.Invoke();
+        if (!_isTutorial && _player->ClassAbilities) _player->ClassAbilities->HealerHealAtLevelStart(Level);
     }
 
     LevelReadyEvent.Invoke();
@@ -238,6 +246,7 @@ void MapManager::CopyRunSave(const game::PlayerSave& save) {
         _player->Leap->SwiftLeapActivated = true;
     _player->HoldingTome = save.HoldingTome;
     KillsThisGame = save.KillsThisGame;
+    if (_player->ClassAbilities) _player->ClassAbilities->ReadFrom(save);
     if (_player->HoldingTome) {
         // Once per level: a board restored from the save was healed when it was first built.
         if (!save.HexInfos && _player->Health) _player->Health->Heal(1);

@@ -190,6 +190,15 @@ std::shared_ptr<const AnimatorController> UnitAnimations::Hero() {
         AddOneShot(*c, "IcemageReturn", ID, {{IC, "IcemageReturnEffect"}, {ID, "FinishedIcemageReturn"}},
                    {Figure(AnimatedProperty::Rotation, {{0.0f, 0.0f}, {IC, -8.0f}, {ID, 0.0f}})});
         AddOneShot(*c, "Die", HERO_DIE_DURATION, {}, Fall(HERO_DIE_DURATION), true);
+        // The Valkyn's rise: from where the fall left him (every clip starts at rest, so the
+        // first instant drops him back there), up again, the hearts back at the top of it.
+        constexpr float RS = HERO_RESURRECT_DURATION, RF = 0.02f;
+        AddOneShot(*c, "Resurrect", RS, {{HERO_RESURRECT_HEAL, "RestoreHearts"}, {RS, "ResurrectFinished"}},
+                   {Figure(AnimatedProperty::Rotation, {{0.0f, 0.0f}, {RF, 85.0f}, {RS * 0.5f, -8.0f}, {RS, 0.0f}}),
+                    Figure(AnimatedProperty::OffsetY, {{0.0f, 0.0f}, {RF, -0.45f}, {RS * 0.5f, 0.1f}, {RS, 0.0f}}),
+                    Figure(AnimatedProperty::Alpha, {{0.0f, 1.0f}, {RF, 0.0f}, {RS * 0.4f, 1.0f}, {RS, 1.0f}}),
+                    Figure(AnimatedProperty::ScaleX, {{0.0f, 1.0f}, {RF, 0.0f}, {RS * 0.4f, 1.0f}, {RS, 1.0f}}),
+                    Figure(AnimatedProperty::ScaleY, {{0.0f, 1.0f}, {RF, 0.0f}, {RS * 0.4f, 1.0f}, {RS, 1.0f}})});
         // The level is won: the hero spins up and away while the rules fade him out.
         constexpr float V = HERO_VANISH_DURATION;
         AddOneShot(*c, "Vanish", V, {{HERO_VANISH_EXPLOSION, "VanishExplosion"}},

@@ -25,6 +25,8 @@ struct UnitAnimations {
     static constexpr float HERO_ATTACK_IMPACT = 0.2f;
     static constexpr float HERO_BLOCK_DURATION = 0.3f;
     static constexpr float HERO_DIE_DURATION = 1.0f;
+    static constexpr float HERO_RESURRECT_DURATION = 1.0f;
+    static constexpr float HERO_RESURRECT_HEAL = 0.5f;
     static constexpr float HERO_VANISH_DURATION = 0.5f;
     static constexpr float HERO_VANISH_EXPLOSION = 0.3f;
 

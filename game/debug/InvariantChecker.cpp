@@ -256,7 +256,8 @@ std::vector<std::string> InvariantChecker::Check() {
             }
             FieldItem* f = obj->GetComponent<FieldItem>();
             if (!f) continue;
-            if (obj->activeSelf() && !f->CurrentHex)
+            // The Witch's scatter lifts the bombs too.
+            if (obj->activeSelf() && !f->CurrentHex && state != GameState::ExecuteClassAbility)
                 out.push_back("pooled " + Describe(f) + " is active but lies on no cell");
             if (!obj->activeSelf() && f->CurrentHex)
                 out.push_back("pooled " + Describe(f) + " is back in the pool but still names cell " +

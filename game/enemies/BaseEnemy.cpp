@@ -19,6 +19,7 @@
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Health.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Player.h"
 
 namespace game {
@@ -246,7 +247,11 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
     }
     if (CurrentHex) {
         const Vec2 at = CurrentHex->Pos() + Vec2{0.0f, 0.12f};
-        SpawnTaggedObjectAtSelf(at, isBomb ? PoolTags::ORK_BOMB_EXPLOSION_EFFECT : PoolTags::MELEE_HIT_EFFECT);
+        if (isBomb) {
+            SpawnTaggedObjectAtSelf(at, PoolTags::ORK_BOMB_EXPLOSION_EFFECT);
+        } else if (!(player && player->ClassAbilities && player->ClassAbilities->PlayEffect(CurrentHex))) {
+            SpawnTaggedObjectAtSelf(at, PoolTags::MELEE_HIT_EFFECT);
+        }
     }
     if (StunEffect) {
         StunEffect->SetActive(false);
@@ -254,6 +259,10 @@ void BaseEnemy::RequiredDeathChanges(bool addToKillStreak, bool isBomb) {
     }
     if (gm) gm->Counters.Kills += 1;
     if (MapManager* map = MapManager::Instance.Get()) map->KillsThisGame += 1;
+    if (player && player->ClassAbilities) {
+        player->ClassAbilities->KillsSinceAbility += 1;
+        if (gm) gm->RefreshClassAbilityButton();
+    }
     Dead = true;
     gameObject()->tag = "Untagged";
     gameObject()->layer = 0;

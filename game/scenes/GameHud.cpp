@@ -1,6 +1,8 @@
 #include "game/scenes/GameHud.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,13 +260,30 @@ void BuildAbilityBand(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
     classSlot->gameObject()->SetActive(false);
     menu->ClassAbilityObject = classSlot->gameObject();
 
-    // Above the band: the class ability's question before it acts.
+    // The class's picture on its button; without its own art, the class ability's or a plain tile.
+    for (const auto& [set, icon] : std::initializer_list<std::pair<GearSet, const char*>>{
+             {GearSet::DeathKnight, "DeathKnight"}, {GearSet::Spartan, "Spartan"}, {GearSet::Scavenger, "Scavenger"},
+             {GearSet::ForestWarrior, "ForestWarrior"}, {GearSet::Witch, "Witch"}, {GearSet::Healer, "Spartan"},
+             {GearSet::IceMage, "WindMage"}, {GearSet::Viking, "Viking"}, {GearSet::DragonMaster, "DragonMaster"}}) {
+        std::shared_ptr<engine::Sprite> picture = ArtPicture(std::string("ui/class-") + icon);
+        if (!picture) picture = ArtPicture("ui/ability-class");
+        if (!picture) picture = Shape(std::string("ClassIcon") + icon, {1.0f, 1.0f});
+        menu->ClassIcons[set] = picture;
+    }
+
+    // Above the band: the class ability's question before it acts, or the class's trait.
     auto* confirm = UiElement("ClassAbilityConfirmation", canvas, {0.5f, 0.0f},
-                              {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f}, {900.0f, 200.0f});
+                              {0.0f, hud::BOTTOM + hud::ABILITIES_HEIGHT + 8.0f}, {900.0f, 320.0f});
     auto* confirmFace = confirm->gameObject()->AddComponent<engine::Image>();
     confirmFace->color = Color::Rgb8(40, 28, 24, 235);
     confirmFace->raycastTarget = false;
-    engine::Text* question = HudText("ClassAbilityConfirmationText", &confirm->transform(), CENTRE, {0.0f, 0.0f},
+    menu->ClassAbilityConfirmBtn = MenuButton("ClassAbilityConfirmBtn", &confirm->transform(), {-220.0f, -90.0f}, "Use", [target] {
+        if (GameMenu* m = target.Get()) m->ActivateClassAbility();
+    });
+    menu->ClassAbilityCloseBtn = MenuButton("ClassAbilityCloseBtn", &confirm->transform(), {220.0f, -90.0f}, "Close", [target] {
+        if (GameMenu* m = target.Get()) m->CloseClassAbilityConfirmation();
+    });
+    engine::Text* question = HudText("ClassAbilityConfirmationText", &confirm->transform(), CENTRE, {0.0f, 60.0f},
                                      {860.0f, 180.0f}, 30.0f);
     question->wrap = true;
     question->color = hud::LIGHT_TEXT;

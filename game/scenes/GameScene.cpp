@@ -60,6 +60,7 @@
 #include "game/ui/ThreatEmblems.h"
 #include "game/units/Bomb.h"
 #include "game/units/Freewalk.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Judgment.h"
 #include "game/units/Leap.h"
@@ -567,6 +568,22 @@ const engine::Prefab& GameScene::HeroTemplate() {
         root.AddComponent<ShieldBash>()->KickAudioClip = Sound(sounds::SHIELD_KICK);
         root.AddComponent<Judgment>()->BeamClip = Sound(sounds::JUDGMENT_BEAM);
         root.AddComponent<Freewalk>()->TeleportClip = Sound(sounds::TELEPORT);
+        auto* classes = root.AddComponent<ClassAbilities>();
+        // The classes' effects borrow the look of the pooled ones; they go by themselves.
+        auto classEffect = [](const char* name, Color color, const char* tag) {
+            return engine::Prefab{name, [color, tag](GameObject& effect) { Effect(effect, color, 0.0f, tag); }};
+        };
+        classes->DeathknightStunEffect = classEffect("DeathknightStunEffect", Color::Rgb8(120, 80, 200), PoolTags::LIGHTNING_LAND);
+        classes->WitchHitEffect = classEffect("WitchHitEffect", Color::Rgb8(170, 90, 220), PoolTags::MELEE_HIT_EFFECT);
+        classes->DragonMasterHitEffect = classEffect("DragonMasterHitEffect", Color::Rgb8(240, 120, 40), PoolTags::MELEE_HIT_EFFECT);
+        classes->IcemageHitEffect = classEffect("IcemageHitEffect", Color::Rgb8(150, 220, 255), PoolTags::MELEE_HIT_EFFECT);
+        classes->ForestWarriorHitEffect = classEffect("ForestWarriorHitEffect", Color::Rgb8(90, 200, 90), PoolTags::MELEE_HIT_EFFECT);
+        classes->ScavengerTeleportEffect = classEffect("ScavengerTeleportEffect", Color::Rgb8(200, 200, 120), PoolTags::SMOKE_BURST_EFFECT);
+        classes->SpartanShield = classEffect("SpartanShield", Color::Rgb8(220, 180, 60), "");
+        classes->SpartanShieldImpact = classEffect("SpartanShieldImpact", Color::Rgb8(255, 230, 120), PoolTags::LIGHTNING_LAND);
+        classes->WitchScatter = classEffect("WitchScatter", Color::Rgb8(170, 90, 220), PoolTags::WIND_CIRCLE_EFFECT);
+        classes->DragonExplosion = classEffect("DragonExplosion", Color::Rgb8(240, 90, 30), PoolTags::ORK_BOMB_EXPLOSION_EFFECT);
+        classes->DragonProjectile = classEffect("DragonProjectile", Color::Rgb8(255, 150, 50), "");
         auto* player = root.AddComponent<Player>();
         player->SpriteRenderers = {figure->GetComponent<engine::SpriteRenderer>(), spear};
         if (HasArt()) {

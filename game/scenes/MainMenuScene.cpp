@@ -18,6 +18,7 @@
 #include "game/content/audio/SoundNames.h"
 #include "game/scenes/AchievementViews.h"
 #include "game/ui/AchievementsWindow.h"
+#include "game/scenes/CharacterSelectScreen.h"
 #include "game/scenes/Curtain.h"
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/SceneKit.h"
@@ -204,8 +205,8 @@ void MainMenuScene::Build() {
 
     menu::GoldButton("PlayBtn", v, BOTTOM, {0.0f, 340.0f}, "Play", Call(menuRef, &MainMenu::Play), {560.0f, 150.0f});
 
-    // Hero selection's place beside the title view (its screen is built with hero selection).
-    kit::UiElement("HeroSelection", &root->transform(), menu::CENTRE, {0.0f, 0.0f}, {0.0f, 0.0f})->Stretch();
+    // Hero selection, over the title view while it is open.
+    BuildCharacterSelect(&root->transform());
 
     // The panels over the menu.
     mainMenu->WelcomeMessage = MessagePanel(

@@ -13,6 +13,7 @@
 #include "game/misc/Settings.h"
 #include "game/online/GifHandler.h"
 #include "game/units/Bomb.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Leap.h"
@@ -39,6 +40,12 @@ Player* GameManager::GetPlayer() {
     if (!_player)
         if (engine::GameObject* holder = UnitHolder.Get()) _player = holder->GetComponentInChildren<Player>();
     return _player.Get();
+}
+
+bool GameManager::RunLost() {
+    if (State != GameState::Defeat) return false;
+    const Player* player = GetPlayer();
+    return !(player && player->ClassAbilities && player->ClassAbilities->RiseAhead());
 }
 
 void GameManager::UpdateState(GameState state) {
@@ -72,6 +79,7 @@ void GameManager::HandlePlayerTurn() {
     ToggleAbilitiesPanel(true);
     ToggleWalkableRune(true);
     if (player) player->HighlightViableHexes();
+    RefreshClassAbilityButton();
     SavePlayer(false);
     // Walled in with nothing ready, the hero could only wait for ever: the turn passes.
     if (player && !player->HasAnyAction()) StartRoutine(PassWalledInTurn());
@@ -111,10 +119,61 @@ void GameManager::RefreshAbilityButtons() {
     if (Player* player = GetPlayer()) AbilityButtonsEvent.Invoke(AbilityButtonsFor(*player));
 }
 
+GameManager::ClassAbilityButtonView GameManager::ClassAbilityButtonFor(const Player& player) {
+    ClassAbilityButtonView view;
+    view.Class = ClassAbilities::Class();
+    const MapManager* map = MapManager::Instance.Get();
+    view.Shown = !ClassAbilities::GetAbilityBtnSprite().empty() && !(map && map->IsTutorial());
+    view.Active = ClassAbilities::HasActiveAbility(view.Class);
+    view.Cooldown = ClassAbilities::CooldownOf(view.Class);
+    if (const ClassAbilities* abilities = player.ClassAbilities) view.KillsSinceAbility = abilities->KillsSinceAbility;
+    return view;
+}
+
+void GameManager::RefreshClassAbilityButton() {
+    if (Player* player = GetPlayer()) ClassAbilityButtonEvent.Invoke(ClassAbilityButtonFor(*player));
+}
+
+PlayerSave& GameManager::ApplyClassAbilities(PlayerSave& save) {
+    Player* player = GetPlayer();
+    ClassAbilities* abilities = player ? player->ClassAbilities : nullptr;
+    if (!abilities || abilities->AppliedClassAbilities) return save;
+    abilities->ApplyStartBonus();
+    abilities->WriteTo(save);
+    // Written at once: a run closed before its next save keeps the bonus it is marked as having.
+    save.Skills = player->AccruedSkills;
+    if (const Health* health = player->Health) {
+        save.CurrentHealth = health->CurrentHealth;
+        save.MaxHealth = health->TotalHealth;
+    }
+    if (const Mana* mana = player->Mana) {
+        save.CurrentMana = mana->CurrentMana;
+        save.MaxMana = mana->TotalMana;
+    }
+    RefreshAbilityButtons();
+    RefreshClassAbilityButton();
+    return save;
+}
+
 void GameManager::HandleExecuteClassAbility() {
     if (GifHandler* gif = GifHandler::Instance.Get()) gif->StartRecording();
     if (Player* player = GetPlayer()) player->Mode = PlayerMode::Normal;
+    // Nothing else may be pressed while the ability runs, and the items' cells close as they do
+    // out of the hero's turn.
+    ToggleAbilitiesPanel(false);
+    ToggleWalkableRune(false);
     _common.TriggerEvent(EventTriggerType::ResetViables, 1);
+}
+
+void GameManager::ReturnFromClassAbility() {
+    if (State != GameState::ExecuteClassAbility) return;
+    State = GameState::PlayerTurn;
+    ToggleWalkableRune(true);
+    ChangeStateEvent.Invoke();
+    RefreshAbilityButtons();
+    ToggleAbilitiesPanel(true);
+    // The ability spent, the hero may have nothing left to do (walled in, or put there).
+    if (Player* player = GetPlayer(); player && !player->HasAnyAction()) StartRoutine(PassWalledInTurn());
 }
 
 void GameManager::HandlePlayerExecute() {
@@ -165,6 +224,11 @@ engine::Routine GameManager::HandleAfterPlayer() {
         Counters.KillStreak = 0;
         Counters.TurnsWithKills = 0;
         KillStreakBrokenEvent.Invoke();
+    }
+    // The classes that strike again after the hero's move.
+    if (player && player->ClassAbilities) {
+        player->ClassAbilities->VikingCleave();
+        player->ClassAbilities->DeathKnightStrike();
     }
     if (player) player->GatherEnemyAttackHexes();
     if (player && player->Throw && player->Throw->NeedToReturnWeapon) {

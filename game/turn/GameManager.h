@@ -8,6 +8,8 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "game/models/Enums.h"
+#include "game/models/PlayerSave.h"
 #include "game/models/Quest.h"
 #include "game/models/SaveSkill.h"
 #include "game/turn/Common.h"
@@ -110,6 +112,26 @@ public:
     static AbilityButtonsView AbilityButtonsFor(const Player& player);
     // Tells the presentation the buttons' view after a rule changed it.
     void RefreshAbilityButtons();
+    // The class ability's button as the rules have it: whether it shows (not in a lesson, not
+    // for the Valkyn), the class, whether the class has an ability to trigger at all, the kills
+    // between two uses and the kills since the last. Raised at every hero turn and whenever the
+    // count or the class's state changes.
+    struct ClassAbilityButtonView {
+        bool Shown = false;
+        GearSet Class = GearSet::Valkyn;
+        bool Active = false;
+        int Cooldown = 0;
+        int KillsSinceAbility = 0;
+        bool Ready() const { return KillsSinceAbility >= Cooldown; }
+    };
+    static inline SessionState<engine::Event<const ClassAbilityButtonView&>> ClassAbilityButtonEvent{"GameManager::ClassAbilityButtonEvent"};
+    static ClassAbilityButtonView ClassAbilityButtonFor(const Player& player);
+    void RefreshClassAbilityButton();
+    // The run-start bonus of the hero's class, once per run; the record takes what it changed.
+    PlayerSave& ApplyClassAbilities(PlayerSave& save);
+    // The class ability is over: back to the hero's turn without its start steps (the ability
+    // costs no move), told to the state's listeners.
+    void ReturnFromClassAbility();
     // The hero ended his turn on the power rune: the skill offer opens, and its listener enters
     // EnemyTurn when it closes. Without a listener the turn goes on at once.
     static inline SessionState<engine::Event<>> SkillOfferEvent{"GameManager::SkillOfferEvent"};
@@ -155,6 +177,8 @@ public:
     void RestartQuest();
 
     Player* GetPlayer();
+    // The hero fell and nothing raises him again: the run (or the quest) is over.
+    bool RunLost();
     int EnemiesFinished() const { return _enemiesFinished; }
     size_t CurrentEnemyCount() const { return _currentEnemies.size(); }
 

@@ -20,6 +20,7 @@
 #include "game/progression/EndGame.h"
 #include "game/progression/QuestHelper.h"
 #include "game/turn/GameManager.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Leap.h"
 #include "game/units/Mana.h"
@@ -94,13 +95,7 @@ void GameManager::SavePlayer(bool newLevel) {
     if (!player) return;
 
     PlayerSave save;
-    // The class abilities keep their run state in the record until they have a home in the scene.
-    if (const auto& previous = SaveSystem::CurrentPlayerSave) {
-        save.AppliedClassAbilities = previous->AppliedClassAbilities;
-        save.UsedRessurrection = previous->UsedRessurrection;
-        save.LevelsSinceHealerHeal = previous->LevelsSinceHealerHeal;
-        save.KillsSinceAbility = previous->KillsSinceAbility;
-    }
+    if (const ClassAbilities* abilities = player->ClassAbilities) abilities->WriteTo(save);
     if (!newLevel) {
         std::vector<HexInfo> board;
         std::vector<Hex*> hexes = MapManager::Hexes;
@@ -137,6 +132,8 @@ void GameManager::SavePlayer(bool newLevel) {
     // A new level starts with no turn bought; within a level the swift leap's extra turn lasts.
     SaveSystem::CurrentRunSide.SwiftLeapExtraTurn = !newLevel && player->Leap && player->Leap->SwiftLeapExtraTurn;
     SaveSystem::CurrentPlayerSave = std::move(save);
+    // The first save of a run gives the class's bonus.
+    if (!SaveSystem::CurrentPlayerSave->AppliedClassAbilities) ApplyClassAbilities(*SaveSystem::CurrentPlayerSave);
     if (!SaveSystem::Save(*SaveSystem::CurrentPlayerSave)) engine::Log::Error("The run could not be written to the run save.");
 }
 
@@ -177,6 +174,7 @@ void GameManager::HandleVictory() {
 
     map->Level += 1;
     AchievementHelper::CheckLevelAchievements(map->Level);
+    if (player && player->ClassAbilities) player->ClassAbilities->LevelsSinceHealerHeal += 1;
     Counters.TotalStars += stars.Count();
     AwardGold(stars.Count() + 1);
     ToggleAbilitiesPanel(false);
@@ -233,6 +231,12 @@ engine::Routine GameManager::HandleDefeat() {
     MapManager* map = MapManager::Instance.Get();
     // A lesson ends in its own way.
     if (!map || map->IsTutorial()) co_return;
+    // The Valkyn rises once a run instead of falling.
+    if (Player* player = GetPlayer(); player && player->ClassAbilities && ClassAbilities::Class() == GearSet::Valkyn &&
+                                      !player->ClassAbilities->UsedRessurrection) {
+        player->ClassAbilities->StartRoutine(player->ClassAbilities->HandleValkynResurrect());
+        co_return;
+    }
     const bool quest = map->IsQuest();
     // The quest's own event says "Id", unlike the other quest events; the server's record has
     // always been read that way.

@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "game/progression/AchievementHelper.h"
 #include "game/board/MapManager.h"
+#include "game/content/Characters.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/Links.h"
 #include "game/misc/Settings.h"
@@ -28,6 +29,7 @@
 #include "game/ui/SelectSkill.h"
 #include "game/ui/SkillTree.h"
 #include "game/ui/ToggleBoolAnimator.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -59,6 +61,8 @@ void GameMenu::Awake() {
         HandleAbilityButtonInteraction();
     });
     _skillOfferToken = GameManager::SkillOfferEvent.Subscribe([this] { ShowSelectSkillScreen(); });
+    _classButtonToken = GameManager::ClassAbilityButtonEvent.Subscribe(
+        [this](const GameManager::ClassAbilityButtonView& view) { ShowClassAbilityButton(view); });
     // An action is under way: the hero is back in the normal mode, so no button shows its cancel.
     _panelToken = GameManager::AbilitiesPanelEvent.Subscribe([this](bool on) {
         if (on) return;
@@ -97,6 +101,7 @@ void GameMenu::OnDestroy() {
     GameManager::PlayerAfterTurnEvent.Unsubscribe(_afterTurnToken);
     GameManager::SkillOfferEvent.Unsubscribe(_skillOfferToken);
     GameManager::AbilitiesPanelEvent.Unsubscribe(_panelToken);
+    GameManager::ClassAbilityButtonEvent.Unsubscribe(_classButtonToken);
 }
 
 void GameMenu::OnPlayerTurn() {
@@ -292,6 +297,22 @@ void GameMenu::AbilityButtonClick(const std::string& ability) {
     } else if (ability == "Judgment") {
         toggle(PlayerMode::Judgment);
     } else if (ability == "ClassAbility") {
+        const GameManager::ClassAbilityButtonView view = GameManager::ClassAbilityButtonFor(*player);
+        if (!view.Shown) return;
+        if (!view.Active) {
+            // A class without an ability to trigger: the button tells of its trait, nothing more.
+            if (ClassAbilityConfirmationOpen()) {
+                CloseClassAbilityConfirmation();
+            } else if (const Character* c = CharacterCatalog::Find(view.Class)) {
+                if (engine::Text* text = ClassAbilityConfirmationText.Get()) text->text = c->ClassAbility;
+                if (engine::Button* confirm = ClassAbilityConfirmBtn.Get()) confirm->gameObject()->SetActive(false);
+                if (engine::GameObject* window = ClassAbilityConfirmation.Get()) window->SetActive(true);
+            }
+            player->HighlightViableHexes();
+            CheckClassAbilityIcon();
+            return;
+        }
+        if (!view.Ready()) return;
         toggle(PlayerMode::ClassAbility);
     } else if (ability == "Follow") {
         if (player->Throw) player->Throw->FollowIn();
@@ -305,20 +326,58 @@ void GameMenu::AbilityButtonClick(const std::string& ability) {
         return;
     }
     player->HighlightViableHexes();
+    // The question before an ability that needs no aim; any other press closes it.
+    const bool asking = player->Mode == PlayerMode::ClassAbility && ClassAbilities::NeedsConfirmation();
+    if (asking) {
+        if (engine::Text* text = ClassAbilityConfirmationText.Get()) text->text = ClassAbilities::GetAbilityDesc();
+        if (engine::Button* confirm = ClassAbilityConfirmBtn.Get()) confirm->gameObject()->SetActive(true);
+    }
+    if (engine::GameObject* window = ClassAbilityConfirmation.Get()) window->SetActive(asking);
+    CheckClassAbilityIcon();
+}
+
+bool GameMenu::ClassAbilityConfirmationOpen() const {
+    const engine::GameObject* window = ClassAbilityConfirmation.Get();
+    return window && window->activeSelf();
+}
+
+void GameMenu::ActivateClassAbility() {
+    if (engine::GameObject* window = ClassAbilityConfirmation.Get()) window->SetActive(false);
+    StartRoutine(ActivateAfterDelay());
+}
+
+engine::Routine GameMenu::ActivateAfterDelay() {
+    co_await engine::Wait{CLASS_ABILITY_DELAY};
+    Player* player = GetPlayer();
+    if (player && player->ClassAbilities && player->Mode == PlayerMode::ClassAbility) player->ClassAbilities->ExecuteClassAbility();
+}
+
+void GameMenu::CloseClassAbilityConfirmation() {
+    if (engine::GameObject* window = ClassAbilityConfirmation.Get()) window->SetActive(false);
+    Player* player = GetPlayer();
+    if (!player || player->Mode != PlayerMode::ClassAbility) return;
+    _common.TriggerEvent(EventTriggerType::ResetViables, 0);
+    player->Mode = NormalOrFree();
+    player->HighlightViableHexes();
     CheckClassAbilityIcon();
 }
 
 void GameMenu::CheckClassAbilityIcon() {
-    engine::GameObject* slot = ClassAbilityObject.Get();
-    engine::Button* button = ClassAbilityBtn.Get();
-    const MapManager* map = MapManager::Instance.Get();
-    if (map && map->IsTutorial()) {
-        if (slot) slot->SetActive(false);
-        if (button) button->interactable = false;
+    const Player* player = GetPlayer();
+    if (!player) {
+        ShowClassAbilityButton({});
         return;
     }
-    const std::optional<ClassAbilityView> view = ClassAbility ? ClassAbility() : std::nullopt;
-    if (!view || !view->Sprite) {
+    ShowClassAbilityButton(GameManager::ClassAbilityButtonFor(*player));
+}
+
+void GameMenu::ShowClassAbilityButton(const GameManager::ClassAbilityButtonView& view) {
+    _classView = view;
+    engine::GameObject* slot = ClassAbilityObject.Get();
+    engine::Button* button = ClassAbilityBtn.Get();
+    const auto icon = ClassIcons.find(view.Class);
+    const std::shared_ptr<engine::Sprite> sprite = icon != ClassIcons.end() ? icon->second : nullptr;
+    if (!view.Shown) {
         if (slot) slot->SetActive(false);
         if (button) button->interactable = false;
         return;
@@ -327,11 +386,12 @@ void GameMenu::CheckClassAbilityIcon() {
     const Player* player = GetPlayer();
     const bool modeOn = player && player->Mode == PlayerMode::ClassAbility;
     if (button)
-        if (auto* face = button->gameObject()->GetComponent<engine::Image>()) face->sprite = modeOn && CrossSprite ? CrossSprite : view->Sprite;
-    const bool ready = view->KillsSinceAbility >= view->Cooldown;
+        if (auto* face = button->gameObject()->GetComponent<engine::Image>(); face && (sprite || CrossSprite))
+            face->sprite = modeOn && CrossSprite ? CrossSprite : sprite;
+    const bool ready = view.Ready();
     if (button) button->interactable = ready;
     if (engine::Text* text = ClassAbilityText.Get())
-        text->text = ready ? std::string() : std::to_string(view->KillsSinceAbility) + "/" + std::to_string(view->Cooldown);
+        text->text = ready ? std::string() : std::to_string(view.KillsSinceAbility) + "/" + std::to_string(view.Cooldown);
 }
 
 // ---- the skill screen ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // level caption, and the ability buttons that switch the hero's action mode.
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,24 +93,30 @@ public:
     std::shared_ptr<engine::Sprite> AbilityFrame, AbilityFrameSelected;
     engine::Color AbilityFrameColor = engine::Color::White(), AbilityFrameSelectedColor = engine::Color::White();
 
-    // The class ability's button, its kill count, the confirmation window and the cancel picture.
+    // The class ability's button, its kill count, the confirmation window (its text, its
+    // confirm and close buttons) and the cancel picture.
     engine::Ref<engine::GameObject> ClassAbilityObject;
     engine::Ref<engine::Button> ClassAbilityBtn;
     engine::Ref<engine::Text> ClassAbilityText;
     engine::Ref<engine::GameObject> ClassAbilityConfirmation;
     engine::Ref<engine::Text> ClassAbilityConfirmationText;
+    engine::Ref<engine::Button> ClassAbilityConfirmBtn;
+    engine::Ref<engine::Button> ClassAbilityCloseBtn;
     std::shared_ptr<engine::Sprite> CrossSprite;
-    // What the hero's class puts on its button: the picture, the kills between two uses and the
-    // kills since the last. The hero classes provide it; a class without a button gives none.
-    struct ClassAbilityView {
-        std::shared_ptr<engine::Sprite> Sprite;
-        int Cooldown = 0;
-        int KillsSinceAbility = 0;
-    };
-    std::function<std::optional<ClassAbilityView>()> ClassAbility;
+    // The button's picture for each class (the Valkyn has none).
+    std::map<GearSet, std::shared_ptr<engine::Sprite>> ClassIcons;
+    // Seconds the confirmation takes to close before the ability acts.
+    static constexpr float CLASS_ABILITY_DELAY = 0.1f;
     // Hidden in a lesson and for a class without a button; else the class picture (the cancel
-    // while its mode is on), usable once enough kills were made since the last use.
+    // while its mode is on), usable once enough kills were made since the last use. A class
+    // without an ability to trigger keeps its button usable: it tells of the class's trait.
     void CheckClassAbilityIcon();
+    void ShowClassAbilityButton(const GameManager::ClassAbilityButtonView& view);
+    // The confirmation's confirm button: the window closes, then the ability acts.
+    void ActivateClassAbility();
+    // The confirmation's close button: the window closes and the hero's mode goes back.
+    void CloseClassAbilityConfirmation();
+    bool ClassAbilityConfirmationOpen() const;
 
     // The skill screen the power rune opens: its group, the template of one offered card
     // (a SelectSkill), the cards' parent, the two fortifications.
@@ -195,7 +202,9 @@ private:
     bool _pausedTime = false;
     engine::EventToken _heartsToken = 0, _manaToken = 0, _streakToken = 0, _tomeToken = 0, _levelToken = 0, _playerTurnToken = 0,
                        _abilityButtonsToken = 0, _toggleAbilityToken = 0, _skillOfferToken = 0, _tomeLaidToken = 0, _afterTurnToken = 0,
-                       _panelToken = 0;
+                       _panelToken = 0, _classButtonToken = 0;
+    GameManager::ClassAbilityButtonView _classView;
+    engine::Routine ActivateAfterDelay();
 };
 
 } // namespace game

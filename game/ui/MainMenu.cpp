@@ -17,6 +17,7 @@
 #include "game/progression/AchievementHelper.h"
 #include "game/ui/AchievementsWindow.h"
 #include "game/ui/LevelChanger.h"
+#include "game/ui/TransitionMenu.h"
 #include "game/ui/ToggleBoolAnimator.h"
 
 namespace game {
@@ -84,11 +85,9 @@ void MainMenu::ShowStatistics(const Statistics& stats) {
 }
 
 void MainMenu::Play() {
-    // A fresh run: nothing prepared or left over is played instead.
+    // Hero selection first; the class chosen there starts a fresh run.
     PreparedSave.reset();
-    SaveSystem::Delete<PlayerSave>();
-    BackendHelper::TriggerEvent(PlayerEvents::StartedGame);
-    if (LevelChanger* changer = LevelChanger::Instance.Get()) changer->FadeToLevel("GameScene", true);
+    if (TransitionMenu* transition = TransitionMenu::Instance.Get()) transition->ToSelect(false);
 }
 
 void MainMenu::ShowLeaderboards() {

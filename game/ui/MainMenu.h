@@ -43,7 +43,7 @@ public:
     // Heard as the war effort comes in.
     engine::AudioClipPtr WarEffortSound;
 
-    // The play button: an endless run, through the curtain.
+    // The play button: hero selection, where the class chosen starts an endless run.
     void Play();
     void ShowLeaderboards();
     void Contact();

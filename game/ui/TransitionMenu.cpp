@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/misc/Sounds.h"
+#include "game/ui/CharacterSelect.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/SparkBurst.h"
 
@@ -35,6 +36,7 @@ void TransitionMenu::ToSelect(bool fromQuest) {
     StartRoutine(TransitionSounds());
     SelectScreenActive = true;
     if (engine::Animator* animator = Animator.Get()) animator->SetTrigger("ToSelect");
+    if (CharacterSelect* select = CharacterSelect::Instance.Get()) select->InitScreen();
     if (engine::Animator* guide = TutorialGuideAnimator.Get()) guide->SetTrigger("End");
 }
 
@@ -42,6 +44,7 @@ void TransitionMenu::ToMain() {
     StartRoutine(TransitionSounds());
     SelectScreenActive = false;
     if (engine::Animator* animator = Animator.Get()) animator->SetTrigger("ToMain");
+    if (CharacterSelect* select = CharacterSelect::Instance.Get()) select->HideScreen();
     // Selection came from a quest row: the player goes back to the list he chose from.
     if (_fromQuestMenu)
         if (engine::Button* quests = QuestBtn.Get()) quests->onClick.Invoke();

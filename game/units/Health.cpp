@@ -7,6 +7,7 @@
 #include "game/misc/Helpers.h"
 #include "game/misc/PoolTags.h"
 #include "game/turn/GameManager.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Player.h"
 
 namespace game {
@@ -66,6 +67,8 @@ void Health::TakeDamage(Hex* enemyHexForPushback, bool countAsHit) {
         if (player) player->SetTrigger("Die");
     }
     BlowTaken.Invoke(false);
+    // A monster's blow that landed (a bomb names no cell): the forest warrior's wind answers it.
+    if (enemyHexForPushback && player && player->ClassAbilities) player->ClassAbilities->ForestWarriorPushback(enemyHexForPushback);
 }
 
 void Health::Heal(int amount) {

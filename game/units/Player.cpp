@@ -14,6 +14,7 @@
 #include "game/misc/PoolTags.h"
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Judgment.h"
 #include "game/units/Leap.h"
@@ -38,6 +39,7 @@ void Player::Awake() {
     Leap = gameObject()->GetComponent<game::Leap>();
     ShieldBash = gameObject()->GetComponent<game::ShieldBash>();
     Judgment = gameObject()->GetComponent<game::Judgment>();
+    ClassAbilities = gameObject()->GetComponent<game::ClassAbilities>();
     BaseUnitInit();
 }
 
@@ -117,7 +119,7 @@ void Player::HighlightViableHexes() {
     case PlayerMode::FreeWalk:
         break;
     case PlayerMode::ClassAbility:
-        // The hero classes bring their own target cells.
+        if (ClassAbilities) ViableHexes = ClassAbilities->GatherAbilityHexes();
         break;
     }
     for (Hex* h : ViableHexes)
@@ -155,6 +157,11 @@ bool Player::HasAnyAction() const {
     if (buttons.JudgmentUsable) return true;
     if (buttons.Follow && buttons.FollowUsable) return true;
     if (buttons.Recall) return true;
+    if (ClassAbilities && ClassAbilities->AbilityReady()) {
+        const GearSet set = game::ClassAbilities::Class();
+        // The aimed abilities need a cell to aim at; the others act on whatever is there.
+        if ((set != GearSet::Scavenger && set != GearSet::DragonMaster) || !ClassAbilities->GatherAbilityHexes().empty()) return true;
+    }
     return false;
 }
 

@@ -15,6 +15,7 @@
 namespace game {
 
 class BaseEnemy;
+class ClassAbilities;
 class Health;
 class Judgment;
 class Leap;
@@ -51,6 +52,7 @@ public:
     game::Leap* Leap = nullptr;
     game::ShieldBash* ShieldBash = nullptr;
     game::Judgment* Judgment = nullptr;
+    game::ClassAbilities* ClassAbilities = nullptr;
 
     bool HasSkill(SkillType skill) const;
     // The living monsters on the cells next to the hero.

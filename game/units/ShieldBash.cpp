@@ -18,6 +18,7 @@
 #include "game/misc/Sounds.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/ObjectPooler.h"
 #include "game/units/Player.h"
@@ -74,6 +75,8 @@ void Land(FieldItem* unit, Hex* at, bool finalStep, bool intoPortal, int firstPu
         AchievementHelper::CheckTemplarsVerdict(behind, type);
     }
     if (hero && hero->Health) {
+        // Nothing rises from the lava or beyond the edge.
+        if (hero->ClassAbilities) hero->ClassAbilities->UsedRessurrection = true;
         hero->Health->CurrentHealth = 0;
         Health::HeartsChangedEvent.Invoke();
     }

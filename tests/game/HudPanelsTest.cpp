@@ -230,15 +230,21 @@ TEST(AbilityButtons, TheClassButtonHidesInALessonAndWithoutAClassPicture) {
     EXPECT_FALSE(menu->ClassAbilityBtn->interactable);
 
     // A class with a button: usable once enough kills were made since its last use.
-    auto picture = std::make_shared<engine::Sprite>();
+    const auto picture = menu->ClassIcons.at(game::GearSet::Spartan);
+    ASSERT_TRUE(picture);
     struct Case {
         int cooldown, kills;
         bool usable;
         const char* text;
     } const cases[] = {{3, 1, false, "1/3"}, {3, 3, true, ""}, {2, 5, true, ""}};
     for (const Case& c : cases) {
-        menu->ClassAbility = [&] { return GameMenu::ClassAbilityView{picture, c.cooldown, c.kills}; };
-        menu->CheckClassAbilityIcon();
+        GameManager::ClassAbilityButtonView view;
+        view.Shown = true;
+        view.Class = game::GearSet::Spartan;
+        view.Active = true;
+        view.Cooldown = c.cooldown;
+        view.KillsSinceAbility = c.kills;
+        GameManager::ClassAbilityButtonEvent.Invoke(view);
         EXPECT_TRUE(GameHarness::Showing("ClassAbilityObject"));
         EXPECT_EQ(menu->ClassAbilityBtn->interactable, c.usable) << c.text;
         EXPECT_EQ(menu->ClassAbilityText->text, c.text);

@@ -265,6 +265,9 @@ TEST_F(BackendData, TheOutcomesReportKillsGamesAndTheirEvents) {
             game::QuestHelper::Init(3);
             PlayerSave quest = game::QuestHelper::CreateQuestSave(game::QuestHelper::Quests.front());
             quest.HexInfos = save.HexInfos;
+            // A quest under way, its class bonus given and the Valkyn's rise spent.
+            quest.AppliedClassAbilities = true;
+            quest.UsedRessurrection = true;
             quest.KillsThisGame = 4;
             quest.Started = true;
             quest.TurnsThisGame = 2;

@@ -216,6 +216,9 @@ TEST(Defeat, EndsTheRunAndTheWinStreakOutsideQuests) {
             ASSERT_FALSE(game::QuestHelper::Quests.empty());
             PlayerSave quest = game::QuestHelper::CreateQuestSave(game::QuestHelper::Quests.front());
             quest.HexInfos = save.HexInfos;
+            // A quest under way, its class bonus given and the Valkyn's rise spent.
+            quest.AppliedClassAbilities = true;
+            quest.UsedRessurrection = true;
             quest.TurnsThisGame = 2;
             save = quest;
         }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -16,6 +17,7 @@
 #include "game/models/SaveSystem.h"
 #include "game/online/BackendHelper.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/ui/CharacterSelect.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/TransitionMenu.h"
 #include "tests/support/GameHarness.h"
@@ -147,6 +149,32 @@ TEST_P(MainMenuBack, ToMainReopensTheQuestMenuOnlyAfterAQuestRowAndForgetsThePre
     EXPECT_FALSE(GameHarness::Showing("QuitPanel")) << "the back key did one thing";
 }
 
+// A quest row's prepared run: hero selection starts it instead of a new run, with the class chosen.
+TEST_F(MainMenuTest, AQuestPreparedByTheMenuIsStartedByTheChosenClass) {
+    bool gameLoaded = false;
+    engine::SceneManager::Register("GameScene", [&gameLoaded] { gameLoaded = true; });
+    SaveSystem::InitSaves();
+    SaveSystem::CurrentGeneralSave->Characters = std::vector<std::string>{"Spartan"};
+    Open();
+    Click("WelcomeMessageBtn");
+    h.RunFor(0.4f);
+    game::PlayerSave prepared = GameHarness::FreshRun(1);
+    prepared.Quest.Id = 12;
+    MainMenu::PreparedSave = prepared;
+    TransitionMenu::Instance.Get()->ToSelect(true);
+    h.RunFor(0.6f);
+    ASSERT_TRUE(game::CharacterSelect::Instance.Get()->ScreenOpen());
+    Click("NextBtn");
+    ASSERT_EQ(game::CharacterSelect::Instance.Get()->Character().GearSet, game::GearSet::Spartan);
+    Click("SelectBtn");
+    Click("SelectBtn");
+    ASSERT_TRUE(h.RunUntil([&gameLoaded] { return gameLoaded; }, 300));
+    EXPECT_FALSE(MainMenu::PreparedSave.has_value());
+    ASSERT_TRUE(SaveSystem::CurrentPlayerSave.has_value());
+    EXPECT_EQ(SaveSystem::CurrentPlayerSave->Quest.Id, 12);
+    EXPECT_EQ(SaveSystem::Load<game::SettingsSave>()->GearSet, game::GearSet::Spartan);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MainMenuBack,
                          ::testing::Values(BackCase{"FromAQuestRow", true, 1}, BackCase{"FromThePlayButton", false, 0}),
                          [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
@@ -165,17 +193,27 @@ TEST_F(MainMenuTest, TheTitleFigureFadesWhileHeroSelectionShowsAndComesBack) {
     EXPECT_FLOAT_EQ(figureAlpha(), 1.0f);
 }
 
-TEST_F(MainMenuTest, PlayStartsAnEndlessRunThroughTheCurtain) {
+TEST_F(MainMenuTest, PlayOpensHeroSelectionWhoseChoiceStartsAnEndlessRunThroughTheCurtain) {
     bool gameLoaded = false;
     engine::SceneManager::Register("GameScene", [&gameLoaded] { gameLoaded = true; });
+    SaveSystem::InitSaves();
+    // A run left over is not played instead of the new one.
+    ASSERT_TRUE(SaveSystem::Save(GameHarness::FreshRun(7)));
     Open();
     Click("WelcomeMessageBtn");
     h.RunFor(0.4f);
     Click("PlayBtn");
     h.RunFor(1.0f);
+    EXPECT_FALSE(gameLoaded) << "hero selection comes first";
+    ASSERT_TRUE(TransitionMenu::Instance.Get()->SelectScreenActive);
+    ASSERT_TRUE(game::CharacterSelect::Instance.Get()->ScreenOpen());
+    Click("SelectBtn");
+    h.RunFor(1.0f);
     EXPECT_FALSE(gameLoaded) << "the curtain closes first";
     EXPECT_TRUE(GameHarness::Showing("LoaderFigure"));
     ASSERT_TRUE(h.RunUntil([&gameLoaded] { return gameLoaded; }, 180));
+    EXPECT_FALSE(SaveSystem::Load<game::PlayerSave>().has_value());
+    EXPECT_EQ(SaveSystem::CurrentSettingsSave->GearSet, game::GearSet::Valkyn);
 }
 
 } // namespace

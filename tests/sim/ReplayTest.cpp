@@ -22,12 +22,14 @@ using tools::SimRun;
 using tools::SimSettings;
 using tools::TurnRecord;
 
-ReplayFile Record(SimPolicy policy, uint64_t seed, int maxTurns) {
+ReplayFile Record(SimPolicy policy, uint64_t seed, int maxTurns, game::GearSet gear = game::GearSet::Valkyn) {
     tools::ScratchFolder folder("valkyn-replay-test");
     SimSettings settings;
     settings.seed = seed;
     settings.policy = policy;
     settings.maxTurns = maxTurns;
+    settings.gear = gear;
+    settings.heroSelection = gear != game::GearSet::Valkyn;
     SimRun run(settings, folder.path());
     run.SetRecording(true);
     const tools::SimResult result = run.Play();
@@ -146,6 +148,24 @@ TEST(Replay, AGreedyRunWithAbilitiesReplaysExactly) {
     }
     ASSERT_GT(presses, 0) << "no greedy run of ten pressed an ability button";
     const tools::ReplayOutcome outcome = tools::PlayReplay(RoundTrip(file));
+    EXPECT_TRUE(outcome.matched) << outcome.diff;
+    EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
+}
+
+// A class's run keeps its class in the file, and its abilities replay as they were played.
+TEST(Replay, AClassRunWithItsAbilityReplaysExactly) {
+    ReplayFile file;
+    int uses = 0;
+    for (uint64_t seed = 11; seed <= 20 && uses == 0; ++seed) {
+        file = Record(SimPolicy::Greedy, seed, 80, game::GearSet::Witch);
+        for (const SimInput& input : file.inputs)
+            if (input.kind == SimInput::Kind::Button && input.name == "ClassAbilityConfirmBtn") ++uses;
+    }
+    ASSERT_GT(uses, 0) << "no Witch run of ten scattered";
+    const ReplayFile read = RoundTrip(file);
+    EXPECT_EQ(read.settings.gear, game::GearSet::Witch);
+    EXPECT_TRUE(read.settings.heroSelection);
+    const tools::ReplayOutcome outcome = tools::PlayReplay(read);
     EXPECT_TRUE(outcome.matched) << outcome.diff;
     EXPECT_EQ(outcome.turnsCompared, static_cast<int>(file.turns.size()));
 }

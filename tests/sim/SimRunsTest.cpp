@@ -129,6 +129,25 @@ TEST(SimTool, GreedyBotUsesItsAbilitiesAndTheActionsAreCounted) {
     EXPECT_FALSE(summed.empty());
 }
 
+class SimClasses : public ::testing::TestWithParam<const char*> {};
+
+// The four classes with an ability to trigger play it, under the checker.
+TEST_P(SimClasses, TheGreedyBotPlaysTheClassAndUsesItsAbility) {
+    std::ostringstream out, err;
+    const int status = tools::RunSimTool({"--runs", "3", "--seed", "7", "--policy", "greedy", "--json", "--check",
+                                          "--max-turns", "150", "--jobs", "3", "--class", GetParam()},
+                                         out, err);
+    const auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(j["violations"], 0);
+    EXPECT_EQ(j["stalls"], 0);
+    EXPECT_EQ(j["crashes"], 0);
+    EXPECT_GT(j["actions"]["classAbility"].get<int>(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Active, SimClasses, ::testing::Values("Spartan", "Scavenger", "Witch", "DragonMaster"),
+                         [](const auto& info) { return std::string(info.param); });
+
 struct BadArgs {
     const char* tool;
     std::vector<std::string> args;
@@ -160,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"sim", {"--runs", "1", "--seed", "1", "--policy", "random", "--quests", "x"}},
                       BadArgs{"sim", {"--runs", "1", "--seed", "1", "--policy", "random", "--level", "0"}},
                       BadArgs{"sim", {"--runs", "1", "--seed", "1", "--policy", "random", "--level", "10001"}},
+                      BadArgs{"sim", {"--runs", "1", "--seed", "1", "--policy", "random", "--class", "Paladin"}},
                       BadArgs{"sim", {"--runs", "1", "--seed", "1", "--policy", "random", "--record", "/proc/valkyn"}},
                       BadArgs{"replay", {}}, BadArgs{"replay", {"--step", "2", "x"}},
                       BadArgs{"replay", {"/nonexistent/run.replay"}}, BadArgs{"replay", {"a", "b"}}),

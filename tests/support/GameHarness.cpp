@@ -24,6 +24,7 @@
 #include "game/turn/GameManager.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/TurnHud.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Health.h"
 #include "game/units/Mana.h"
 #include "game/units/Player.h"
@@ -73,6 +74,9 @@ void GameHarness::Build(const GameSetup& setup) {
     game::Helpers::SeedRandom(setup.seed);
     game::SaveSystem::InitSaves();
     game::SaveSystem::CurrentSettingsSave->FatFingerMode = setup.fatFinger;
+    game::SaveSystem::CurrentSettingsSave->GearSet = setup.gear;
+    // Written, so that a relaunch plays the same class.
+    game::SaveSystem::Save(*game::SaveSystem::CurrentSettingsSave);
     LoadScene(game::GameScene::NAME);
     // These tests place the level themselves.
     if (game::MapManager* map = Map()) map->SetEnabled(false);
@@ -86,6 +90,8 @@ void GameHarness::Build(const GameSetup& setup) {
     hero->Health->CurrentHealth = setup.hearts;
     hero->Mana->TotalMana = setup.totalMana;
     hero->Mana->CurrentMana = setup.mana;
+    hero->ClassAbilities->AppliedClassAbilities = !setup.classBonus;
+    hero->ClassAbilities->UsedRessurrection = !setup.rise;
     for (auto [type, cell] : setup.monsters) AddMonster(type, cell);
     hero->GatherEnemyAttackHexes();
     // Starts run here: cells subscribe to the board events, the pool makes its clones.
@@ -118,6 +124,9 @@ game::PlayerSave GameHarness::FreshRun(int level) {
     save.MaxMana = 2;
     save.CurrentMana = 2;
     save.Skills.emplace();
+    // A run under way: its class bonus was given, and no rise is left to change its outcome.
+    save.AppliedClassAbilities = true;
+    save.UsedRessurrection = true;
     return save;
 }
 

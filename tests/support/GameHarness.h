@@ -38,6 +38,11 @@ struct GameSetup {
     int totalMana = 2;
     bool fatFinger = false;
     uint64_t seed = 1;
+    // The hero's class. Unless asked, the run's class bonus counts as taken and the Valkyn's
+    // rise as spent, so that a setup plays the hearts and skills it names.
+    game::GearSet gear = game::GearSet::Valkyn;
+    bool classBonus = false;
+    bool rise = false;
 };
 
 class GameHarness : public Harness {
