@@ -924,7 +924,9 @@ void SimRun::ScriptInputs() {
         // A panel's buttons come in with it; the hero's are there with his turn.
         const bool panel =
             game::RunPanel::TopmostHolding() || gm->State == GameState::Victory || game::GameMenu::AwaitsSkillChoice();
-        if (panel && !game::RunPanel::Pressable(next.name)) return;
+        // Taken once its panel has come in, as the recording's bot took it: a button pressed
+        // while its panel is still arriving would not be seen taken up.
+        if (panel && (!game::RunPanel::Pressable(next.name) || !game::RunPanel::Owning(next.name))) return;
         if (!panel && !heroTurn) return;
     } else if (!(next.kind == SimInput::Kind::Cell && heroTurn)) {
         return;

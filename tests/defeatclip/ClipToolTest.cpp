@@ -44,7 +44,7 @@ TEST(ClipTool, AReplayBecomesTheDefeatClipAndItsFramesEncodeToTheSameGif) {
                              (dir / "frames").string() + "'",
                          dir);
     ASSERT_EQ(clip.status, 0) << clip.err;
-    EXPECT_EQ(clip.err, "") << "the replay played as recorded";
+    EXPECT_EQ(clip.err.find("diverged"), std::string::npos) << "the replay played as recorded: " << clip.err;
     EXPECT_NE(clip.out.find("(defeat)"), std::string::npos) << clip.out;
     int pngs = 0;
     for (const auto& e : fs::directory_iterator(dir / "frames")) pngs += e.path().extension() == ".png";

@@ -280,7 +280,11 @@ TEST(QuestDefeatClip, PlaysOnTheQuestPanel) {
     game::SaveSystem::InitSaves();
     game::QuestHelper::Init(3);
     ASSERT_FALSE(game::QuestHelper::Quests.empty());
-    h.StartLevel(game::QuestHelper::CreateQuestSave(game::QuestHelper::Quests.front()));
+    game::PlayerSave quest = game::QuestHelper::CreateQuestSave(game::QuestHelper::Quests.front());
+    // No rise left: the fall ends the quest.
+    quest.AppliedClassAbilities = true;
+    quest.UsedRessurrection = true;
+    h.StartLevel(quest);
     for (int i = 0; i < 600 && !(h.Gm() && h.Gm()->State == GameState::PlayerTurn); ++i) drawn.Frame(h);
     ASSERT_TRUE(h.Gm() && h.Gm()->State == GameState::PlayerTurn);
     GifHandler* gif = GifHandler::Instance.Get();

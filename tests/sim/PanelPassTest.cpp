@@ -54,6 +54,9 @@ const game::Quest& FirstQuest() {
 PlayerSave QuestStage(int stage) {
     PlayerSave save = NearTheExit(game::QuestHelper::CreateQuestSave(FirstQuest()));
     save.Quest.CurrentStage = stage;
+    // A quest under way: its class bonus was given, and no rise is left to change a fall.
+    save.AppliedClassAbilities = true;
+    save.UsedRessurrection = true;
     return save;
 }
 
