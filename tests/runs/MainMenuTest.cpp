@@ -117,6 +117,9 @@ struct BackCase {
 class MainMenuBack : public MainMenuTest, public ::testing::WithParamInterface<BackCase> {};
 
 TEST_P(MainMenuBack, ToMainReopensTheQuestMenuOnlyAfterAQuestRowAndForgetsThePreparedQuest) {
+    // Not a first start: the welcome would be the dialog the back key closes first.
+    game::SaveSystem::InitSaves();
+    game::SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
     Open();
     TransitionMenu* transition = TransitionMenu::Instance.Get();
     ASSERT_NE(transition, nullptr);
