@@ -159,7 +159,9 @@ void MainMenuScene::Build() {
     cameraObj->AddComponent<engine::Camera>()->backgroundColor = menu::BACKGROUND;
 
     GameObject* canvasObj = GameObject::Create("MainMenuCanvas");
-    canvasObj->AddComponent<engine::Canvas>();
+    // On a window squatter than the phone's shape the menu keeps its phone layout, with room at
+    // the sides: its rows never run into each other.
+    canvasObj->AddComponent<engine::Canvas>()->expand = true;
     canvasObj->AddComponent<engine::RectTransform>();
     engine::Transform* canvas = &canvasObj->transform();
     auto* root = kit::UiElement("MainMenuRoot", canvas, menu::CENTRE, {0.0f, 0.0f}, {0.0f, 0.0f});
