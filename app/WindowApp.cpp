@@ -33,6 +33,7 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SplashScene.h"
+#include "game/turn/GameManager.h"
 #include "tools/RunRecorder.h"
 #include "tools/ToolFiles.h"
 
@@ -95,6 +96,19 @@ constexpr const char* PLACE_FULLSCREEN = "WindowFullscreen";
 // otherwise only a few times a second to let timers, routines and the backend's answers run.
 constexpr int RESTLESS_FRAMES = 30;
 constexpr int REST_MS = 100;
+// While the game waits for the player and no input has come for a while, the figures' breathing
+// and the board's slow loops are drawn at this rate instead of the display's: they read the same,
+// and a laptop's fans stay quiet. Any input brings the full rate back at once.
+constexpr double AMBIENT_AFTER_SECONDS = 2.0;
+constexpr double AMBIENT_FRAME_SECONDS = 1.0 / 15.0;
+
+// The game waits for the player: a menu, or the hero's turn with nothing moving on its own.
+bool WaitingForPlayer() {
+    if (engine::SceneManager::HasPendingLoad()) return false;
+    const game::GameManager* gm = game::GameManager::Instance.Get();
+    return !gm || gm->State == game::GameState::PlayerTurn || gm->State == game::GameState::ChoosingSkill ||
+           gm->State == game::GameState::Victory || gm->State == game::GameState::Defeat || gm->State == game::GameState::EndGame;
+}
 
 std::optional<engine::WindowRect> RememberedPlace() {
     using engine::Preferences;
@@ -199,10 +213,15 @@ int WindowLoop(const AppOptions& o) {
         bool running = true, paused = false;
         int frames = 0, unchanged = 0;
         long long drawn = 0;
-        double last = Now();
+        double last = Now(), lastInput = Now();
         while (running) {
             // At rest, the loop sleeps until input comes or the next look at the clock is due.
-            if (paused || unchanged >= RESTLESS_FRAMES) SDL_WaitEventTimeout(nullptr, REST_MS);
+            if (paused || unchanged >= RESTLESS_FRAMES) {
+                SDL_WaitEventTimeout(nullptr, REST_MS);
+            } else if (Now() - lastInput > AMBIENT_AFTER_SECONDS && WaitingForPlayer()) {
+                const double wait = AMBIENT_FRAME_SECONDS - (Now() - last);
+                if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            }
             double frameStart = Now();
             bool exposed = false;
             SDL_Event e;
@@ -244,9 +263,11 @@ int WindowLoop(const AppOptions& o) {
                     // Alt+Enter is the desktop's other fullscreen key; it never reaches a text field.
                     toggleFullscreen();
                 } else {
-                    input.Handle(e);
                     // Input always gets the next frames at full pace.
-                    unchanged = 0;
+                    if (input.Handle(e)) {
+                        unchanged = 0;
+                        lastInput = Now();
+                    }
                 }
             }
             if (!running) break;

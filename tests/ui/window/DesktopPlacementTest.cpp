@@ -159,3 +159,38 @@ TEST(DesktopPlacement, SizePlaceAndFullscreenComeBackAndAltEnterToggles) {
 
 } // namespace
 } // namespace valkyn::test
+
+namespace valkyn::test {
+namespace {
+
+// A still menu is drawn once and then left alone; hidden and shown again (as when a window over it
+// goes away), it is drawn again at once, though nothing in it changed.
+TEST(DesktopIdle, AStillMenuIsNotDrawnAgainUntilTheWindowIsShownAgain) {
+    const fs::path dir = fs::temp_directory_path() / ("valkyn-still-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    for (bool wm : {false, true}) {
+        SCOPED_TRACE(wm ? "with openbox" : "without a window manager");
+        Desktop desktop("1280x1024", wm);
+        ASSERT_FALSE(desktop.x.display.empty());
+        GameWindow game(desktop, dir / "data", {"--scene", "MainMenu"});
+        // The welcome of a first start is closed first: then nothing moves.
+        ASSERT_TRUE(game.WaitFor([](const json& s) { return s["buttons"].contains("PlayBtn") || s["buttons"].contains("WelcomeMessageBtn"); }))
+            << game.Log();
+        if (game.State()["buttons"].contains("WelcomeMessageBtn")) game.Click("WelcomeMessageBtn");
+        ASSERT_TRUE(game.WaitFor([](const json& s) { return s["open"].empty() && s["buttons"].contains("PlayBtn"); }, 10))
+            << game.State()["open"].dump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const long long before = game.State()["drawn"];
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const json still = game.State();
+        EXPECT_EQ(still["drawn"], before) << "frames were drawn on a still menu";
+        desktop.Run({"xdotool", "windowunmap", "--sync", game.WindowId()});
+        desktop.Run({"xdotool", "windowmap", "--sync", game.WindowId()});
+        EXPECT_TRUE(game.WaitFor([&](const json& s) { return s["drawn"].get<long long>() > before; }, 5)) << game.State().dump();
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace valkyn::test
