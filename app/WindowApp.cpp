@@ -100,7 +100,7 @@ constexpr int REST_MS = 100;
 // and the board's slow loops are drawn at this rate instead of the display's: they read the same,
 // and a laptop's fans stay quiet. Any input brings the full rate back at once.
 constexpr double AMBIENT_AFTER_SECONDS = 2.0;
-constexpr double AMBIENT_FRAME_SECONDS = 1.0 / 15.0;
+constexpr double AMBIENT_FRAME_SECONDS = 1.0 / 8.0;
 
 // The game waits for the player: a menu, or the hero's turn with nothing moving on its own.
 bool WaitingForPlayer() {
