@@ -36,7 +36,7 @@ public:
         if (x.display.empty() || !windowManager) return;
         _wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + x.display}, "/dev/null");
         // openbox announces itself on the root window once it manages the screen.
-        for (int i = 0; i < 250 && _wm > 0; ++i) {
+        for (int i = 0; i < 1000 && _wm > 0; ++i) {
             if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) {
                 managed = true;
                 return;
