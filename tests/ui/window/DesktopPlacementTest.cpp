@@ -67,7 +67,7 @@ TEST_P(DesktopPlacementTest, TheFirstWindowFillsTheUsableHeightInTheGamesShapeAn
     const Screen screen = GetParam();
     Desktop desktop(std::to_string(screen.w) + "x" + std::to_string(screen.h), screen.wm);
     ASSERT_FALSE(desktop.x.display.empty()) << "Xvfb could not be started (scripts/setup installs xvfb)";
-    ASSERT_EQ(desktop.managed, screen.wm) << "scripts/setup installs openbox";
+    ASSERT_EQ(desktop.managed, screen.wm) << "scripts/setup installs openbox; it said: " << ReadAll(desktop.wmLog);
     GameWindow game(desktop, dir / "data", {"--scene", "MainMenu"});
     ASSERT_TRUE(game.WaitFor([](const json& s) { return s.contains("window"); })) << game.Log();
     const Rect r = Settled(desktop, game, false);

@@ -34,14 +34,19 @@ class Desktop {
 public:
     Desktop(const std::string& size, bool windowManager) : x(size + "x24") {
         if (x.display.empty() || !windowManager) return;
-        _wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + x.display}, "/dev/null");
-        // openbox announces itself on the root window once it manages the screen.
-        for (int i = 0; i < 1000 && _wm > 0; ++i) {
+        // openbox announces itself on the root window once it manages the screen; on a loaded
+        // machine that takes a while, and one that gave up is started again.
+        wmLog = fs::temp_directory_path() / ("valkyn-openbox-" + std::to_string(::getpid()) + "-" + x.display.substr(1) + ".log");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            if (_wm <= 0) _wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + x.display}, wmLog.string());
             if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) {
                 managed = true;
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            int status = 0;
+            if (_wm > 0 && waitpid(_wm, &status, WNOHANG) == _wm) _wm = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     ~Desktop() {
@@ -49,6 +54,7 @@ public:
             kill(_wm, SIGTERM);
             Wait(_wm, 10);
         }
+        if (!wmLog.empty()) fs::remove(wmLog);
     }
     std::vector<std::string> Env() const { return {"DISPLAY=" + x.display}; }
     // Runs an X client to its end and gives what it printed.
@@ -62,6 +68,8 @@ public:
 
     PrivateXServer x;
     bool managed = false;
+    // What openbox said, for a test that finds no window manager.
+    fs::path wmLog;
 
 private:
     pid_t _wm = -1;
