@@ -14,7 +14,7 @@
 // Overlapping sounds never clip: every clip is converted at a quarter of its level, so that the
 // mixer's sum of up to four sounds at full scale stays within range, and the finished mix is
 // brought back up by four through a limiter that lowers the gain at once wherever the sum would
-// pass 95 % of full scale and lets it recover over a tenth of a second. A single sound comes out
+// pass 99 % of full scale and lets it recover over a twentieth of a second. A single sound comes out
 // as loud as before.
 #include <atomic>
 #include <cstdint>
@@ -40,8 +40,8 @@ public:
     // The level clips are mixed at, and the gain the limiter gives back.
     static constexpr float HEADROOM = 0.25f;
     // The limiter keeps every sample within this part of full scale.
-    static constexpr float CEILING = 0.95f;
-    static constexpr float RELEASE_SECONDS = 0.1f;
+    static constexpr float CEILING = 0.99f;
+    static constexpr float RELEASE_SECONDS = 0.05f;
 
     MixerAudio() = default;
     ~MixerAudio() override;
