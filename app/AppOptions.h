@@ -18,6 +18,9 @@ struct AppOptions {
     std::optional<std::filesystem::path> screenshot;
     int width = 540;
     int height = 960;
+    // --size was given: the window takes that size (shrunk to fit the display) instead of the
+    // remembered one or the largest that fits.
+    bool sizeGiven = false;
     bool fullscreen = false;
     bool software = false;
     std::filesystem::path artFolder;
@@ -31,6 +34,8 @@ struct AppOptions {
     // The backend's URL (--server); without it the environment, the data folder's backend.json,
     // or a server of the window's own (app/Backend.h).
     std::optional<std::string> serverUrl;
+    // Where the window writes what it shows for the window tests (app/WindowState.h).
+    std::optional<std::filesystem::path> stateFile;
 };
 
 // The window loop, and the loop that renders frames into a PNG without showing a window.

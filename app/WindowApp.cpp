@@ -5,11 +5,13 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "app/AppOptions.h"
 #include "app/Backend.h"
 #include "app/WindowSound.h"
+#include "app/WindowState.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -21,6 +23,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/device/Preferences.h"
 #include "engine/render/Application.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Renderer.h"
@@ -30,6 +33,7 @@
 #include "engine/render/SpriteSource.h"
 #include "engine/render/Viewport.h"
 #include "engine/render/Window.h"
+#include "engine/render/WindowPlacement.h"
 #include "game/content/ArtGallery.h"
 #include "game/misc/Session.h"
 #include "game/models/SaveSystem.h"
@@ -37,6 +41,7 @@
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SplashScene.h"
+#include "game/turn/GameManager.h"
 #include "tools/RunRecorder.h"
 #include "tools/ToolFiles.h"
 
@@ -108,14 +113,86 @@ void RegisterScenes(engine::SpriteSource& art) {
 
 namespace {
 
+// The window's place across launches, in the preferences of the data folder.
+constexpr const char* PLACE_X = "WindowX";
+constexpr const char* PLACE_Y = "WindowY";
+constexpr const char* PLACE_W = "WindowWidth";
+constexpr const char* PLACE_H = "WindowHeight";
+constexpr const char* PLACE_FULLSCREEN = "WindowFullscreen";
+
+// After this many frames with nothing new to show the loop rests: it wakes for input at once,
+// otherwise only a few times a second to let timers, routines and the backend's answers run.
+constexpr int RESTLESS_FRAMES = 30;
+constexpr int REST_MS = 100;
+// While the game waits for the player and no input has come for a while, the figures' breathing
+// and the board's slow loops are drawn at this rate instead of the display's: they read the same,
+// and a laptop's fans stay quiet. Any input brings the full rate back at once.
+constexpr double AMBIENT_AFTER_SECONDS = 2.0;
+constexpr double AMBIENT_FRAME_SECONDS = 1.0 / 8.0;
+
+// The game waits for the player: a menu, or the hero's turn with nothing moving on its own.
+bool WaitingForPlayer() {
+    if (engine::SceneManager::HasPendingLoad()) return false;
+    const game::GameManager* gm = game::GameManager::Instance.Get();
+    return !gm || gm->State == game::GameState::PlayerTurn || gm->State == game::GameState::ChoosingSkill ||
+           gm->State == game::GameState::Victory || gm->State == game::GameState::Defeat || gm->State == game::GameState::EndGame;
+}
+
+std::optional<engine::WindowRect> RememberedPlace() {
+    using engine::Preferences;
+    if (!Preferences::HasKey(PLACE_W) || !Preferences::HasKey(PLACE_H)) return std::nullopt;
+    engine::WindowRect r{Preferences::GetInt(PLACE_X), Preferences::GetInt(PLACE_Y), Preferences::GetInt(PLACE_W),
+                         Preferences::GetInt(PLACE_H)};
+    if (r.w < engine::WindowPlacement::MIN_W || r.h < engine::WindowPlacement::MIN_H || r.w > 16384 || r.h > 16384)
+        return std::nullopt;
+    return r;
+}
+
+void RememberPlace(const engine::WindowRect& r, bool fullscreen) {
+    using engine::Preferences;
+    Preferences::SetInt(PLACE_X, r.x);
+    Preferences::SetInt(PLACE_Y, r.y);
+    Preferences::SetInt(PLACE_W, r.w);
+    Preferences::SetInt(PLACE_H, r.h);
+    Preferences::SetInt(PLACE_FULLSCREEN, fullscreen ? 1 : 0);
+    Preferences::Save();
+}
+
+// The window's place once it is shown and the window manager's frame is known: the asked size,
+// the remembered place or the largest that fits, never larger than the usable area.
+engine::WindowRect PlaceFor(const AppOptions& o, const engine::Window& window) {
+    using engine::WindowPlacement;
+    std::vector<engine::WindowRect> areas = window.UsableAreas();
+    if (areas.empty()) areas.push_back(window.Rect());
+    const engine::WindowFrame frame = window.Frame();
+    if (o.sizeGiven) return WindowPlacement::Fit(o.width, o.height, areas.front(), frame);
+    if (std::optional<engine::WindowRect> r = RememberedPlace()) return WindowPlacement::Remembered(*r, areas, frame);
+    return WindowPlacement::First(areas.front(), frame);
+}
+
 int WindowLoop(const AppOptions& o) {
     try {
+        // The first guess comes before the window exists (no frame known yet); the window is
+        // shown, then placed for good once the window manager has framed it.
+        const bool startFullscreen =
+            o.fullscreen || (!o.sizeGiven && engine::Preferences::GetInt(PLACE_FULLSCREEN, 0) == 1);
         engine::WindowOptions wo;
         wo.width = o.width;
         wo.height = o.height;
-        wo.fullscreen = o.fullscreen;
+        wo.hidden = true;
         wo.software = o.software;
         engine::Window window(wo);
+        {
+            const engine::WindowRect first = PlaceFor(o, window);
+            window.Place(first);
+            window.Show();
+            SDL_PumpEvents();
+            const engine::WindowRect placed = PlaceFor(o, window);
+            if (!(placed == window.Rect())) window.Place(placed);
+            if (startFullscreen) window.SetFullscreen(true);
+        }
+        // The windowed place to remember, kept while the window is fullscreen.
+        engine::WindowRect windowed = window.Rect();
         engine::Engine engine;
         // Real sound: the device opens now and the effects render in the background.
         WindowSound sound;
@@ -139,6 +216,7 @@ int WindowLoop(const AppOptions& o) {
             engine::Viewport vp = engine::Viewport::Fit(dw, dh);
             renderer.SetViewport(vp);
             input.SetLayout(vp, ww, wh);
+            renderer.Invalidate();
         };
         relayout();
         SceneArtGuard guard;
@@ -177,19 +255,44 @@ int WindowLoop(const AppOptions& o) {
             engine::SceneManager::Load(FirstScene(o));
         }
         engine::Log::Info("window open: " + window.RendererName() + (window.vsync() ? ", vsync" : ", no vsync"));
+        std::optional<WindowState> state;
+        if (o.stateFile) state.emplace(*o.stateFile);
+
+        auto toggleFullscreen = [&] {
+            window.SetFullscreen(!window.fullscreen());
+            RememberPlace(windowed, window.fullscreen());
+            renderer.Invalidate();
+        };
 
         bool running = true, paused = false;
-        int frames = 0;
-        double last = Now();
+        int frames = 0, unchanged = 0;
+        long long drawn = 0;
+        double last = Now(), lastInput = Now();
         while (running) {
+            // At rest, the loop sleeps until input comes or the next look at the clock is due.
+            if (paused || unchanged >= RESTLESS_FRAMES) {
+                SDL_WaitEventTimeout(nullptr, REST_MS);
+            } else if (Now() - lastInput > AMBIENT_AFTER_SECONDS && WaitingForPlayer()) {
+                const double wait = AMBIENT_FRAME_SECONDS - (Now() - last);
+                if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            }
             double frameStart = Now();
+            bool exposed = false;
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) {
                     running = false;
                 } else if (e.type == SDL_WINDOWEVENT) {
                     switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        relayout();
+                        if (!window.fullscreen()) windowed = window.Rect();
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        if (!window.fullscreen()) windowed = window.Rect();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN: exposed = true; break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                     case SDL_WINDOWEVENT_MINIMIZED:
                         // Play stops while the player is elsewhere; a press in progress is let go.
@@ -203,20 +306,35 @@ int WindowLoop(const AppOptions& o) {
                             paused = false;
                             last = Now(); // the pause does not count as play time
                         }
+                        exposed = true;
                         engine::Application::SetFocused(true);
                         break;
                     default: break;
                     }
-                } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                    window.SetFullscreen(!window.fullscreen());
+                } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                           (e.key.keysym.sym == SDLK_F11 ||
+                            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
+                    // Alt+Enter is the desktop's other fullscreen key; it never reaches a text field.
+                    toggleFullscreen();
                 } else {
-                    input.Handle(e);
+                    // Input always gets the next frames at full pace.
+                    if (input.Handle(e)) {
+                        unchanged = 0;
+                        lastInput = Now();
+                    }
                 }
             }
             if (!running) break;
+            if (exposed) renderer.Invalidate();
             if (paused) {
-                // No frames while away: the game neither updates nor draws until focus returns.
-                SDL_WaitEventTimeout(nullptr, 100);
+                // No play while away, but the window shows its last picture again when the
+                // desktop asks for it (uncovered, or shown on another workspace).
+                if (exposed) {
+                    renderer.Draw();
+                    SDL_RenderPresent(window.renderer());
+                    ++drawn;
+                }
+                if (state) state->Update(window, input, drawn, frames);
                 continue;
             }
             double now = Now();
@@ -225,13 +343,25 @@ int WindowLoop(const AppOptions& o) {
             last = now;
             if (engine::Application::QuitRequested()) break;
             if (closeAt > 0.0 && now >= closeAt) break;
-            renderer.Draw();
-            clipRecorder.CaptureFrame(window.renderer(), renderer.viewport());
-            SDL_RenderPresent(window.renderer());
+            // While the defeat clip records, every frame is drawn for it to read back.
+            if (clipRecorder.IsRecording()) renderer.Invalidate();
+            // A frame that shows what the last one showed is not drawn: a still menu costs
+            // (almost) nothing.
+            if (renderer.DrawIfChanged()) {
+                clipRecorder.CaptureFrame(window.renderer(), renderer.viewport());
+                SDL_RenderPresent(window.renderer());
+                ++drawn;
+                unchanged = 0;
+            } else {
+                ++unchanged;
+            }
+            if (state) state->Update(window, input, drawn, frames);
             if (o.frames > 0 && ++frames >= o.frames) break;
+            if (o.frames <= 0) ++frames;
             double spent = Now() - frameStart;
             if (spent < TARGET_FRAME_SECONDS) SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
         }
+        RememberPlace(windowed, window.fullscreen());
         engine::Log::Info("window closed after " + std::to_string(frames) + " frames");
         return folderLock.Held() ? 0 : 3;
     } catch (const std::exception& e) {

@@ -43,8 +43,10 @@ void PrintHelp() {
         "  --frames N          stop after N frames\n"
         "  --screenshot FILE   render --frames frames without a window and write FILE as PNG\n"
         "                      (SDL's software renderer when there is no display)\n"
-        "  --size WxH          window or screenshot size in pixels (default 540x960)\n"
-        "  --fullscreen        open the window fullscreen (F11 toggles)\n"
+        "  --size WxH          window or screenshot size in pixels (screenshots: default 540x960;\n"
+        "                      the window: default the size it had last, at first the largest\n"
+        "                      that fits the display; never larger than the display)\n"
+        "  --fullscreen        open the window fullscreen (F11 or Alt+Enter toggles)\n"
         "  --software          draw with SDL's software renderer\n"
         "  --art DIR           folder of the SVG art (default: game/content/art)\n"
         "  --data DIR          keep the saves in DIR instead of the player's data folder\n"
@@ -53,6 +55,8 @@ void PrintHelp() {
         "  --tour FILE         play the tour FILE in the window (needs --data) and write its pictures\n"
         "  --shots DIR         where a tour's pictures go (default: docs/screenshots)\n"
         "  --tour-log FILE     a tour writes each frame's game state and sound device clock to FILE\n"
+        "  --state-file FILE   the window writes what it shows (scene, panels, buttons, cells) to\n"
+        "                      FILE as JSON whenever it changes, for the window tests\n"
         "  quests ...          print the quest catalogue as JSON (valkyn quests --help)\n"
         "  board --json        print the board's cells and neighbours as JSON\n"
         "  level L --seed S --json  build a fresh level headless and print it as JSON\n"
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--scene" || arg == "--frames" || arg == "--screenshot" || arg == "--size" || arg == "--art" ||
-            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log" || arg == "--server") {
+            arg == "--tour" || arg == "--data" || arg == "--shots" || arg == "--tour-log" || arg == "--server" || arg == "--state-file") {
             if (i + 1 >= argc) return Fail(arg + " needs a value (try --help)");
             std::string value = argv[++i];
             if (arg == "--scene") {
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
                 options.shotsFolder = value;
             } else if (arg == "--tour-log") {
                 options.tourLog = value;
+            } else if (arg == "--state-file") {
+                options.stateFile = value;
             } else if (arg == "--server") {
                 if (!game::ServerAddress::Parse(value))
                     return Fail("--server needs an http or https URL such as http://127.0.0.1:8480, not '" + value + "'");
@@ -164,6 +170,8 @@ int main(int argc, char** argv) {
                     return Fail("--frames needs a whole number from 1 to 1000000, not '" + value + "'");
             } else if (!ParseSize(value, options.width, options.height)) {
                 return Fail("--size needs WIDTHxHEIGHT from 16 to 8192, not '" + value + "'");
+            } else {
+                options.sizeGiven = true;
             }
             continue;
         }
@@ -171,6 +179,7 @@ int main(int argc, char** argv) {
     }
     if (options.tour && options.screenshot) return Fail("--tour and --screenshot cannot be used together");
     if (options.tourLog && !options.tour) return Fail("--tour-log needs --tour");
+    if (options.stateFile && (options.tour || options.screenshot)) return Fail("--state-file is for the window alone");
     // The built-in art folder may be missing from an install, and the game runs without it; a
     // folder asked for by name must be there.
     std::error_code ec;

@@ -10,7 +10,8 @@
 
 namespace engine {
 
-enum class Key { Q, Escape, Space, Return, Left, Right, Up, Down, F1, F2, F12, Tab, Count };
+// SelectAll is the keyboard's select-all shortcut (Ctrl+A), not a key of its own.
+enum class Key { Q, Escape, Space, Return, Left, Right, Up, Down, F1, F2, F12, Tab, SelectAll, Count };
 
 struct InputEvent {
     // TextInput: characters typed (UTF-8), after the keyboard layout and any input method; '\b'

@@ -76,7 +76,8 @@ constexpr int64_t MENU_PRESS_FRAMES = 12;
 const char* const RANDOM_BUTTONS[] = {"NextLevelBtn", "TryAgainBtn", "DefeatMainMenuBtn", "EndGameTryAgainBtn",
                                       "EndGameMainMenuBtn", "HealthUpBtn", "RegenBtn", "MainMenuBtn",
                                       "QuitConfirmBtn", "QuitCancelBtn", "ResumeBtn", "PauseCloseBtn",
-                                      "LaterBtn", "RateCloseBtn", "ClassAbilityConfirmBtn", "ClassAbilityCloseBtn"};
+                                      "LaterBtn", "RateCloseBtn", "ClassAbilityConfirmBtn", "ClassAbilityCloseBtn",
+                                      "RestartConfirmBtn", "RestartCancelBtn"};
 // The bottom band and the pause button, which the monkey aims at often enough to use them all.
 const char* const BAND_BUTTONS[] = {"LeapButton", "BashButton", "SpearButton", "FollowBtn",
                                     "RecallBtn",  "JudgmentBtn", "ClassAbilityBtn", "PauseBtn"};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "engine/Log.h"
 
@@ -51,6 +52,8 @@ bool MixerAudio::Open() {
     _format = format;
     _frameBytes = std::max(1, channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8);
     _mixedFrames = 0;
+    _limiterGain = 1.0f;
+    _release = 1.0f - std::exp(-1.0f / (RELEASE_SECONDS * static_cast<float>(std::max(frequency, 1))));
     Mix_SetPostMix(&MixerAudio::CountMixed, this);
     Mix_AllocateChannels(CHANNELS);
     Mix_GroupChannels(0, CHANNELS - 1, ONE_SHOT_GROUP);
@@ -59,9 +62,35 @@ bool MixerAudio::Open() {
     return true;
 }
 
-void MixerAudio::CountMixed(void* self, uint8_t*, int bytes) {
+void MixerAudio::CountMixed(void* self, uint8_t* stream, int bytes) {
     auto* mixer = static_cast<MixerAudio*>(self);
+    mixer->Limit(stream, bytes);
     mixer->_mixedFrames.fetch_add(static_cast<uint64_t>(bytes / mixer->_frameBytes), std::memory_order_relaxed);
+}
+
+void MixerAudio::Limit(uint8_t* stream, int bytes) {
+    const int channels = std::max(_deviceChannels, 1);
+    const float makeup = 1.0f / HEADROOM;
+    // One gain per frame, so that the channels keep their balance.
+    auto run = [&]<class T>(T* samples, float fullScale) {
+        const int frames = bytes / static_cast<int>(sizeof(*samples)) / channels;
+        const float ceiling = CEILING * fullScale;
+        for (int f = 0; f < frames; ++f) {
+            auto* frame = samples + static_cast<ptrdiff_t>(f) * channels;
+            float peak = 0.0f;
+            for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(static_cast<float>(frame[c])) * makeup);
+            const float needed = peak > ceiling ? ceiling / peak : 1.0f;
+            _limiterGain = needed < _limiterGain ? needed : _limiterGain + (1.0f - _limiterGain) * _release;
+            const float gain = std::min(_limiterGain, needed) * makeup;
+            for (int c = 0; c < channels; ++c) {
+                const float v = std::clamp(static_cast<float>(frame[c]) * gain, -ceiling, ceiling);
+                if constexpr (std::is_floating_point_v<T>) frame[c] = v;
+                else frame[c] = static_cast<T>(std::lround(v));
+            }
+        }
+    };
+    if (_format == AUDIO_S16SYS) run(reinterpret_cast<int16_t*>(stream), 32767.0f);
+    else if (_format == AUDIO_F32SYS) run(reinterpret_cast<float*>(stream), 1.0f);
 }
 
 void MixerAudio::Close() {
@@ -87,7 +116,9 @@ std::vector<uint8_t> MixerAudio::Convert(const AudioClip& clip, uint16_t format,
     if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels), clip.sampleRate, format,
                           static_cast<Uint8>(channels), frequency) < 0)
         throw std::runtime_error(std::string("it cannot be converted: ") + SDL_GetError());
-    const std::vector<float>& samples = clip.samples();
+    // Mixed with room for overlapping sounds; the limiter gives the level back (see the header).
+    std::vector<float> samples = clip.samples();
+    for (float& v : samples) v *= HEADROOM;
     const size_t bytes = samples.size() * sizeof(float);
     std::vector<uint8_t> data(bytes * static_cast<size_t>(std::max(cvt.len_mult, 1)));
     std::memcpy(data.data(), samples.data(), bytes);

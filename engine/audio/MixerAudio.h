@@ -10,6 +10,12 @@
 // frame waits for it; it starts at the first Update after that work is done, and until then the
 // source counts as playing, takes volume changes and can be stopped. A clip that cannot be made
 // ready is logged and not played.
+//
+// Overlapping sounds never clip: every clip is converted at a quarter of its level, so that the
+// mixer's sum of up to four sounds at full scale stays within range, and the finished mix is
+// brought back up by four through a limiter that lowers the gain at once wherever the sum would
+// pass 99 % of full scale and lets it recover over a twentieth of a second. A single sound comes out
+// as loud as before.
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -31,6 +37,11 @@ public:
     // A source's own clip longer than this is made ready off the main thread even when its
     // samples are rendered: converting a minute of music takes a frame or more.
     static constexpr float LONG_CLIP_SECONDS = 5.0f;
+    // The level clips are mixed at, and the gain the limiter gives back.
+    static constexpr float HEADROOM = 0.25f;
+    // The limiter keeps every sample within this part of full scale.
+    static constexpr float CEILING = 0.99f;
+    static constexpr float RELEASE_SECONDS = 0.05f;
 
     MixerAudio() = default;
     ~MixerAudio() override;
@@ -79,6 +90,8 @@ private:
     // The clip's samples in the device's format; throws std::runtime_error when they cannot be.
     static std::vector<uint8_t> Convert(const AudioClip& clip, uint16_t format, int channels, int frequency);
     static void CountMixed(void* self, uint8_t* stream, int bytes);
+    // Makes the mix up to its level without letting a sample pass the ceiling (audio thread).
+    void Limit(uint8_t* stream, int bytes);
 
     Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
     Mix_Chunk* Keep(const AudioClipPtr& clip, std::vector<uint8_t> data);
@@ -93,6 +106,9 @@ private:
     int _deviceChannels = 0;
     uint16_t _format = 0;
     int _frameBytes = 0;
+    // The limiter's gain (1: none taken off) and how fast it recovers per frame; audio thread.
+    float _limiterGain = 1.0f;
+    float _release = 0.0f;
     std::atomic<uint64_t> _mixedFrames{0};
     std::map<const AudioClip*, Converted> _chunks;
     std::map<const AudioClip*, Preparing> _preparing;

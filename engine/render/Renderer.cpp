@@ -26,11 +26,6 @@ namespace {
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(Mathf::Clamp01(v) * 255.0f)); }
 
-void Modulate(SDL_Texture* t, Color c) {
-    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(t, Byte(c.a));
-}
-
 bool AxisAligned(const Affine2& m) { return std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f; }
 
 // Text textures are kept while used; ones unused this many frames are let go.
@@ -59,14 +54,38 @@ float Renderer::ArtScaleFor(const Camera* camera) {
 }
 
 void Renderer::Draw() {
+    Record();
+    Play();
+    _drawnHash = Hash();
+    _drawnValid = true;
+}
+
+bool Renderer::DrawIfChanged() {
+    Record();
+    const uint64_t hash = Hash();
+    if (_drawnValid && hash == _drawnHash) return false;
+    Play();
+    _drawnHash = hash;
+    _drawnValid = true;
+    return true;
+}
+
+void Renderer::Record() {
     _stats = {};
+    _commands.clear();
     ++_frame;
-    SDL_RenderSetViewport(_sdl, nullptr);
-    SDL_SetRenderDrawColor(_sdl, Byte(barColor.r), Byte(barColor.g), Byte(barColor.b), 255);
-    SDL_RenderClear(_sdl);
+    Command clear{Command::Kind::Clear};
+    clear.r = Byte(barColor.r);
+    clear.g = Byte(barColor.g);
+    clear.b = Byte(barColor.b);
+    _commands.push_back(clear);
     if (_viewport.width <= 0 || _viewport.height <= 0) return;
-    SDL_Rect vp{_viewport.x, _viewport.y, _viewport.width, _viewport.height};
-    SDL_RenderSetViewport(_sdl, &vp);
+    Command viewport{Command::Kind::Viewport};
+    viewport.sx = _viewport.x;
+    viewport.sy = _viewport.y;
+    viewport.sw = _viewport.width;
+    viewport.sh = _viewport.height;
+    _commands.push_back(viewport);
 
     FixedWidthCamera::ApplyAll();
     Camera* cam = Camera::main();
@@ -78,17 +97,132 @@ void Renderer::Draw() {
         }
     }
     Color bg = cam ? cam->backgroundColor : Color::Black();
+    bg.a = 1.0f;
     // Opaque, so no blending: the software renderer fills a whole frame much faster that way.
-    SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_sdl, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
-    SDL_RenderFillRect(_sdl, nullptr);
-    SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
+    Fill(bg, false, nullptr);
 
     if (World::Exists()) {
         if (cam) DrawWorld(cam);
         DrawInterface();
     }
     if (_frame % 120 == 0) Evict();
+}
+
+void Renderer::Play() const {
+    for (const Command& c : _commands) {
+        SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
+        SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+        switch (c.kind) {
+        case Command::Kind::Clear:
+            SDL_RenderSetViewport(_sdl, nullptr);
+            SDL_SetRenderDrawColor(_sdl, c.r, c.g, c.b, 255);
+            SDL_RenderClear(_sdl);
+            break;
+        case Command::Kind::Viewport: SDL_RenderSetViewport(_sdl, &src); break;
+        case Command::Kind::Fill:
+            SDL_SetRenderDrawBlendMode(_sdl, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_sdl, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(_sdl, c.whole ? nullptr : &dst);
+            SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
+            break;
+        case Command::Kind::Copy:
+        case Command::Kind::CopyEx:
+            SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(c.texture, c.a);
+            if (c.kind == Command::Kind::Copy) {
+                SDL_RenderCopyF(_sdl, c.texture, c.hasSrc ? &src : nullptr, &dst);
+            } else {
+                SDL_FPoint centre{c.cx, c.cy};
+                SDL_RenderCopyExF(_sdl, c.texture, c.hasSrc ? &src : nullptr, &dst, c.angle, c.hasCentre ? &centre : nullptr,
+                                  static_cast<SDL_RendererFlip>(c.flip));
+            }
+            break;
+        case Command::Kind::Quad: {
+            const SDL_Color col{c.r, c.g, c.b, c.a};
+            SDL_Vertex v[4];
+            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{c.quad[2 * i], c.quad[2 * i + 1]}, col, {0, 0}};
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(_sdl, nullptr, v, 4, idx, 6);
+            break;
+        }
+        }
+    }
+}
+
+uint64_t Renderer::Hash() const {
+    // FNV-1a over every field of every command, read one by one (the padding is never read).
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const Command& c : _commands) {
+        const uint8_t small[] = {static_cast<uint8_t>(c.kind), c.blend, c.flip, c.r, c.g, c.b, c.a,
+                                 static_cast<uint8_t>(c.hasSrc | (c.hasCentre << 1) | (c.whole << 2))};
+        mix(small, sizeof small);
+        const uintptr_t texture = reinterpret_cast<uintptr_t>(c.texture);
+        mix(&texture, sizeof texture);
+        const int ints[] = {c.sx, c.sy, c.sw, c.sh};
+        mix(ints, sizeof ints);
+        const float floats[] = {c.dx, c.dy, c.dw, c.dh, c.angle, c.cx, c.cy};
+        mix(floats, sizeof floats);
+        if (c.kind == Command::Kind::Quad) mix(c.quad, sizeof c.quad);
+    }
+    // The viewport's size decides the picture too, even where the commands come out the same.
+    const int size[] = {_viewport.drawableWidth, _viewport.drawableHeight};
+    mix(size, sizeof size);
+    return h;
+}
+
+void Renderer::Fill(Color col, bool blend, const SDL_FRect* area) {
+    Command c{Command::Kind::Fill};
+    c.blend = blend ? 1 : 0;
+    c.r = Byte(col.r);
+    c.g = Byte(col.g);
+    c.b = Byte(col.b);
+    c.a = Byte(col.a);
+    c.whole = area == nullptr;
+    if (area) {
+        c.dx = area->x;
+        c.dy = area->y;
+        c.dw = area->w;
+        c.dh = area->h;
+    }
+    _commands.push_back(c);
+}
+
+void Renderer::Copy(SDL_Texture* t, Color tint, const SDL_Rect* src, const SDL_FRect& dst) {
+    CopyEx(t, tint, src, dst, 0.0, nullptr, 0);
+    _commands.back().kind = Command::Kind::Copy;
+}
+
+void Renderer::CopyEx(SDL_Texture* t, Color tint, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* centre,
+                      int flip) {
+    Command c{Command::Kind::CopyEx};
+    c.texture = t;
+    c.r = Byte(tint.r);
+    c.g = Byte(tint.g);
+    c.b = Byte(tint.b);
+    c.a = Byte(tint.a);
+    if (src) {
+        c.hasSrc = true;
+        c.sx = src->x;
+        c.sy = src->y;
+        c.sw = src->w;
+        c.sh = src->h;
+    }
+    c.dx = dst.x;
+    c.dy = dst.y;
+    c.dw = dst.w;
+    c.dh = dst.h;
+    c.angle = static_cast<float>(angle);
+    if (centre) {
+        c.hasCentre = true;
+        c.cx = centre->x;
+        c.cy = centre->y;
+    }
+    c.flip = static_cast<uint8_t>(flip);
+    _commands.push_back(c);
 }
 
 void Renderer::DrawWorld(const Camera* cam) {
@@ -122,14 +256,13 @@ void Renderer::DrawWorld(const Camera* cam) {
         float reach = w + h;
         if (p.x + reach < 0 || p.x - reach > vw || p.y + reach < 0 || p.y - reach > vh) continue;
         SDL_Rect src{tex->x, tex->y, tex->w, tex->h};
-        Modulate(tex->texture.get(), r->color);
         float angle = -t.rotation();
         if (std::fabs(angle) < 1e-3f && !flipX && !flipY) {
-            SDL_RenderCopyF(_sdl, tex->texture.get(), &src, &dst);
+            Copy(tex->texture.get(), r->color, &src, dst);
         } else {
             SDL_FPoint centre{px, py};
             int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-            SDL_RenderCopyExF(_sdl, tex->texture.get(), &src, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+            CopyEx(tex->texture.get(), r->color, &src, dst, angle, &centre, flip);
         }
         ++_stats.sprites;
     }
@@ -151,21 +284,25 @@ void Renderer::DrawInterface() {
 }
 
 void Renderer::FillQuad(const Affine2& m, const Rect& a, Color c) {
-    SDL_Color col{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
     Vec2 corners[4] = {m.Apply({a.x, a.y}), m.Apply({a.x, a.y + a.height}), m.Apply({a.x + a.width, a.y + a.height}),
                        m.Apply({a.x + a.width, a.y})};
     if (AxisAligned(m)) {
         float x0 = std::min(corners[0].x, corners[2].x), x1 = std::max(corners[0].x, corners[2].x);
         float y0 = std::min(corners[0].y, corners[2].y), y1 = std::max(corners[0].y, corners[2].y);
         SDL_FRect r{x0, ToSdlY(y1), x1 - x0, y1 - y0};
-        SDL_SetRenderDrawColor(_sdl, col.r, col.g, col.b, col.a);
-        SDL_RenderFillRectF(_sdl, &r);
+        Fill(c, true, &r);
         return;
     }
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{corners[i].x, ToSdlY(corners[i].y)}, col, {0, 0}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(_sdl, nullptr, v, 4, idx, 6);
+    Command quad{Command::Kind::Quad};
+    quad.r = Byte(c.r);
+    quad.g = Byte(c.g);
+    quad.b = Byte(c.b);
+    quad.a = Byte(c.a);
+    for (int i = 0; i < 4; ++i) {
+        quad.quad[2 * i] = corners[i].x;
+        quad.quad[2 * i + 1] = ToSdlY(corners[i].y);
+    }
+    _commands.push_back(quad);
 }
 
 void Renderer::DrawImage(const Image& image, const UiNode& node) {
@@ -187,7 +324,6 @@ void Renderer::DrawImage(const Image& image, const UiNode& node) {
                  tex->y + static_cast<int>(std::lround((1.0f - uv.y - uv.height) * tex->h)),
                  std::max(1, static_cast<int>(std::lround(uv.width * tex->w))),
                  std::max(1, static_cast<int>(std::lround(uv.height * tex->h)))};
-    Modulate(tex->texture.get(), c);
     const Affine2& m = node.toScreen;
     if (AxisAligned(m)) {
         Vec2 p0 = m.Apply({area.x, area.y}), p1 = m.Apply({area.x + area.width, area.y + area.height});
@@ -195,10 +331,10 @@ void Renderer::DrawImage(const Image& image, const UiNode& node) {
         float x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x), y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
         SDL_FRect dst{x0, ToSdlY(y1), x1 - x0, y1 - y0};
         if (!flipX && !flipY) {
-            SDL_RenderCopyF(_sdl, tex->texture.get(), &src, &dst);
+            Copy(tex->texture.get(), c, &src, dst);
         } else {
             int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-            SDL_RenderCopyExF(_sdl, tex->texture.get(), &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            CopyEx(tex->texture.get(), c, &src, dst, 0.0, nullptr, flip);
         }
         return;
     }
@@ -206,7 +342,7 @@ void Renderer::DrawImage(const Image& image, const UiNode& node) {
     Vec2 s = m.AxisScale();
     float w = area.width * s.x, h = area.height * s.y;
     SDL_FRect dst{centre.x - w * 0.5f, ToSdlY(centre.y) - h * 0.5f, w, h};
-    SDL_RenderCopyExF(_sdl, tex->texture.get(), &src, &dst, -m.RotationDegrees(), nullptr, SDL_FLIP_NONE);
+    CopyEx(tex->texture.get(), c, &src, dst, -m.RotationDegrees(), nullptr, SDL_FLIP_NONE);
 }
 
 const TextBlock& Renderer::Layout(const Text& text, int pixelSize, float boxWidth, float boxHeight) {
@@ -274,10 +410,9 @@ void Renderer::DrawText(const Text& text, const UiNode& node) {
             if (c.a <= 0.0f) continue;
             const CachedText* tex = TextTexture(text.font, pixelSize, p.text);
             if (!tex) continue;
-            Modulate(tex->texture.get(), c);
             SDL_FRect dst{std::round(left + p.x), std::round(top + p.y), static_cast<float>(tex->width),
                           static_cast<float>(tex->height)};
-            SDL_RenderCopyF(_sdl, tex->texture.get(), nullptr, &dst);
+            Copy(tex->texture.get(), c, nullptr, dst);
         }
         ++_stats.texts;
     } catch (const std::exception& e) {

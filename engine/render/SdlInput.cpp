@@ -5,8 +5,9 @@
 namespace engine {
 
 namespace {
-Key KeyOf(SDL_Keycode k) {
-    switch (k) {
+Key KeyOf(const SDL_Keysym& key) {
+    if (key.sym == SDLK_a && (key.mod & KMOD_CTRL)) return Key::SelectAll;
+    switch (key.sym) {
     case SDLK_q: return Key::Q;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: return Key::Escape;
@@ -39,6 +40,12 @@ Vec2 SdlInput::WindowToScreen(float wx, float wy) const {
     float px = wx * sx - static_cast<float>(_viewport.x);
     float py = wy * sy - static_cast<float>(_viewport.y);
     return {px, static_cast<float>(_viewport.height) - py};
+}
+
+Vec2 SdlInput::ScreenToWindow(Vec2 screen) const {
+    float sx = _windowWidth > 0 ? static_cast<float>(_viewport.drawableWidth) / _windowWidth : 1.0f;
+    float sy = _windowHeight > 0 ? static_cast<float>(_viewport.drawableHeight) / _windowHeight : 1.0f;
+    return {(screen.x + static_cast<float>(_viewport.x)) / sx, (static_cast<float>(_viewport.height) - screen.y + static_cast<float>(_viewport.y)) / sy};
 }
 
 Vec2 SdlInput::NormalizedToScreen(float nx, float ny) const {
@@ -96,10 +103,10 @@ bool SdlInput::Handle(const SDL_Event& e) {
                 SDL_free(clip);
             }
         }
-        if (!e.key.repeat) KeyEvent(InputEvent::Type::KeyDown, KeyOf(e.key.keysym.sym));
+        if (!e.key.repeat) KeyEvent(InputEvent::Type::KeyDown, KeyOf(e.key.keysym));
         return true;
     case SDL_TEXTINPUT: Text(e.text.text); return true;
-    case SDL_KEYUP: KeyEvent(InputEvent::Type::KeyUp, KeyOf(e.key.keysym.sym)); return true;
+    case SDL_KEYUP: KeyEvent(InputEvent::Type::KeyUp, KeyOf(e.key.keysym)); return true;
     default: return false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Input from SDL's event queue: the left mouse button and the first finger on a touch screen
 // drive the one pointer; keys map to engine::Key (Escape and the Android back button are the
-// back key); typed text, backspace and a paste with Ctrl+V come as text. Positions become
+// back key, Ctrl+A is Key::SelectAll); typed text, backspace and a paste with Ctrl+V come as text. Positions become
 // pixels of the game's viewport with the origin at the bottom left.
 #include <vector>
 
@@ -25,6 +25,8 @@ public:
 
     Vec2 WindowToScreen(float windowX, float windowY) const;
     Vec2 NormalizedToScreen(float nx, float ny) const;
+    // Where in the window (points, origin top left) a screen point of the game is.
+    Vec2 ScreenToWindow(Vec2 screen) const;
 
 private:
     void Pointer(InputEvent::Type type, Vec2 at);

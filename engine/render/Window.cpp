@@ -14,7 +14,8 @@ Window::Window(const WindowOptions& o) {
         throw std::runtime_error(std::string("no display to open a window on: ") + SDL_GetError());
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    _window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    const int x = o.placed ? o.x : static_cast<int>(SDL_WINDOWPOS_CENTERED), y = o.placed ? o.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    _window = SDL_CreateWindow(o.title.c_str(), x, y, o.width, o.height, flags);
     if (!_window) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -52,6 +53,38 @@ void Window::WindowSize(int& w, int& h) const { SDL_GetWindowSize(_window, &w, &
 
 void Window::SetFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) _fullscreen = on;
+}
+
+void Window::Show() { SDL_ShowWindow(_window); }
+
+WindowRect Window::Rect() const {
+    WindowRect r;
+    SDL_GetWindowPosition(_window, &r.x, &r.y);
+    SDL_GetWindowSize(_window, &r.w, &r.h);
+    return r;
+}
+
+void Window::Place(const WindowRect& r) {
+    SDL_SetWindowSize(_window, r.w, r.h);
+    SDL_SetWindowPosition(_window, r.x, r.y);
+}
+
+WindowFrame Window::Frame() const {
+    WindowFrame f;
+    if (SDL_GetWindowBordersSize(_window, &f.top, &f.left, &f.bottom, &f.right) != 0) return {};
+    return f;
+}
+
+std::vector<WindowRect> Window::UsableAreas() const {
+    std::vector<WindowRect> areas;
+    const int own = SDL_GetWindowDisplayIndex(_window), count = SDL_GetNumVideoDisplays();
+    for (int k = -1; k < count; ++k) {
+        const int i = k < 0 ? own : k;
+        if (i < 0 || (k >= 0 && i == own)) continue;
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
 }
 
 std::string Window::RendererName() const {

@@ -2,6 +2,9 @@
 // The game's window and its SDL renderer: resizable, hi-DPI aware, optionally fullscreen, with
 // vsync when the display offers it (the app caps the frame rate either way).
 #include <string>
+#include <vector>
+
+#include "engine/render/WindowPlacement.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -15,6 +18,9 @@ struct WindowOptions {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
+    // Where the window goes, in desktop coordinates of its client area; centred when not given.
+    bool placed = false;
+    int x = 0, y = 0;
     bool vsync = true;
     bool hidden = false;
     // SDL's software renderer instead of the accelerated one.
@@ -34,6 +40,15 @@ public:
     void DrawableSize(int& width, int& height) const;
     void WindowSize(int& width, int& height) const;
     void SetFullscreen(bool on);
+    // Shows a window made hidden.
+    void Show();
+    // The window's client area on the desktop.
+    WindowRect Rect() const;
+    void Place(const WindowRect& rect);
+    // What the window manager draws around the window (zero without one).
+    WindowFrame Frame() const;
+    // The usable area (without panels and docks) of every display, the window's own first.
+    std::vector<WindowRect> UsableAreas() const;
     bool fullscreen() const { return _fullscreen; }
     // The renderer waits for the display's refresh when presenting.
     bool vsync() const { return _vsync; }

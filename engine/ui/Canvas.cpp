@@ -26,6 +26,9 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 float Canvas::ScaleFactor() const {
+    if (expand && Screen::width > 0 && Screen::height > 0 && referenceResolution.x > 0 && referenceResolution.y > 0)
+        return std::min(static_cast<float>(Screen::width) / referenceResolution.x,
+                        static_cast<float>(Screen::height) / referenceResolution.y);
     return ScaleFactorFor({static_cast<float>(Screen::width), static_cast<float>(Screen::height)}, referenceResolution,
                           matchWidthOrHeight);
 }

@@ -16,6 +16,10 @@ public:
     // default because the camera also keeps a fixed width, so the interface and the world scale
     // together.
     float matchWidthOrHeight = 0.0f;
+    // Instead of the match: the whole reference fits on the screen whatever its shape, so a screen
+    // wider than the reference gets room at the sides and one narrower gets room above and below
+    // (a menu laid out for the reference then never runs into itself on a squat window).
+    bool expand = false;
     int sortingOrder = 0;
 
     // Screen pixels per canvas unit.

@@ -17,6 +17,9 @@ namespace engine {
 namespace {
 
 Ref<Selectable> g_pressed;
+// The press under way (or released this frame) began over the interface or ended over it.
+bool g_pressTaken = false;
+bool g_releaseFrame = false;
 
 // A failing handler is logged and the frame goes on.
 template <class F>
@@ -60,7 +63,10 @@ Graphic* EventSystem::Raycast(Vec2 screen) {
     return top;
 }
 
-bool EventSystem::IsPointerOverUI() { return IsPointerOverUI(Input::mousePosition()); }
+bool EventSystem::IsPointerOverUI() {
+    if (g_pressTaken && (Input::GetMouseButton(0) || g_releaseFrame)) return true;
+    return IsPointerOverUI(Input::mousePosition());
+}
 
 bool EventSystem::IsPointerOverUI(Vec2 screen) { return Raycast(screen) != nullptr; }
 
@@ -80,6 +86,11 @@ Selectable* EventSystem::PressedSelectable() { return g_pressed.Get(); }
 
 void EventSystem::Process() {
     const Vec2 p = Input::mousePosition();
+    if (g_releaseFrame) g_pressTaken = false;
+    g_releaseFrame = Input::GetMouseButtonUp(0);
+    // Judged before any handler runs: a click may close the panel that took it.
+    if (Input::GetMouseButtonDown(0)) g_pressTaken = IsPointerOverUI(p);
+    if (g_releaseFrame && IsPointerOverUI(p)) g_pressTaken = true;
     if (Input::GetMouseButtonDown(0)) {
         if (Selectable* old = g_pressed.Get()) old->_held = old->_inside = false;
         Selectable* s = SelectableAt(p);
@@ -105,6 +116,9 @@ void EventSystem::Process() {
     }
 }
 
-void EventSystem::Reset() { g_pressed = nullptr; }
+void EventSystem::Reset() {
+    g_pressed = nullptr;
+    g_pressTaken = g_releaseFrame = false;
+}
 
 } // namespace engine

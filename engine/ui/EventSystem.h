@@ -27,7 +27,10 @@ public:
     static void Process();
 
     // True when the pointer's current screen position (or the given one) is over at least one
-    // interface element that the pointer hits.
+    // interface element that the pointer hits. Without a position it is also true for the whole of
+    // a press the interface took, up to and including the frame of its release: a press on a
+    // button that closes its panel never reaches what lay under the panel, even in the frame the
+    // panel goes.
     static bool IsPointerOverUI();
     static bool IsPointerOverUI(Vec2 screen);
     // Every element hit at the point, topmost first.

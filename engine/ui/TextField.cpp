@@ -54,12 +54,14 @@ void TextField::Focus() {
 void TextField::Blur() {
     if (!isFocused()) return;
     g_focused = nullptr;
+    _allSelected = false;
     Input::SetTextInputWanted(false);
     Refresh();
 }
 
 void TextField::SetText(std::string_view value, bool notify) {
     const std::string before = _text;
+    _allSelected = false;
     _text.clear();
     Type(value);
     if (notify && _text != before) onValueChanged.Invoke(_text);
@@ -104,7 +106,7 @@ std::string TextField::Shown(bool withCaret) const {
 
 void TextField::Refresh() {
     bool caret = false;
-    if (isFocused()) {
+    if (isFocused() && !_allSelected) {
         const double since = Time::realtimeSinceStartup - _focusedAt;
         caret = std::fmod(since, 2.0 * CARET_BLINK) < CARET_BLINK;
     }
@@ -112,6 +114,11 @@ void TextField::Refresh() {
         // What the player typed is shown as typed, never read as colour tags.
         t->richText = false;
         t->text = Shown(caret);
+        if (!_haveNormalColor) {
+            _normalColor = t->color;
+            _haveNormalColor = true;
+        }
+        t->color = _allSelected ? selectedColor : _normalColor;
     }
     if (Text* p = placeholder.Get()) p->SetEnabled(_text.empty() && !isFocused());
 }
@@ -124,21 +131,32 @@ void TextField::Update() {
             Blur();
             return;
         }
-        // A press anywhere but here takes the focus away (a press on another field has already
-        // given it to that one).
-        if (Input::GetMouseButtonDown(0) && EventSystem::PressedSelectable() != this) {
-            Blur();
-            return;
-        }
         // The frame's keys belong to the field that had the focus when they came: a Tab that
-        // brought the focus here does not carry it on.
+        // brought the focus here does not carry it on. The press that gave the focus may have
+        // been released in the same frame (a touchpad's quick tap): it does not take it away.
         if (_focusedFrame == Time::frameCount) {
             Refresh();
             return;
         }
-        const std::string& typed = Input::inputString();
+        // A press anywhere but here takes the focus away (a press on another field has already
+        // given it to that one); a press here takes the marking away.
+        if (Input::GetMouseButtonDown(0)) {
+            if (EventSystem::PressedSelectable() != this && EventSystem::SelectableAt(Input::mousePosition()) != this) {
+                Blur();
+                return;
+            }
+            _allSelected = false;
+        }
+        if (Input::GetKeyDown(Key::SelectAll)) _allSelected = !_text.empty();
+        std::string_view typed = Input::inputString();
         if (!typed.empty()) {
             const std::string before = _text;
+            if (_allSelected) {
+                // The marked text goes; a backspace that took it is spent.
+                _text.clear();
+                _allSelected = false;
+                if (typed.front() == '\b') typed.remove_prefix(1);
+            }
             Type(typed);
             if (_text != before) onValueChanged.Invoke(_text);
         }

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text box (the login panel's e-mail and password): a press on it gives it the focus,
 // and while it has the focus typed text goes into it, the backspace key takes the last character
-// back, Tab hands the focus on and Return submits. Its Text child shows what was typed (bullets
+// back, Tab hands the focus on and Return submits; the select-all shortcut marks the whole text, which
+// the next typed character or backspace replaces. Its Text child shows what was typed (bullets
 // for a password) with a blinking caret, and a placeholder while it is empty. One field at a time
 // has the focus; a press anywhere else takes it away.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "engine/Event.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/ui/Selectable.h"
 
@@ -40,6 +42,11 @@ public:
     // Sets the text as typing would have left it: control characters dropped, cut to the limit.
     void SetText(std::string_view value, bool notify = false);
 
+    // The whole text is marked (the select-all shortcut); typing replaces it.
+    bool allSelected() const { return _allSelected; }
+    // The colour the text takes while it is all marked.
+    Color selectedColor = Color::Rgb8(120, 176, 255);
+
     bool isFocused() const;
     void Focus();
     void Blur();
@@ -61,6 +68,9 @@ private:
     void Refresh();
 
     std::string _text;
+    bool _allSelected = false;
+    Color _normalColor;
+    bool _haveNormalColor = false;
     double _focusedAt = 0.0;
     int64_t _focusedFrame = -1;
 };

@@ -22,6 +22,8 @@
 #include "game/content/audio/SoundNames.h"
 #include "game/scenes/OutcomePanels.h"
 #include "game/scenes/SceneKit.h"
+#include "game/turn/GameManager.h"
+#include "game/ui/Dialog.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/SelectSkill.h"
 #include "game/ui/SkillTree.h"
@@ -422,6 +424,8 @@ void BuildSkillScreen(GameMenu* menu, TurnHud* hud, engine::Transform* canvas) {
     const float top = cardSize.y * 0.5f;
     Panel screen = BuildPanel("SelectSkillCanvas", canvas, cardSize, "Power rune");
     menu->SelectSkillCanvas = screen.group;
+    // The offer is answered with a card or a blessing; the back key opens nothing over it.
+    screen.group->gameObject()->AddComponent<Dialog>();
     // The monsters' turn closes it too: one screen, whichever way it goes.
     hud->SkillMenu = screen.group->gameObject();
     Caption("SelectSkillHint", screen.card, {0.0f, top - 200.0f}, {cardSize.x - 120.0f, 60.0f}, "Take a skill or a blessing", 40.0f,
@@ -494,24 +498,27 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     if (!ArtPicture("ui/pause"))
         for (float x : {-12.0f, 12.0f}) Plain("PauseBar", &pauseButton->transform(), CENTRE, {x, 0.0f}, {12.0f, 38.0f}, GOLD);
 
-    // The pause menu: the four settings, back to the game, or leave the run.
-    const Vec2 pauseCard{CARD.x, 1100.0f};
+    // The pause menu: the four settings, back to the game, start over, or leave the run.
+    const Vec2 pauseCard{CARD.x, 1240.0f};
     Panel pause = BuildPanel("PauseMenu", canvas, pauseCard, "Paused");
     panels->PauseMenu = pause.group;
     RunPanel::Mark(pause.group->gameObject(), {"ResumeBtn", "PauseCloseBtn"});
-    menu->AudioToggleImage = ToggleRow("Audio", pause.card, 270.0f, "ui/sound", "Sound", menu, &GameMenu::AudioToggled);
-    menu->MusicToggleImage = ToggleRow("Music", pause.card, 140.0f, "ui/music", "Music", menu, &GameMenu::MusicToggled);
-    menu->VibrateToggleImage = ToggleRow("Vibrate", pause.card, 10.0f, "ui/vibrate", "Vibration", menu, &GameMenu::VibrateToggled);
+    menu->AudioToggleImage = ToggleRow("Audio", pause.card, 340.0f, "ui/sound", "Sound", menu, &GameMenu::AudioToggled);
+    menu->MusicToggleImage = ToggleRow("Music", pause.card, 210.0f, "ui/music", "Music", menu, &GameMenu::MusicToggled);
+    menu->VibrateToggleImage = ToggleRow("Vibrate", pause.card, 80.0f, "ui/vibrate", "Vibration", menu, &GameMenu::VibrateToggled);
     menu->FatFingerToggleImage =
-        ToggleRow("FatFinger", pause.card, -120.0f, "ui/fat-finger", "Larger touch targets", menu, &GameMenu::FatFingerToggled);
+        ToggleRow("FatFinger", pause.card, -50.0f, "ui/fat-finger", "Larger touch targets", menu, &GameMenu::FatFingerToggled);
     menu->OnToggle = ArtPicture("ui/toggle-on");
     menu->OffToggle = ArtPicture("ui/toggle-off");
     menu->OnToggleColor = menu->OnToggle ? Color::White() : TOGGLE_ON;
     menu->OffToggleColor = menu->OffToggle ? Color::White() : TOGGLE_OFF;
-    MenuButton("ResumeBtn", pause.card, {0.0f, -290.0f}, "Resume", [controller] {
+    MenuButton("ResumeBtn", pause.card, {0.0f, -220.0f}, "Resume", [controller] {
         if (ToggleBoolAnimator* c = controller.Get(); c && c->PauseMenuActive()) c->TogglePauseMenuBool();
     });
-    MenuButton("MainMenuBtn", pause.card, {0.0f, -430.0f}, "Main menu", [controller] {
+    MenuButton("RestartBtn", pause.card, {0.0f, -360.0f}, "Start over", [controller] {
+        if (ToggleBoolAnimator* c = controller.Get(); c && !c->RestartMenuActive()) c->ToggleRestartMenuBool();
+    });
+    MenuButton("MainMenuBtn", pause.card, {0.0f, -500.0f}, "Main menu", [controller] {
         if (ToggleBoolAnimator* c = controller.Get(); c && !c->QuitMenuActive()) c->ToggleQuitMenuBool();
     });
     // The pause menu's own close, in the card's corner.
@@ -541,6 +548,23 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
         if (ToggleBoolAnimator* c = controller.Get(); c && c->QuitMenuActive()) c->ToggleQuitMenuBool();
     });
 
+    // The restart question, over the pause menu: its button and the Q key ask it.
+    Panel restart = BuildPanel("RestartPanel", canvas, quitCard, "Start over?");
+    panels->RestartPanel = restart.group;
+    // Staying is the way on; starting over leaves this run as a player who meant it would.
+    RunPanel::Mark(restart.group->gameObject(), {"RestartCancelBtn"}, {"RestartConfirmBtn"});
+    Caption("RestartPanelText", restart.card, {0.0f, 90.0f}, {quitCard.x - 120.0f, 140.0f},
+            "This run ends here and a new one begins.", 40.0f, CAPTION)
+        ->wrap = true;
+    MenuButton("RestartConfirmBtn", restart.card, {0.0f, -70.0f}, "Start over", [target, controller] {
+        // Time runs again for the curtain; the question and the pause menu go with the scene.
+        if (GameMenu* m = target.Get()) m->ToggleTime(false);
+        if (GameManager* gm = GameManager::Instance.Get()) gm->TryAgain();
+    });
+    MenuButton("RestartCancelBtn", restart.card, {0.0f, -210.0f}, "Stay", [controller] {
+        if (ToggleBoolAnimator* c = controller.Get(); c && c->RestartMenuActive()) c->ToggleRestartMenuBool();
+    });
+
     // The list of skills the hero holds, on a card as tall as the screen.
     const Vec2 listCard{1020.0f, 1780.0f};
     Panel skills = BuildPanel("ObtainedSkillsPanel", canvas, listCard, "Skills");
@@ -568,6 +592,7 @@ void BuildMenus(GameMenu* menu, engine::Transform* overlay, engine::Transform* c
     // The list lies under the pause menu, and the quit question over both.
     skills.group->transform().SetSiblingIndex(0);
     quit.group->transform().SetAsLastSibling();
+    restart.group->transform().SetAsLastSibling();
 
     // The skill book at the band's right end opens the list, fresh each time.
     engine::Transform* band = menu->LeapButton ? menu->LeapButton->transform().parent() : overlay;

@@ -22,6 +22,7 @@
 #include "game/scenes/Curtain.h"
 #include "game/scenes/MenuKit.h"
 #include "game/scenes/SceneKit.h"
+#include "game/ui/Dialog.h"
 #include "game/ui/LoginPanel.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/SparkBurst.h"
@@ -107,6 +108,11 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     engine::TextField* password = Field("PasswordInput", f, {0.0f, 30.0f}, "Password", true);
     email->next = password;
     password->next = email;
+    // Return in the e-mail field goes on to the password, as Tab does.
+    engine::Ref<engine::TextField> passwordRef = password;
+    email->onSubmit.Subscribe([passwordRef](const std::string&) {
+        if (engine::TextField* p = passwordRef.Get()) p->Focus();
+    });
     password->onSubmit.Subscribe([target](const std::string&) {
         if (LoginPanel* l = target.Get()) l->Login();
     });
@@ -127,6 +133,8 @@ LoginPanel* BuildLoginPanel(engine::Transform* canvas) {
     progress->font = engine::Text::TITLE_FONT;
     progress->gameObject()->SetActive(false);
 
+    // The back key closes the form, as its close button does.
+    panel.root->AddComponent<Dialog>()->OnBack = Call(target, &LoginPanel::Close);
     login->Panel = panel.group;
     login->LoginPanelCanvas = formGroup;
     login->EmailInput = email;
@@ -144,9 +152,10 @@ engine::CanvasGroup* MessagePanel(const std::string& name, engine::Transform* ca
     menu::Panel panel = menu::CardPanel(name, canvas, {900.0f, 860.0f}, title);
     menu::Label(name + "Text", panel.card, menu::CENTRE, {0.0f, 40.0f}, {760.0f, 360.0f}, text, 42.0f, menu::LIGHT)->wrap = true;
     engine::Ref<engine::CanvasGroup> group = panel.group;
-    menu::GoldButton(name + "Btn", panel.card, menu::CENTRE, {0.0f, -270.0f}, button, [group] {
-        ToggleBoolAnimator::FadePanel(group.Get(), false, ToggleBoolAnimator::PANEL_FADE);
-    });
+    auto close = [group] { ToggleBoolAnimator::FadePanel(group.Get(), false, ToggleBoolAnimator::PANEL_FADE); };
+    menu::GoldButton(name + "Btn", panel.card, menu::CENTRE, {0.0f, -270.0f}, button, close);
+    // The back key closes the message, as its button does.
+    panel.root->AddComponent<Dialog>()->OnBack = close;
     return panel.group;
 }
 
@@ -158,7 +167,9 @@ void MainMenuScene::Build() {
     cameraObj->AddComponent<engine::Camera>()->backgroundColor = menu::BACKGROUND;
 
     GameObject* canvasObj = GameObject::Create("MainMenuCanvas");
-    canvasObj->AddComponent<engine::Canvas>();
+    // On a window squatter than the phone's shape the menu keeps its phone layout, with room at
+    // the sides: its rows never run into each other.
+    canvasObj->AddComponent<engine::Canvas>()->expand = true;
     canvasObj->AddComponent<engine::RectTransform>();
     engine::Transform* canvas = &canvasObj->transform();
     auto* root = kit::UiElement("MainMenuRoot", canvas, menu::CENTRE, {0.0f, 0.0f}, {0.0f, 0.0f});

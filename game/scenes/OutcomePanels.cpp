@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/content/audio/SoundBank.h"
+#include "game/ui/Dialog.h"
 #include "game/content/audio/SoundNames.h"
 #include "game/online/GifHandler.h"
 #include "game/progression/EndGame.h"
@@ -129,6 +130,8 @@ GameObject* Panel(const std::string& name, engine::Transform* canvas, const std:
     obj->AddComponent<engine::RectTransform>()->Stretch();
     obj->AddComponent<engine::Image>()->color = PANEL_COLOR;
     obj->AddComponent<engine::CanvasGroup>();
+    // Answered with its own buttons: the back key opens nothing over it.
+    obj->AddComponent<Dialog>();
     // The card: an ink edge, the slate face, a gold rim inside it and a stud on each corner.
     // Plain rectangles, so that nothing this large is rasterised at start-up.
     engine::Image* card = Picture(name + "Card", &obj->transform(), {0.0f, 0.0f}, CARD_SIZE, INK);

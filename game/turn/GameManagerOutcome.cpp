@@ -7,7 +7,6 @@
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
-#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "game/board/Hex.h"
@@ -80,11 +79,6 @@ std::optional<HexInfo> CellRecord(const Hex& hex) {
 }
 
 } // namespace
-
-void GameManager::Update() {
-    // A restart shortcut for keyboards.
-    if (engine::Input::GetKeyDown(engine::Key::Q)) TryAgain();
-}
 
 void GameManager::SavePlayer(bool newLevel) {
     if (_runLeft) return;

@@ -5,7 +5,9 @@
 #include "engine/TweenManager.h"
 #include "engine/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/board/MapManager.h"
 #include "game/misc/Sounds.h"
+#include "game/ui/Dialog.h"
 #include "game/ui/TransitionMenu.h"
 
 namespace game {
@@ -18,12 +20,30 @@ void ToggleBoolAnimator::OnDestroy() {
 
 void ToggleBoolAnimator::Update() {
     if (engine::Input::GetKeyDown(engine::Key::Escape)) Back();
+    // A stray Q next to the W of WASD must not throw the run away: it only asks.
+    if (engine::Input::GetKeyDown(engine::Key::Q)) AskRestart();
+}
+
+void ToggleBoolAnimator::AskRestart() {
+    if (!RestartPanel || _restartMenuActive || _quitMenuActive) return;
+    // A message or an outcome card is answered first; lessons restart through their own script.
+    if (Dialog::Topmost()) return;
+    if (const MapManager* map = MapManager::Instance.Get(); map && map->IsTutorial()) return;
+    if (!_pauseMenuActive) TogglePauseMenuBool();
+    ToggleRestartMenuBool();
 }
 
 void ToggleBoolAnimator::Back() {
+    // A dialog over everything answers first.
+    if (Dialog* top = Dialog::Topmost()) {
+        top->Back();
+        return;
+    }
     // The main menu's hero selection goes back to the title view first.
     if (TransitionMenu* transition = TransitionMenu::Instance.Get(); transition && transition->SelectScreenActive) {
         transition->ToMain();
+    } else if (_restartMenuActive) {
+        ToggleRestartMenuBool();
     } else if (_quitMenuActive) {
         ToggleQuitMenuBool();
     } else if (SkillsPanel) {
@@ -69,6 +89,12 @@ void ToggleBoolAnimator::ToggleQuitMenuBool() {
     if (_quitMenuActive) PlayDropdownImpact();
 }
 
+void ToggleBoolAnimator::ToggleRestartMenuBool() {
+    _restartMenuActive = !_restartMenuActive;
+    FadePanel(RestartPanel.Get(), _restartMenuActive, PANEL_FADE);
+    if (_restartMenuActive) PlayDropdownImpact();
+}
+
 void ToggleBoolAnimator::PlayDropdownSound() { Sounds::Play(DropdownSound); }
 void ToggleBoolAnimator::PlayDropdownImpact() { Sounds::Play(DropdownImpact); }
 
@@ -86,6 +112,8 @@ void ToggleBoolAnimator::FadePanel(engine::CanvasGroup* panel, bool show, float 
         if (!obj->activeSelf()) {
             panel->alpha = 0.0f;
             obj->SetActive(true);
+        } else if (Dialog* dialog = obj->GetComponent<Dialog>()) {
+            dialog->MarkShown(); // shown again while it was still fading out
         }
     }
     engine::Ref<engine::GameObject> ref = obj;

@@ -1,7 +1,9 @@
 #pragma once
 // The small panel controller of the game scene's overlay (and later of the main menu): it
-// knows which of the pause menu, the quit panel and the skills panel is open, fades them in and
-// out, and answers the device's back key by closing the panel on top first.
+// knows which of the pause menu, the quit panel, the restart question and the skills panel is open,
+// fades them in and out, and answers the device's back key by closing the panel on top first (a
+// dialog over them, game::Dialog, before any of them). In the game scene the Q key asks the
+// restart question over the pause menu; the run starts again only when the player says so.
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +31,8 @@ public:
     // Shown while the bool "Show" is set.
     engine::Ref<engine::CanvasGroup> PauseMenu;
     engine::Ref<engine::CanvasGroup> QuitPanel;
+    // "Start over?": asked over the pause menu by its restart button and by the Q key.
+    engine::Ref<engine::CanvasGroup> RestartPanel;
     // The obtained-skills panel; only the game scene has one.
     engine::Ref<engine::CanvasGroup> SkillsPanel;
     engine::AudioClipPtr DropdownSound;
@@ -43,6 +47,9 @@ public:
     void ToggleSkillsMenuBool();
     void TogglePauseMenuBool();
     void ToggleQuitMenuBool();
+    void ToggleRestartMenuBool();
+    // Opens the pause menu, if it is not open, and the restart question over it (the Q key).
+    void AskRestart();
     void PlayDropdownSound();
     void PlayDropdownImpact();
     // What the back key does.
@@ -51,6 +58,7 @@ public:
     bool PauseMenuActive() const { return _pauseMenuActive; }
     bool SkillMenuActive() const { return _skillMenuActive; }
     bool QuitMenuActive() const { return _quitMenuActive; }
+    bool RestartMenuActive() const { return _restartMenuActive; }
 
     // Activates the panel at its current alpha (0 when it was hidden) and fades it to 1, or
     // makes it inert and fades it to 0, then deactivates it. In unscaled time: the pause menu
@@ -69,6 +77,7 @@ private:
     bool _pauseMenuActive = false;
     bool _skillMenuActive = false;
     bool _quitMenuActive = false;
+    bool _restartMenuActive = false;
 };
 
 } // namespace game

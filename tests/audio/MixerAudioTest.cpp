@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "engine/Log.h"
 #include "engine/audio/MixerAudio.h"
+#include "game/content/audio/SoundBank.h"
 
 namespace {
 
@@ -190,3 +192,52 @@ TEST_F(MixerAudioTest, AOneShotNotYetRenderedIsRenderedAndPlayedAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Full scale on the device: a sample the mix had to cut.
+size_t ClippedSamples(const std::filesystem::path& file, int& loudest) {
+    std::ifstream in(file, std::ios::binary);
+    size_t clipped = 0;
+    loudest = 0;
+    int16_t s;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        if (s >= 32767 || s <= -32767) ++clipped;
+    }
+    return clipped;
+}
+
+} // namespace
+
+// The game's loudest effects started together at full volume (a leap, a strike and a hit, and
+// more): the sum is held under full scale, and stays loud.
+TEST_F(MixerAudioTest, TheLoudestSoundsOverlappingNeverClip) {
+    std::vector<AudioClipPtr> clips = game::SoundBank::RenderAll();
+    auto peak = [](const AudioClipPtr& c) {
+        float p = 0.0f;
+        for (float v : c->samples()) p = std::max(p, std::fabs(v));
+        return p;
+    };
+    std::sort(clips.begin(), clips.end(), [&](const AudioClipPtr& a, const AudioClipPtr& b) { return peak(a) > peak(b); });
+    ASSERT_GE(clips.size(), 6u);
+    clips.resize(6);
+    {
+        MixerAudio mixer;
+        for (size_t i = 0; i < clips.size(); ++i) mixer.PlayOneShot(i + 1, clips[i], 1.0f);
+        Wait(1500);
+    }
+    int loudest = 0;
+    EXPECT_EQ(ClippedSamples(_file, loudest), 0u);
+    EXPECT_GT(loudest, 20000) << "held under full scale, not made quiet";
+
+    // One sound alone keeps its level: the limiter takes nothing off it.
+    std::filesystem::remove(_file);
+    {
+        MixerAudio mixer;
+        mixer.PlayOneShot(1, Tone("alone", 0.3f), 1.0f);
+        Wait(500);
+    }
+    EXPECT_EQ(ClippedSamples(_file, loudest), 0u);
+    EXPECT_NEAR(loudest, 0.8 * 32767, 0.8 * 32767 * 0.03);
+}

@@ -18,8 +18,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/board/Hex.h"
+#include "game/debug/ScreenPoints.h"
 #include "game/units/PowerRune.h"
 #include "game/misc/Session.h"
 #include "game/misc/Settings.h"
@@ -456,6 +458,61 @@ TEST(Settings, SwitchingVibrationOnVibratesOnce) {
     Menu()->VibrateToggled();
     EXPECT_TRUE(game::Settings::Vibrate());
     EXPECT_EQ(device.vibrations, before + 1);
+}
+
+// Resume closes the pause menu with its click; the press and the release were the menu's, so the
+// lit cell under the button is not played, whether the tap spans two frames or one (a touchpad's).
+TEST(PauseMenu, ResumeNeverPlaysTheLitCellUnderIt) {
+    // Where Resume lies over the board, and a cell beside the one under it for the hero.
+    int under = 0, hero = 0;
+    engine::Vec2 resume;
+    {
+        GameHarness h;
+        h.StartLevel(GameHarness::FreshRun(3));
+        ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
+        h.ClickButton("PauseBtn");
+        h.Step(30);
+        resume = engine::GameObject::Find("ResumeBtn")->GetComponent<engine::RectTransform>()->ScreenCenter();
+        float best = 1e9f;
+        for (int id = 1; id <= 79; ++id)
+            if (auto p = game::CellScreenPoint(id); p && (*p - resume).Length() < best) {
+                best = (*p - resume).Length();
+                under = id;
+            }
+        ASSERT_GT(under, 0);
+        for (const game::Hex* n : game::CellById(under)->Neighbors)
+            if (n && n->HexId != under && !hero) hero = n->HexId;
+    }
+    for (bool oneFrame : {false, true}) {
+        SCOPED_TRACE(oneFrame ? "press and release in one frame" : "over two frames");
+        game::PlayerSave save = GameHarness::FreshRun(3);
+        save.Started = true;
+        save.TurnsThisGame = 1;
+        // A Minotaur far off, so that the hero's mode is the step and the cell is lit for it.
+        const int monster = hero == 79 || under == 79 ? 1 : 79;
+        std::vector<game::HexInfo> infos{GameHarness::Record(HexInfoType::Player, hero), GameHarness::Record(HexInfoType::Enemy, monster)};
+        std::sort(infos.begin(), infos.end(), [](const auto& a, const auto& b) { return a.HexId < b.HexId; });
+        save.HexInfos = infos;
+        GameHarness g;
+        g.StartLevel(save);
+        ASSERT_TRUE(g.RunUntilState(GameState::PlayerTurn));
+        game::Player* player = g.Hero();
+        ASSERT_EQ(player->CurrentHex->HexId, hero);
+        ASSERT_NE(std::find(player->ViableHexes.begin(), player->ViableHexes.end(), game::CellById(under)), player->ViableHexes.end())
+            << "cell " << under << " beside the hero on " << hero << " is lit (" << player->ViableHexes.size() << " are)";
+        g.ClickButton("PauseBtn");
+        g.Step(30);
+        if (oneFrame) {
+            g.engine().headlessInput().QueueFrame({engine::InputEvent{engine::InputEvent::Type::PointerDown, resume},
+                                                   engine::InputEvent{engine::InputEvent::Type::PointerUp, resume}});
+        } else {
+            g.TapScreen(resume);
+        }
+        g.Step(90);
+        EXPECT_FALSE(game::ToggleBoolAnimator::Instance.Get()->PauseMenuActive());
+        EXPECT_EQ(g.Gm()->State, GameState::PlayerTurn);
+        EXPECT_EQ(g.Hero()->CurrentHex->HexId, hero) << "the tap on Resume moved the hero";
+    }
 }
 
 } // namespace

@@ -377,6 +377,28 @@ TEST_P(HudLayout, TheBandsButtonsAndThePauseButtonStayInTheirBandsClearOfTheBoar
             EXPECT_FALSE(Overlap(rects[i].second, rects[j].second)) << rects[i].first << " overlaps " << rects[j].first;
 }
 
+// The pause menu with its restart and main-menu buttons, and the questions over it, fit too.
+TEST_P(HudLayout, ThePauseMenuAndItsQuestionsKeepTheirButtonsOnTheirCardsOnTheScreen) {
+    h.StartLevel(GameHarness::FreshRun(3));
+    ASSERT_TRUE(h.RunUntilState(game::GameState::PlayerTurn));
+    const Rect screen{0.0f, 0.0f, static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
+    auto rectOf = [](const char* name) { return Named(name)->GetComponent<engine::RectTransform>()->ScreenRect(); };
+    h.ClickButton("PauseBtn");
+    h.Step(20);
+    const Rect pause = rectOf("PauseMenuCard");
+    EXPECT_TRUE(Inside(pause, screen)) << Describe(pause);
+    for (const char* name : {"ResumeBtn", "RestartBtn", "MainMenuBtn", "AudioToggle", "FatFingerToggle"})
+        EXPECT_TRUE(Inside(rectOf(name), pause)) << name << " " << Describe(rectOf(name));
+    EXPECT_FALSE(Overlap(rectOf("ResumeBtn"), rectOf("RestartBtn")));
+    EXPECT_FALSE(Overlap(rectOf("RestartBtn"), rectOf("MainMenuBtn")));
+    EXPECT_FALSE(Overlap(rectOf("FatFingerToggle"), rectOf("ResumeBtn")));
+    h.ClickButton("RestartBtn");
+    h.Step(20);
+    const Rect restart = rectOf("RestartPanelCard");
+    EXPECT_TRUE(Inside(restart, screen)) << Describe(restart);
+    for (const char* name : {"RestartConfirmBtn", "RestartCancelBtn"}) EXPECT_TRUE(Inside(rectOf(name), restart)) << name;
+}
+
 TEST_P(HudLayout, EachOutcomePanelKeepsItsContentOnItsCardAndItsCardOnTheScreen) {
     h.StartLevel(GameHarness::FreshRun(3));
     ASSERT_TRUE(h.RunUntilState(game::GameState::PlayerTurn));
@@ -413,7 +435,8 @@ TEST_P(HudLayout, EachOutcomePanelKeepsItsContentOnItsCardAndItsCardOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
                          ::testing::Values(ScreenSize{"Phone9x16", 1080, 1920}, ScreenSize{"Phone9x19_5", 1080, 2340},
-                                           ScreenSize{"Phone9x21", 1080, 2520}, ScreenSize{"Desktop16x9", 1920, 1080}),
+                                           ScreenSize{"Phone9x21", 1080, 2520}, ScreenSize{"Tablet3x4", 1536, 2048},
+                                           ScreenSize{"Desktop16x10", 1280, 800}, ScreenSize{"Desktop16x9", 1920, 1080}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

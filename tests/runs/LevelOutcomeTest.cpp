@@ -253,7 +253,8 @@ TEST(Defeat, EndsTheRunAndTheWinStreakOutsideQuests) {
     }
 }
 
-// Try again, from the panel or with the Q key, starts a new run at level 1.
+// Try again, from the panel or with the Q key (once its question is answered), starts a new run
+// at level 1.
 TEST(Defeat, TryAgainStartsANewRunAtLevelOne) {
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Q key" : "button");
@@ -262,6 +263,10 @@ TEST(Defeat, TryAgainStartsANewRunAtLevelOne) {
         ASSERT_TRUE(h.RunUntilState(GameState::PlayerTurn));
         if (byKey) {
             h.PressKey(engine::Key::Q);
+            h.Step(20);
+            ASSERT_TRUE(GameHarness::Showing("RestartPanel"));
+            EXPECT_EQ(h.Map()->Level, 6) << "the key alone only asks";
+            h.ClickButton("RestartConfirmBtn");
         } else {
             h.Hero()->Health->CurrentHealth = 0;
             h.Gm()->UpdateState(GameState::Defeat);

@@ -10,7 +10,9 @@
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
 #include "engine/device/Device.h"
+#include "engine/render/Viewport.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/misc/Helpers.h"
 #include "game/misc/Links.h"
@@ -124,6 +126,9 @@ struct BackCase {
 class MainMenuBack : public MainMenuTest, public ::testing::WithParamInterface<BackCase> {};
 
 TEST_P(MainMenuBack, ToMainReopensTheQuestMenuOnlyAfterAQuestRowAndForgetsThePreparedQuest) {
+    // Not a first start: the welcome would be the dialog the back key closes first.
+    game::SaveSystem::InitSaves();
+    game::SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
     Open();
     TransitionMenu* transition = TransitionMenu::Instance.Get();
     ASSERT_NE(transition, nullptr);
@@ -215,5 +220,91 @@ TEST_F(MainMenuTest, PlayOpensHeroSelectionWhoseChoiceStartsAnEndlessRunThroughT
     EXPECT_FALSE(SaveSystem::Load<game::PlayerSave>().has_value());
     EXPECT_EQ(SaveSystem::CurrentSettingsSave->GearSet, game::GearSet::Valkyn);
 }
+
+} // namespace
+
+namespace {
+
+struct MenuShape {
+    const char* name;
+    int width, height;
+};
+
+class MainMenuLayout : public MainMenuTest, public ::testing::WithParamInterface<MenuShape> {
+protected:
+    MainMenuLayout() {
+        _saved = {engine::Screen::width, engine::Screen::height};
+        // A desktop window draws the game in the part of it the viewport keeps.
+        const engine::Viewport vp = engine::Viewport::Fit(GetParam().width, GetParam().height);
+        engine::Screen::width = vp.width;
+        engine::Screen::height = vp.height;
+    }
+    ~MainMenuLayout() override {
+        engine::Screen::width = _saved.first;
+        engine::Screen::height = _saved.second;
+    }
+
+private:
+    std::pair<int, int> _saved;
+};
+
+bool Overlaps(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string Describe(const engine::Rect& r) {
+    return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) + "]";
+}
+
+// The title, the war effort's numbers, the Play button and the row of round buttons each keep
+// their own place on every shape of window, and all of them stay on the screen.
+TEST_P(MainMenuLayout, PlayNeverCoversTheWarEffortAndEverythingStaysOnTheScreen) {
+    SaveSystem::InitSaves();
+    SaveSystem::CurrentSettingsSave->ShownWelcomeMessage = true;
+    Open();
+    // The war effort as the backend shows it.
+    engine::CanvasGroup* war = MainMenu::Instance.Get()->WarEffortStats.Get();
+    ASSERT_NE(war, nullptr);
+    war->gameObject()->SetActive(true);
+    war->alpha = 1.0f;
+    h.RunFor(1.0f);
+    const engine::Rect screen{0.0f, 0.0f, static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
+    const char* names[] = {"GameTitle",        "WarEffortTitle", "GlobalKillsCaption", "YourKillsCaption", "GlobalKillsText",
+                           "YourKillsText",    "PlayBtn",        "LeaderboardBtn",     "AccountBtn",       "QuitBtn"};
+    std::vector<std::pair<std::string, engine::Rect>> rects;
+    for (const char* name : names) {
+        engine::GameObject* obj = engine::GameObject::Find(name);
+        ASSERT_NE(obj, nullptr) << name;
+        const engine::Rect r = obj->GetComponent<engine::RectTransform>()->ScreenRect();
+        EXPECT_GE(r.x, -0.5f) << name << " " << Describe(r);
+        EXPECT_GE(r.y, -0.5f) << name << " " << Describe(r);
+        EXPECT_LE(r.x + r.width, screen.width + 0.5f) << name << " " << Describe(r);
+        EXPECT_LE(r.y + r.height, screen.height + 0.5f) << name << " " << Describe(r);
+        rects.emplace_back(name, r);
+    }
+    engine::GameObject* figure = MainMenu::Instance.Get()->SelectedUnit.Get();
+    ASSERT_NE(figure, nullptr);
+    rects.emplace_back("the title figure", figure->GetComponent<engine::RectTransform>()->ScreenRect());
+    // Within a group the pieces are laid out together; between groups nothing may touch.
+    const std::vector<std::set<std::string>> groups{
+        {"WarEffortTitle", "GlobalKillsCaption", "YourKillsCaption", "GlobalKillsText", "YourKillsText"},
+        {"LeaderboardBtn", "AccountBtn", "QuitBtn"}};
+    auto together = [&](const std::string& a, const std::string& b) {
+        for (const auto& g : groups)
+            if (g.contains(a) && g.contains(b)) return true;
+        return false;
+    };
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            if (together(rects[i].first, rects[j].first)) continue;
+            EXPECT_FALSE(Overlaps(rects[i].second, rects[j].second))
+                << rects[i].first << " " << Describe(rects[i].second) << " overlaps " << rects[j].first << " " << Describe(rects[j].second);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MainMenuLayout,
+                         ::testing::Values(MenuShape{"Portrait9x16", 1080, 1920}, MenuShape{"Tablet3x4", 1536, 2048},
+                                           MenuShape{"Desktop16x10", 1280, 800}, MenuShape{"Desktop16x9", 1920, 1080}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -72,11 +72,12 @@ inline int RunApp(const std::vector<std::string>& args, const std::vector<std::s
 // An X server of its own on a display number nobody uses, stopped with the test.
 class PrivateXServer {
 public:
-    PrivateXServer() {
+    // screen: WIDTHxHEIGHTxDEPTH of its one screen.
+    explicit PrivateXServer(const std::string& screen = "1280x1024x24") {
         for (int n = 140; n < 240; ++n) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-            _pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "/dev/null");
+            _pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp"}, {}, "/dev/null");
             if (_pid < 0) return;
             for (int i = 0; i < 250; ++i) {
                 int status;

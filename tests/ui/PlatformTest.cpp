@@ -109,6 +109,22 @@ TEST(SdlInputTest, EscapeAndTheBackButtonAreTheBackKeyAndRepeatsAreDropped) {
     EXPECT_EQ(out[2].key, engine::Key::Q);
 }
 
+TEST(SdlInputTest, CtrlAIsTheSelectAllShortcutAndAPlainAIsNoKey) {
+    engine::SdlInput input;
+    std::vector<InputEvent> out;
+    for (Uint16 mod : {Uint16{KMOD_LCTRL}, Uint16{KMOD_NONE}, Uint16{KMOD_RCTRL}}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_a;
+        e.key.keysym.mod = mod;
+        input.Handle(e);
+    }
+    input.Poll(out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].key, engine::Key::SelectAll);
+    EXPECT_EQ(out[1].key, engine::Key::SelectAll);
+}
+
 TEST(SdlInputTest, LosingFocusMidPressReleasesThePointerWhereNothingIsHit) {
     engine::SdlInput input;
     input.SetLayout(Viewport::Fit(540, 960), 540, 960);

@@ -211,5 +211,56 @@ TEST_F(TextFieldTest, AFieldThatGoesAwayGivesUpTheFocus) {
     EXPECT_FALSE(engine::Input::TextInputWanted());
 }
 
+// A touchpad's tap: the press and the release in the same frame.
+void QuickTap(Harness& harness, Vec2 at) {
+    harness.engine().headlessInput().QueueFrame(
+        {InputEvent{InputEvent::Type::PointerDown, at}, InputEvent{InputEvent::Type::PointerUp, at}});
+    harness.Step(2);
+}
+
+TEST_F(TextFieldTest, APressAndReleaseInOneFrameGivesTheFocusAndKeepsIt) {
+    QuickTap(harness, ON_EMAIL);
+    EXPECT_TRUE(email->isFocused());
+    Type("ann");
+    EXPECT_EQ(email->text(), "ann");
+    // Again on the field that has it: it keeps it; on the other field: the focus moves.
+    QuickTap(harness, ON_EMAIL);
+    EXPECT_TRUE(email->isFocused());
+    QuickTap(harness, ON_PASSWORD);
+    EXPECT_FALSE(email->isFocused());
+    EXPECT_TRUE(password->isFocused());
+}
+
+TEST_F(TextFieldTest, SelectAllMarksTheTextForTheNextCharacterOrBackspaceToReplace) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string expected;
+    } const cases[] = {{"a character replaces it", "x", "x"}, {"a backspace clears it", "\b", ""}, {"backspace then more", "\byz", "yz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tap(ON_EMAIL);
+        email->SetText("ann@example.org");
+        Key(engine::Key::SelectAll);
+        EXPECT_TRUE(email->allSelected());
+        Type(c.typed);
+        EXPECT_EQ(email->text(), c.expected);
+        EXPECT_FALSE(email->allSelected());
+    }
+    // A press in the field takes the marking away; so does the focus leaving.
+    email->SetText("kept");
+    Key(engine::Key::SelectAll);
+    Tap(ON_EMAIL);
+    EXPECT_FALSE(email->allSelected());
+    Type("!");
+    EXPECT_EQ(email->text(), "kept!");
+    Key(engine::Key::SelectAll);
+    Tap(ON_PASSWORD);
+    EXPECT_FALSE(email->allSelected());
+    // Nothing to mark in an empty field.
+    Key(engine::Key::SelectAll);
+    EXPECT_FALSE(password->allSelected());
+}
+
 } // namespace
 } // namespace valkyn::test
