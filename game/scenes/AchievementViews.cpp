@@ -12,6 +12,7 @@
 #include "game/scenes/SceneKit.h"
 #include "game/ui/AchievementPanes.h"
 #include "game/ui/AchievementsWindow.h"
+#include "game/ui/Dialog.h"
 #include "game/ui/UnlockSkillSpeechBubble.h"
 #include "engine/ui/Button.h"
 
@@ -134,6 +135,10 @@ Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offli
     menu::GoldButton("LeaderboardsCloseBtn", boards.card, menu::CENTRE, {0.0f, -760.0f}, "Back", [viewRef] {
         if (LeaderboardsView* v = viewRef.Get()) v->Hide();
     });
+    // The back key closes the topmost of the three first, as their own buttons do.
+    boards.root->AddComponent<Dialog>()->OnBack = [viewRef] {
+        if (LeaderboardsView* v = viewRef.Get()) v->Hide();
+    };
 
     menu::Panel window = menu::CardPanel("AchievementsWindow", canvas, CARD, "Achievements");
     auto* achievements = window.root->AddComponent<Achievements>();
@@ -153,6 +158,7 @@ Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offli
     menu::GoldButton("RewardBubbleOkBtn", bubblePanel.card, menu::CENTRE, {0.0f, -210.0f}, "OK", [bubbleGroup] {
         menu::ShowPanel(bubbleGroup, false);
     });
+    bubblePanel.root->AddComponent<Dialog>()->OnBack = [bubbleGroup] { menu::ShowPanel(bubbleGroup, false); };
     engine::Transform* rowParent = &rows->transform();
     achievements->RowTemplate = [rowParent, bubble](int slot, const AchievementObject& a) {
         return MakeRow(rowParent, bubble, slot, a);
@@ -173,6 +179,9 @@ Achievements* BuildWindows(engine::Transform* canvas, engine::CanvasGroup* offli
     menu::GoldButton("AchievementsCloseBtn", window.card, menu::CENTRE, {230.0f, -810.0f}, "Close", [windowRef] {
         if (Achievements* a = windowRef.Get()) a->DisableWindow();
     }, {420.0f, 100.0f});
+    window.root->AddComponent<Dialog>()->OnBack = [windowRef] {
+        if (Achievements* a = windowRef.Get()) a->DisableWindow();
+    };
     // Drawn in the order they stand under the canvas: the window, then the boards, then the bubble.
     boards.root->transform().SetAsLastSibling();
     bubblePanel.root->transform().SetAsLastSibling();

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/ui/window/DesktopWindow.h"
 
@@ -163,21 +165,29 @@ TEST_F(DesktopInputTest, TheBackKeyClosesTheTopmostDialogFirst) {
     {
         Settings(false);
         GameWindow game(desktop, dir / "data", {"--scene", "MainMenu"});
-        // The welcome on the first start, then the account form and the leaderboards' message.
+        // The welcome on the first start, then the account form and the achievements window (the
+        // offline message when the game is offline).
         ASSERT_TRUE(game.WaitFor([](const json& s) { return GameWindow::IsOpen(s, "WelcomeMessage"); })) << game.Log();
         struct Step {
             const char* opener; // none: the welcome, open by itself
-            const char* dialog;
-        } const steps[] = {{nullptr, "WelcomeMessage"}, {"AccountBtn", "LoginPanel"}, {"LeaderboardBtn", "OfflineMessage"}};
+            std::vector<std::string> dialogs; // the one that opens, the topmost
+        } const steps[] = {{nullptr, {"WelcomeMessage"}},
+                           {"AccountBtn", {"LoginPanel"}},
+                           {"LeaderboardBtn", {"AchievementsWindow", "OfflineMessage"}}};
         for (const Step& step : steps) {
-            SCOPED_TRACE(step.dialog);
+            SCOPED_TRACE(step.dialogs.front());
             if (step.opener) {
                 ASSERT_TRUE(game.WaitForButton(step.opener));
                 game.Click(step.opener);
             }
-            ASSERT_TRUE(game.WaitFor([&](const json& s) { return GameWindow::IsOpen(s, step.dialog); })) << game.State().dump();
+            std::string dialog;
+            ASSERT_TRUE(game.WaitFor([&](const json& s) {
+                for (const std::string& d : step.dialogs)
+                    if (GameWindow::IsOpen(s, d)) dialog = d;
+                return !dialog.empty();
+            })) << game.State().dump();
             game.Key("Escape");
-            ASSERT_TRUE(game.WaitFor([&](const json& s) { return !GameWindow::IsOpen(s, step.dialog); })) << game.State().dump();
+            ASSERT_TRUE(game.WaitFor([&](const json& s) { return !GameWindow::IsOpen(s, dialog); })) << game.State().dump();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             EXPECT_TRUE(noQuit(game.State())) << "no \"Leave the game?\" over the dialog: " << game.State().dump();
         }
