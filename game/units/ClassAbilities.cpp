@@ -16,6 +16,7 @@
 #include "game/misc/PoolTags.h"
 #include "game/misc/Settings.h"
 #include "game/models/PlayerSave.h"
+#include "game/online/GifHandler.h"
 #include "game/turn/GameManager.h"
 #include "game/units/Bomb.h"
 #include "game/units/Health.h"
@@ -353,6 +354,8 @@ engine::Routine ClassAbilities::DragonExecute() {
 }
 
 engine::Routine ClassAbilities::FinishAbility() {
+    // The ability's turn of the defeat clip ends with it, as a hero action's does.
+    if (GifHandler* gif = GifHandler::Instance.Get()) gif->StopRecording();
     co_await engine::Wait{FINISH_PAUSE};
     _selectedAbilityHex = nullptr;
     GameManager* gm = GameManager::Instance.Get();

@@ -18,7 +18,9 @@
 #include "game/progression/QuestHelper.h"
 #include "game/scenes/OutcomePresenter.h"
 #include "game/turn/GameManager.h"
+#include "game/ui/GameMenu.h"
 #include "game/units/Health.h"
+#include "game/units/ClassAbilities.h"
 #include "game/units/Player.h"
 #include "tests/defeatclip/ClipSupport.h"
 #include "tests/support/GameHarness.h"
@@ -307,6 +309,39 @@ TEST(QuestDefeatClip, PlaysOnTheQuestPanel) {
               &engine::GameObject::Find("QuestDefeatMenu")->transform());
     for (int i = 0; i < 3000 && gif->State() == GifState::Exporting; ++i) drawn.Frame(h);
     EXPECT_TRUE(gif->Exported());
+}
+
+} // namespace
+
+namespace {
+
+// A class ability is a recording of its own: started as it executes, stopped as it ends.
+TEST(ClassAbilityClip, TheAbilityIsOneRecordingThatEndsWithIt) {
+    valkyn::test::DrawnFrames drawn;
+    GameHarness h;
+    h.Start({.heroCell = GameHarness::CellAt(0, 10),
+             .monsters = {{game::EnemyType::Minotaur, GameHarness::CellAt(0, 16)},
+                          {game::EnemyType::Skeleton, GameHarness::CellAt(-3, 17)}},
+             .gear = game::GearSet::Spartan});
+    GifHandler* gif = GifHandler::Instance.Get();
+    ASSERT_TRUE(gif);
+    h.Hero()->ClassAbilities->KillsSinceAbility = 11;
+    game::GameMenu::Instance->CheckClassAbilityIcon();
+    h.ClickButton("ClassAbilityBtn");
+    drawn.Frames(h, 3);
+    ASSERT_TRUE(Shows("ClassAbilityConfirmBtn"));
+    h.ClickButton("ClassAbilityConfirmBtn");
+    bool started = false, recorded = false;
+    for (int i = 0; i < 900; ++i) {
+        drawn.Frame(h);
+        started = started || h.Entered(GameState::ExecuteClassAbility);
+        recorded = recorded || drawn.recorder.IsRecording();
+        if (started && h.Gm()->State == GameState::PlayerTurn && !h.Hero()->ClassAbilities->Executing()) break;
+    }
+    ASSERT_TRUE(started) << h.DescribeState();
+    EXPECT_TRUE(recorded) << "the ability was recorded";
+    EXPECT_FALSE(drawn.recorder.IsRecording()) << "and the recording stopped with it";
+    EXPECT_EQ(gif->Clips().size(), 1u);
 }
 
 } // namespace
