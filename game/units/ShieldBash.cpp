@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/TweenManager.h"
 #include "engine/Tweens.h"
 #include "game/board/Hex.h"
 #include "game/enemies/BaseEnemy.h"
@@ -208,6 +209,11 @@ void ShieldBash::PushUnitsInDirection(Hex* pusher, Hex* pushedHex, int power) {
             if (!front) break;
             if (auto* bomb = dynamic_cast<Bomb*>(front)) bomb->BashedByPlayer = true;
             if (behind && front->FieldItemType != FieldItemType::Portal) {
+                // A unit an earlier step pushed over the edge still slides onto its border cell:
+                // it falls now, so the one pushed after it finds the edge, not a unit on it.
+                if (FieldItem* falling = behind->Occupant();
+                    falling && behind->BorderHex && step > 1 && engine::TweenManager::Exists())
+                    engine::TweenManager::Current().Kill(falling->transform(), true);
                 const bool intoPortal = behind->Occupant() && behind->Occupant()->FieldItemType == FieldItemType::Portal;
                 moves.push_back({front, behind, intoPortal});
                 engine::Ref<FieldItem> unit(front);

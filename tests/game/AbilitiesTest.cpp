@@ -859,3 +859,49 @@ TEST(JudgmentBeam, TheBeamFliesFromTheHeroToTheEndOfTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A bash of power 2 towards the edge with two units lined up: the far one goes over in the first
+// step, the near one follows onto the same border cell in the second. Every frame the board names
+// each living unit on its own cell, the monsters die and a bomb stays on the board's edge.
+TEST(ShieldBash, TwoUnitsPushedOverTheEdgeOneAfterTheOtherNeverShareACell) {
+    for (bool bomb : {true, false}) {
+        SCOPED_TRACE(bomb ? "a bomb behind the skeleton" : "a minotaur behind the skeleton");
+        GameHarness h;
+        std::vector<std::pair<EnemyType, int>> monsters{{EnemyType::Skeleton, 6}, {EnemyType::Minotaur, 79}};
+        if (!bomb) monsters.push_back({EnemyType::Minotaur, 14});
+        h.Start({.heroCell = 23, .monsters = monsters, .skills = {SkillType::ReinforcedShield}});
+        if (bomb) {
+            engine::GameObject* obj = game::ObjectPooler::SharedInstance->GetPooledObject(game::PoolTags::ORK_BOMB_TEMPLATE);
+            ASSERT_NE(obj, nullptr);
+            obj->transform().SetPosition(h.Cell(14)->Pos());
+            obj->SetActive(true);
+            obj->GetComponent<game::Bomb>()->SetNewPosition(h.Cell(14));
+        }
+        engine::Ref<game::BaseEnemy> skeleton(h.MonsterOn(6));
+        engine::Ref<game::BaseEnemy> near(bomb ? nullptr : h.MonsterOn(14));
+        ASSERT_TRUE(skeleton.Get() && (bomb || near.Get()));
+        Menu()->AbilityButtonClick("Bash");
+        const size_t before = h.States().size();
+        h.TapCell(14);
+        for (int i = 0; i < 600; ++i) {
+            h.Step(1);
+            for (game::BaseEnemy* e : h.LivingMonsters())
+                if (e->CurrentHex) {
+                    ASSERT_EQ(e->CurrentHex->Occupant(), e) << "frame " << i << ": a cell names another unit";
+                }
+            bool acted = false;
+            for (size_t k = before; k < h.States().size(); ++k) acted = acted || h.States()[k].first == GameState::AfterPlayer;
+            if (acted) break;
+        }
+        // A dead monster's object may be gone already.
+        auto dead = [](const engine::Ref<game::BaseEnemy>& e) { return !e.Get() || e->Dead; };
+        EXPECT_TRUE(dead(skeleton)) << "over the edge in the first step";
+        if (!bomb) {
+            EXPECT_TRUE(dead(near)) << "and the one behind it in the second";
+        }
+    }
+}
+
+} // namespace
