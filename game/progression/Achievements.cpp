@@ -140,25 +140,7 @@ const AchievementObject* AchievementCatalog::Find(AchievementType type) {
 }
 
 std::vector<AchievementObject> AchievementCatalog::Read(std::string_view json) {
-    Json document;
-    try {
-        document = ParseJsonUniqueKeys<Json>(json);
-    } catch (const Json::parse_error& e) {
-        throw std::runtime_error(std::string("not JSON: ") + e.what());
-    } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(e.what());
-    }
-    if (!document.is_array()) throw std::runtime_error("the achievements must be a JSON array of achievements");
-    std::vector<AchievementObject> list;
-    for (size_t i = 0; i < document.size(); ++i) list.push_back(ReadEntry(i, document[i]));
-    const std::vector<std::string> problems = Problems(list);
-    if (!problems.empty()) {
-        std::string message = problems.front();
-        if (problems.size() > 1)
-            message += " (and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() > 2 ? "s" : "") + ")";
-        throw std::runtime_error(message);
-    }
-    return list;
+    return ReadJsonCatalogue<Json, AchievementObject>(json, "achievements", &ReadEntry, &Problems);
 }
 
 std::vector<std::string> AchievementCatalog::Problems(const std::vector<AchievementObject>& list) {

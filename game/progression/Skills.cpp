@@ -153,27 +153,7 @@ const Skill* SkillCatalog::Find(SkillType type) {
 }
 
 std::vector<Skill> SkillCatalog::Read(std::string_view json) {
-    Json document;
-    try {
-        document = ParseJsonUniqueKeys<Json>(json);
-    } catch (const Json::parse_error& e) {
-        throw std::runtime_error(std::string("not JSON: ") + e.what());
-    } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(e.what());
-    }
-    if (!document.is_array()) throw std::runtime_error("the skills must be a JSON array of skills");
-    std::vector<Skill> skills;
-    for (size_t i = 0; i < document.size(); ++i)
-        skills.push_back(ReadEntry(i, document[i]));
-    const std::vector<std::string> problems = Problems(skills);
-    if (!problems.empty()) {
-        std::string message = problems.front();
-        if (problems.size() > 1)
-            message += " (and " + std::to_string(problems.size() - 1) + " more problem" +
-                       (problems.size() > 2 ? "s" : "") + ")";
-        throw std::runtime_error(message);
-    }
-    return skills;
+    return ReadJsonCatalogue<Json, Skill>(json, "skills", &ReadEntry, &Problems);
 }
 
 std::vector<Skill> SkillCatalog::ReadFile(const std::filesystem::path& file) {
